@@ -1,0 +1,95 @@
+#include "app/command_line.h"
+
+#include <filesystem>
+
+namespace glomix {
+namespace {
+
+bool ParseUnsigned(const std::string& text, uint32_t* value) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v > UINT32_MAX) return false;
+  *value = static_cast<uint32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+const char* UsageText() {
+  return "usage: glomix [GAME_DIR]\n"
+         "       glomix --headless GAME_DIR [--input FILE] [--time-limit MS] [--seed N]\n"
+         "                                  [--shot-at MS:FILE]... [--shot FILE]\n"
+         "                                  [--dump-state FILE] [--quiet]\n";
+}
+
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error) {
+  CommandLine cl;
+  auto fail = [&](const std::string& what) {
+    *error = what;
+    return false;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string* v) {
+      if (i + 1 >= args.size()) return false;
+      *v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      cl.headless = true;
+    } else if (a == "-h" || a == "--help") {
+      cl.help = true;
+    } else if (a == "--quiet") {
+      cl.quiet = true;
+    } else if (a == "--input") {
+      if (!value(&cl.inputFile)) return fail("--input needs a file");
+    } else if (a == "--time-limit") {
+      if (!value(&v) || !ParseUnsigned(v, &cl.timeLimitMs)) return fail("--time-limit needs milliseconds");
+    } else if (a == "--seed") {
+      uint32_t seed;
+      if (!value(&v) || !ParseUnsigned(v, &seed)) return fail("--seed needs a number");
+      cl.seed = seed;
+    } else if (a == "--shot-at") {
+      size_t colon;
+      uint32_t at;
+      if (!value(&v) || (colon = v.find(':')) == std::string::npos ||
+          !ParseUnsigned(v.substr(0, colon), &at) || colon + 1 == v.size()) {
+        return fail("--shot-at needs MS:FILE");
+      }
+      cl.shots.push_back({at, v.substr(colon + 1)});
+    } else if (a == "--shot") {
+      if (!value(&cl.finalShot)) return fail("--shot needs a file");
+    } else if (a == "--dump-state") {
+      if (!value(&cl.dumpState)) return fail("--dump-state needs a file");
+    } else if (!a.empty() && a[0] == '-') {
+      return fail("unknown option " + a);
+    } else if (cl.gameDir.empty()) {
+      cl.gameDir = a;
+    } else {
+      // A further argument is accepted and changes nothing, as a desktop launcher may pass one.
+    }
+  }
+  if (!cl.headless && (!cl.inputFile.empty() || !cl.shots.empty() || !cl.finalShot.empty() ||
+                       !cl.dumpState.empty() || cl.seed)) {
+    return fail("--input, --shot, --shot-at, --seed and --dump-state need --headless");
+  }
+  if (cl.headless && cl.gameDir.empty() && !cl.help) return fail("--headless needs GAME_DIR");
+  *out = std::move(cl);
+  return true;
+}
+
+std::string ResolveGameFolder(const std::string& given, const std::string& programPath) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!given.empty()) return fs::absolute(given, ec).lexically_normal().string();
+  fs::path program = fs::absolute(programPath, ec).parent_path();
+  if (!program.empty() && fs::exists(program / "gz_data.gmz", ec)) return program.string();
+  return fs::current_path(ec).string();
+}
+
+}  // namespace glomix

@@ -1,0 +1,42 @@
+#pragma once
+// The program's command line:
+//   glomix [GAME_DIR]                       play in a window
+//   glomix --headless GAME_DIR [options]    play without a display (see docs/headless.md)
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glomix {
+
+struct CommandLine {
+  bool headless = false;
+  bool help = false;
+  std::string gameDir;  // empty: the program's folder, then the current folder
+  std::string inputFile;
+  uint32_t timeLimitMs = 60000;
+  struct Shot {
+    uint32_t at;
+    std::string file;
+  };
+  std::vector<Shot> shots;
+  std::string finalShot;
+  std::optional<uint32_t> seed;
+  std::string dumpState;
+  bool quiet = false;
+};
+
+// False, with `error` saying why, when the arguments do not make sense.
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error);
+const char* UsageText();
+
+// The game folder: the one given, else the program's folder when it holds the script archive,
+// else the current folder.
+std::string ResolveGameFolder(const std::string& given, const std::string& programPath);
+
+// Process exit codes.
+namespace ExitCode {
+constexpr int Ok = 0, AlreadyRunning = 1, GameDataMissing = 2, BadArguments = 3, Failure = 4;
+}
+
+}  // namespace glomix

@@ -1,0 +1,159 @@
+// Start-up and shut-down of the engine.
+#include "app/form1.h"
+
+#include <chrono>
+
+namespace glomix {
+
+TForm1::TForm1(Host& host, std::filesystem::path gameFolder)
+    : host_(host), gameFolder_(std::move(gameFolder)) {}
+
+void TForm1::FormCreate() {
+  host_.SetCaption(kStartingCaption);
+  StartUp();
+  host_.SetCaption(Config.TITLE);
+}
+
+void TForm1::StartUp() {
+  EngineState& s = State;
+  SelectPixelRoutines();
+  if (!RandomSeeded) {
+    Random.Seed(static_cast<uint32_t>(
+        std::chrono::system_clock::now().time_since_epoch() / std::chrono::milliseconds(1)));
+  }
+  for (int i = 0; i < 200; ++i) Banks.S(i) = 0;
+  // Every data file is found relative to the game folder (gameFolder_), which stands for the
+  // program's own folder; the process's current directory is left alone.
+  s.AudioPresent = CountAudioOutputs() != 0;
+
+  std::error_code ec;
+  if (!std::filesystem::exists(GamePath("gz_data.gmz"), ec)) {
+    gameDataMissing_ = true;
+    host_.ShowMessage(kGameDataMissingText, kErrorCaption, MessageIcon::Error, MessageButtons::Ok);
+    s.QuitRequested = 1;
+  }
+  OpenScriptArchives();
+  ReadGameConfiguration();
+  host_.SetClientSize(kStageWidth, kStageHeight + 4);
+  ReadUserSettings();
+  host_.SetCaption(Config.TITLE);
+  s.PerCharDelay = Settings.Delay == 0;
+  Banks.S(50) = Settings.DatePanel;
+  Banks.S(51) = Settings.TXWStyle;
+  Banks.S(6) = (Settings.PlayerName != Config.DEFAULT_NAME ||
+                Settings.PlayerName2 != Config.DEFAULT_NAME2) ? 1 : 0;
+  s.MovieTag = 0;
+  CreateTextFont();
+  CreateStageSurfaces();
+  if (!OpenArchives()) {
+    gameDataMissing_ = true;
+    host_.ShowMessage(kGameDataMissingText, kErrorCaption, MessageIcon::Error, MessageButtons::Ok);
+    s.QuitRequested = 1;
+  }
+  LoadSystemPictures();
+  ResetWaitStates();
+
+  for (int i = 0; i < 1000; ++i) Banks.V(i) = 0;
+  Banks.F.Clear();
+  Banks.E.Clear();
+  Banks.R.Clear();
+  Banks.CG.Clear();
+  ClearSaveTable();
+  Banks.S(100) = Settings.Clear;
+  ReadRecollectionData();
+  ReadSystemData();
+  ClearBacklogStore();
+
+  Banks.S(0) = 3;
+  Banks.S(5) = 0;
+  Banks.S(8) = 8;
+  Banks.S(20) = 250;
+  Banks.S(21) = 550;
+  Banks.S(27) = 5;
+  Banks.S(32) = 520;
+  Banks.S(33) = 30;
+  Banks.S(37) = 0xFFFFFF;
+  RefreshMenus();
+
+  ResetTextColours();
+  ResetSpriteMotion();
+  s.TextWindowShown = 0;
+  Banks.S(160) = 0;
+  s.ConfirmKind = 0;
+  s.BacklogOpen = 0;
+  Banks.S(161) = Banks.S(162) = Banks.S(163) = 0;
+  s.EffectRunning = 0;
+  s.EffectInterrupt = 0;
+  ClearPageHistory();
+
+  ResetNameSlots();
+  Banks.S(31) = 0;
+  s.StartPending = 1;
+
+  InitObjectControl();
+  InitExtrasLists();
+  ReadSpriteAndBackgroundSets();
+  InitMapScreen();
+}
+
+void TForm1::StartGame() {
+  if (State.QuitRequested) {
+    host_.RequestClose();
+    return;
+  }
+  StageSurface.Fill(0, 0, 0);
+  host_.Present(StageSurface, StageSurface.Bounds());
+  if (Settings.SMode == 1) EnterFullScreen();
+  ClearCallStack();
+  State.CurrentScriptName = "main";
+  LoadScript("main");
+  InitSound();
+}
+
+void TForm1::ResetWaitStates() {
+  State.CharDelay = 1;
+  State.ClickRequest = 0;
+  State.WaitState = 0;
+  State.WaitTicks = 0;
+  State.ChoiceKind = 0;
+  State.TextColumn = 0;
+  State.TextRow = 0;
+}
+
+bool TForm1::FormCloseQuery() {
+  EngineState& s = State;
+  if (s.QuitRequested) return true;
+  SyncSystemData();
+  if (s.EffectRunning) {
+    s.EffectInterrupt = 2;
+    return false;
+  }
+  if (s.Busy) return false;
+  s.ScriptRunning = 0;
+  StaffRollControl(2);
+  MessageResult answer = host_.ShowMessage(kQuitQuestionText, kConfirmCaption,
+                                           MessageIcon::Question, MessageButtons::OkCancel);
+  bool close = answer == MessageResult::Ok || answer == MessageResult::Yes;
+  if (close) {
+    s.EffectInterrupt = 1;
+    StaffRollControl(1);
+  }
+  StaffRollControl(3);
+  if (s.ScreenMode == Screen::TextScroll) SkipTextScroll(1);
+  s.ScriptRunning = 1;
+  return close;
+}
+
+void TForm1::FormDestroy() {
+  StopMusic();
+  if (State.FullScreenOn) LeaveFullScreen();
+}
+
+bool TForm1::WaitingForPlayer() const {
+  const EngineState& s = State;
+  if (s.Busy || s.EffectRunning) return false;
+  return s.ChoiceKind != 0 || s.WaitState != 0 || s.SleepCount == -1 || s.ConfirmKind != 0 ||
+         s.ScreenMode != Screen::Play;
+}
+
+}  // namespace glomix

@@ -1,0 +1,219 @@
+#pragma once
+// TForm1, the root object: it owns the engine state and every subsystem, runs start-up and
+// shut-down, the frame loop (idle pass and 55 ms tick) and routes input to the screen that owns
+// the stage. It is plain C++; a host (the Qt window or the headless runner) owns one and forwards
+// its events to it.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "app/engine_state.h"
+#include "app/random.h"
+#include "data/game_config.h"
+#include "data/user_settings.h"
+#include "gfx/surface.h"
+#include "platform/host.h"
+#include "script/variable_banks.h"
+
+namespace glomix {
+
+// The message shown when the game's data files are missing, and its caption.
+inline constexpr const char* kGameDataMissingText =
+    "\x83\x51\x81\x5B\x83\x80\x83\x66\x81\x5B\x83\x5E\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF"
+    "\x82\xDC\x82\xB9\x82\xF1\x81\x42";  // ゲームデータを読み込めません。
+inline constexpr const char* kErrorCaption = "Error!";
+inline constexpr const char* kQuitQuestionText =
+    "\x83\x51\x81\x5B\x83\x80\x82\xF0\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48";  // ゲームを終了しますか？
+inline constexpr const char* kConfirmCaption = "\x8A\x6D\x94\x46";  // 確認
+inline constexpr const char* kStartingCaption = "\x8B\x4E\x93\xAE\x92\x86";  // 起動中
+
+class TForm1 {
+ public:
+  TForm1(Host& host, std::filesystem::path gameFolder);
+  virtual ~TForm1() = default;
+
+  // Start-up and shut-down.
+  void FormCreate();  // runs StartUp and sets the caption; the host then starts the idle passes
+  void StartUp();
+  void StartGame();
+  void ResetWaitStates();
+  bool FormCloseQuery();  // true: the window may close
+  void FormDestroy();
+
+  // The frame loop. AppIdle returns the host time at which it wants to run again; the host keeps
+  // handling input and timer ticks until then and never blocks past it.
+  uint32_t AppIdle();
+  void Timer1Timer();
+
+  // Input. Coordinates are stage pixels; keys use the codes of platform/host.h.
+  void PBMouseDown(MouseButton button, int x, int y);
+  void PBMouseUp(MouseButton button, int x, int y);
+  void PBMouseMove(int x, int y);
+  void FormKeyDown(int key);
+  void FormKeyUp(int key);
+  void FormKeyPress(char ch);
+  void FormMouseWheel(int delta);  // in notches; positive is up
+  void PBPaint();
+  void RightClickAction();
+  void ReleaseWait();
+
+  // True while the script waits for the player (a click or a choice).
+  bool WaitingForPlayer() const;
+  // Set when start-up found the game data missing; the window closes at the first idle pass.
+  bool GameDataMissing() const { return gameDataMissing_; }
+
+  Host& host() { return host_; }
+  const std::filesystem::path& GameFolder() const { return gameFolder_; }
+  std::filesystem::path GamePath(const std::string& name) const { return gameFolder_ / name; }
+
+  // Engine state and data, by their names.
+  EngineState State;
+  VariableBanks Banks;
+  GameConfig Config;
+  UserSettings Settings;
+  RandomGenerator Random;
+  bool RandomSeeded = false;  // set by a host that seeds the generator itself (headless --seed)
+  Surface StageSurface;       // what the window shows
+  Surface SceneSurface;       // the stage without the text window
+
+  // Keyboard and mouse helpers shared by the handlers.
+  void ClickAtLastMouse(MouseButton button);
+
+ private:
+  // The parts of one idle pass and one tick.
+  enum class PassEnd { Animate, Pace, AutoPaced };
+  PassEnd PlayPass();
+  void AutoWaitTick();
+  void PlayMouseDown(MouseButton button, int x, int y);
+  bool AutoBarClick(MouseButton button, int x, int y);
+  void SelectCursorKey(int key);
+  void ToggleAutoFromKey();
+  int SwapShiftAndCtrl(int key) const;
+
+
+ protected:
+  // ---- Entry points of the subsystems. Each forwards to the subsystem that owns it; those whose
+  // subsystem is not built yet do nothing (subsystem_hooks.cpp). They are virtual so that tests
+  // can watch where the frame loop and the input handlers send their work.
+  // Data files, configuration, settings.
+  virtual void OpenScriptArchives();
+  virtual void ReadGameConfiguration();
+  virtual void ReadUserSettings();
+  virtual bool OpenArchives();  // false when the first graphics archive is missing
+  // Script engine.
+  virtual void StepScript();
+  virtual bool LoadScript(const std::string& name);
+  virtual void JumpToLabel(const std::string& label);
+  virtual void ClearCallStack();
+  virtual void ClearBacklogStore();
+  virtual void ResetNameSlots();
+  virtual std::string NameSlotText(int slot);
+  virtual void ChoiceClick(int x, int y);
+  virtual void ChoiceRightClick(int x, int y);
+  virtual void ChoiceHoverTick();
+  virtual void SelectHover(int x, int y);
+  virtual void ClickmapHover(int x, int y);
+  virtual void SeltreeHover(int x, int y);
+  virtual int HoveredChoice();
+  virtual int ChoiceCount();
+  virtual void SelectCursorPoint(int index, int* x, int* y);
+  virtual void EndMovie();
+  virtual bool MovieStillPlaying();
+  // Graphics.
+  virtual void SelectPixelRoutines();
+  virtual void CreateStageSurfaces();
+  virtual void ResetSpriteMotion();
+  virtual void MarkTick();
+  virtual bool AnimationRunning();
+  virtual void AnimatedBackgroundStep();
+  virtual void InitObjectControl();
+  virtual void ReadSpriteAndBackgroundSets();
+  // Text.
+  virtual void CreateTextFont();
+  virtual void LoadSystemPictures();
+  virtual void ResetTextColours();
+  virtual void NewPage();
+  virtual void AnimateClickMark();
+  virtual void EraseClickMark();
+  virtual void HideTextWindow();
+  virtual void RestoreTextWindow();
+  // Sound.
+  virtual int CountAudioOutputs();
+  virtual void InitSound();
+  virtual void PumpSound();
+  virtual bool IsVoicePlaying();
+  virtual void StopVoice();
+  virtual void ReplayLastVoice();
+  virtual void PlayMusic(int number);
+  virtual void StopMusic();
+  virtual void PlaySystemSound(const char* name);
+  // Player services.
+  virtual void ClearSaveTable();
+  virtual void ReadRecollectionData();
+  virtual void ReadSystemData();
+  virtual void SyncSystemData();
+  virtual void ClearPageHistory();
+  virtual void BacklogScrollRepeat();
+  virtual void BacklogClick(int x, int y);
+  virtual void BacklogRelease(int x, int y);
+  virtual void BacklogMove(int x, int y);
+  virtual void BacklogScroll(int delta);
+  virtual void OpenBacklog();
+  virtual void CloseBacklog();
+  virtual void OpenPageReview();
+  virtual void PageReviewBack();
+  virtual void PageReviewForward();
+  virtual void ClosePageReview();
+  virtual void ShowPanic();
+  virtual void HidePanic();
+  virtual void DrawQuickButtons();
+  virtual void DrawAutoIndicator();
+  virtual void RepaintQuickButtons();
+  virtual void ClearQuickButtonHover();
+  virtual void QuickButtonHover(int x, int y);
+  virtual bool QuickButtonClick(int x, int y);
+  virtual void QuickButtonKey(int key);
+  virtual void StopSkip();
+  virtual void ConfigScreenClick(MouseButton button, int x, int y);
+  virtual void ConfigScreenRelease(int x, int y);
+  virtual void ConfigScreenMove(int x, int y);
+  virtual void OpenSaveDialog(bool saving);
+  virtual void QuickSave();
+  // Menus and display modes.
+  virtual void RefreshMenus();
+  virtual void ConfirmClick(MouseButton button, int x, int y);
+  virtual void ConfirmHover(int x, int y);
+  virtual void OpenRightClickMenu(int x, int y);
+  virtual void CloseRightClickMenu();
+  virtual void OpenSettings();
+  virtual void EnterFullScreen();
+  virtual void LeaveFullScreen();
+  // Extras.
+  virtual void InitExtrasLists();
+  virtual void InitMapScreen();
+  virtual void StaffRollStep();
+  virtual void StaffRollClick(MouseButton button, int x, int y);
+  virtual void StaffRollControl(int action);
+  virtual void SkipTextScroll(int how);
+  virtual void TextScrollClick(MouseButton button, int x, int y);
+  virtual void MapScreenStep();
+  virtual void MapClick(MouseButton button, int x, int y);
+  virtual void MapMove(int x, int y);
+  virtual const Surface* MapPicture();
+  virtual void ViewerStep();
+  virtual void ViewerMouseDown(MouseButton button, int x, int y);
+  virtual void ViewerMove(int x, int y);
+  virtual void RecollectionTick();
+  virtual void RecollectionClick(MouseButton button, int x, int y);
+  virtual void RecollectionRelease(int x, int y);
+  virtual void RecollectionMove(int x, int y);
+  virtual void PlugBoardClick(MouseButton button, int x, int y);
+  virtual void PlugBoardMove(int x, int y);
+
+ private:
+  Host& host_;
+  std::filesystem::path gameFolder_;
+  bool gameDataMissing_ = false;
+};
+
+}  // namespace glomix

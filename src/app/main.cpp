@@ -1,0 +1,50 @@
+// Program entry: one copy per user, then the window or the headless runner.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "platform/headless/headless_runner.h"
+#include "platform/instance_lock.h"
+#ifdef GLOMIX_WITH_QT
+#include "platform/qt/qt_runner.h"
+#endif
+
+int main(int argc, char** argv) {
+  using namespace glomix;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  CommandLine cl;
+  std::string error;
+  if (!ParseCommandLine(args, &cl, &error)) {
+    std::fprintf(stderr, "glomix: %s\n%s", error.c_str(), UsageText());
+    return ExitCode::BadArguments;
+  }
+  if (cl.help) {
+    std::fputs(UsageText(), stdout);
+    return ExitCode::Ok;
+  }
+  std::error_code ec;
+  std::string program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (program.empty()) program = argv[0];
+  const std::string gameFolder = ResolveGameFolder(cl.gameDir, program);
+
+  if (cl.headless) {
+    try {
+      return RunHeadless(cl, gameFolder);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "glomix: %s\n", e.what());
+      return ExitCode::Failure;
+    }
+  }
+  // A second copy leaves at once, silently.
+  InstanceLock lock("GLOMIXENGINE");
+  if (!lock.Acquired()) return ExitCode::AlreadyRunning;
+#ifdef GLOMIX_WITH_QT
+  return RunWindowed(cl, gameFolder, argc, argv);
+#else
+  std::fprintf(stderr, "glomix: this build has no window; use --headless\n");
+  return ExitCode::BadArguments;
+#endif
+}

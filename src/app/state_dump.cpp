@@ -1,0 +1,108 @@
+#include "app/state_dump.h"
+
+#include <cstdio>
+
+#include "app/form1.h"
+#include "platform/text_encoding.h"
+
+namespace glomix {
+namespace {
+
+// Writes one JSON object member at a time, taking care of commas and escapes.
+class JsonWriter {
+ public:
+  void Open(const char* name = nullptr) { Key(name); out_ += '{'; first_ = true; }
+  void Close() { out_ += '}'; first_ = false; }
+  void Number(const char* name, long long v) { Key(name); out_ += std::to_string(v); }
+  void String(const char* name, const std::string& utf8) {
+    Key(name);
+    out_ += '"';
+    for (unsigned char c : utf8) {
+      if (c == '"' || c == '\\') { out_ += '\\'; out_ += char(c); }
+      else if (c == '\n') out_ += "\\n";
+      else if (c < 0x20) { char b[8]; std::snprintf(b, sizeof b, "\\u%04x", c); out_ += b; }
+      else out_ += char(c);
+    }
+    out_ += '"';
+  }
+  template <typename It>
+  void Numbers(const char* name, It begin, It end) {
+    Key(name);
+    out_ += '[';
+    for (It i = begin; i != end; ++i) {
+      if (i != begin) out_ += ',';
+      out_ += std::to_string(*i);
+    }
+    out_ += ']';
+  }
+  template <typename Bank>
+  void SetBits(const char* name, const Bank& bank) {
+    Key(name);
+    out_ += '[';
+    bool first = true;
+    for (size_t n = 0; n < Bank::kBits; ++n) {
+      if (!bank.Get(static_cast<int>(n))) continue;
+      if (!first) out_ += ',';
+      out_ += std::to_string(n);
+      first = false;
+    }
+    out_ += ']';
+  }
+  std::string Take() { return std::move(out_); }
+
+ private:
+  void Key(const char* name) {
+    if (!first_) out_ += ",\n";
+    first_ = false;
+    if (name) { out_ += '"'; out_ += name; out_ += "\":"; }
+  }
+  std::string out_;
+  bool first_ = true;
+};
+
+}  // namespace
+
+std::string DumpStateJson(const TForm1& form) {
+  const EngineState& s = form.State;
+  const VariableBanks& b = form.Banks;
+  JsonWriter w;
+  w.Open();
+  w.Open("state");
+#define FIELD(name) w.Number(#name, s.name)
+  FIELD(ScreenMode); FIELD(WaitState); FIELD(ScriptRunning); FIELD(QuitRequested);
+  FIELD(StartPending); FIELD(Busy); FIELD(EffectRunning); FIELD(EffectInterrupt);
+  FIELD(BacklogOpen); FIELD(ConfirmKind); FIELD(ChoiceKind); FIELD(ConfigScreenOpen);
+  FIELD(SkipActive); FIELD(WaitTicks); FIELD(CharDelay); FIELD(PerCharDelay); FIELD(ClickGuard);
+  FIELD(VoiceWait); FIELD(SleepCount); FIELD(TextWindowShown); FIELD(PassCounter);
+  FIELD(TickCounter); FIELD(AudioPresent); FIELD(FullScreenOn); FIELD(LastMouseX);
+  FIELD(LastMouseY); FIELD(MouseMoved); FIELD(HoverControl); FIELD(PopupOpen); FIELD(WheelBusy);
+  FIELD(PanicShown); FIELD(ClickRequest); FIELD(AutoWaitTicks); FIELD(CharCount);
+  FIELD(TextColumn); FIELD(TextRow); FIELD(MenuLock); FIELD(MovieTag); FIELD(ReplayMode);
+  FIELD(DeferredMusicCountdown); FIELD(DeferredMusicNumber);
+#undef FIELD
+  w.Close();
+  w.Open("script");
+  w.String("CurrentScriptName", SjisToUtf8(s.CurrentScriptName));
+  w.Number("ReadPos", s.ReadPos);
+  w.Close();
+  w.Open("banks");
+  const auto& ints = b.Ints;
+  w.Numbers("V", ints.begin() + VariableBanks::kV, ints.begin() + VariableBanks::kV + 1000);
+  w.Numbers("P1000", ints.begin() + 1000, ints.begin() + 2000);  // reachable only through P
+  w.Numbers("S", ints.begin() + VariableBanks::kS, ints.begin() + VariableBanks::kS + 1000);
+  w.Numbers("G", ints.begin() + VariableBanks::kG, ints.end());
+  w.SetBits("F", b.F);
+  w.SetBits("E", b.E);
+  w.SetBits("T", b.T);
+  w.SetBits("R", b.R);
+  w.SetBits("CG", b.CG);
+  w.SetBits("ReadMarks", b.ReadMarks);
+  w.Close();
+  w.Number("RandomSeed", form.Random.SeedValue());
+  w.Close();
+  std::string json = w.Take();
+  json += '\n';
+  return json;
+}
+
+}  // namespace glomix

@@ -1,0 +1,141 @@
+// Entry points through which start-up, the frame loop and the input handlers reach the
+// subsystems. Each forwards to the subsystem that owns it; a subsystem that is not built yet
+// leaves its entry doing nothing, so the order of start-up and of every pass stays as it will be.
+#include <system_error>
+
+#include "app/form1.h"
+
+namespace glomix {
+
+// Data files, configuration, settings.
+void TForm1::OpenScriptArchives() {}
+void TForm1::ReadGameConfiguration() {}
+void TForm1::ReadUserSettings() {}
+bool TForm1::OpenArchives() {
+  std::error_code ec;
+  return std::filesystem::exists(GamePath("gz_gra.gmz"), ec);
+}
+
+// Script engine.
+void TForm1::StepScript() {}
+bool TForm1::LoadScript(const std::string&) { return false; }
+void TForm1::JumpToLabel(const std::string&) {}
+void TForm1::ClearCallStack() {}
+void TForm1::ClearBacklogStore() {}
+void TForm1::ResetNameSlots() {}
+std::string TForm1::NameSlotText(int) { return {}; }
+void TForm1::ChoiceClick(int, int) {}
+void TForm1::ChoiceRightClick(int, int) {}
+void TForm1::ChoiceHoverTick() {}
+void TForm1::SelectHover(int, int) {}
+void TForm1::ClickmapHover(int, int) {}
+void TForm1::SeltreeHover(int, int) {}
+int TForm1::HoveredChoice() { return 0; }
+int TForm1::ChoiceCount() { return 0; }
+void TForm1::SelectCursorPoint(int, int* x, int* y) { *x = State.LastMouseX; *y = State.LastMouseY; }
+void TForm1::EndMovie() { State.MovieTag = 0; }
+bool TForm1::MovieStillPlaying() { return false; }
+
+// Graphics.
+void TForm1::SelectPixelRoutines() {}
+void TForm1::CreateStageSurfaces() {
+  StageSurface.Resize(kStageWidth, kStageHeight);
+  SceneSurface.Resize(kStageWidth, kStageHeight);
+}
+void TForm1::ResetSpriteMotion() {}
+void TForm1::MarkTick() {}
+bool TForm1::AnimationRunning() { return false; }
+void TForm1::AnimatedBackgroundStep() {}
+void TForm1::InitObjectControl() {}
+void TForm1::ReadSpriteAndBackgroundSets() {}
+
+// Text.
+void TForm1::CreateTextFont() {}
+void TForm1::LoadSystemPictures() {}
+void TForm1::ResetTextColours() {}
+void TForm1::NewPage() {}
+void TForm1::AnimateClickMark() {}
+void TForm1::EraseClickMark() {}
+void TForm1::HideTextWindow() {}
+void TForm1::RestoreTextWindow() {}
+
+// Sound.
+int TForm1::CountAudioOutputs() { return 1; }
+void TForm1::InitSound() {}
+void TForm1::PumpSound() {}
+bool TForm1::IsVoicePlaying() { return false; }
+void TForm1::StopVoice() {}
+void TForm1::ReplayLastVoice() {}
+void TForm1::PlayMusic(int) {}
+void TForm1::StopMusic() {}
+void TForm1::PlaySystemSound(const char*) {}
+
+// Player services.
+void TForm1::ClearSaveTable() {}
+void TForm1::ReadRecollectionData() {}
+void TForm1::ReadSystemData() {}
+void TForm1::SyncSystemData() {}
+void TForm1::ClearPageHistory() {}
+void TForm1::BacklogScrollRepeat() {}
+void TForm1::BacklogClick(int, int) {}
+void TForm1::BacklogRelease(int, int) {}
+void TForm1::BacklogMove(int, int) {}
+void TForm1::BacklogScroll(int) {}
+void TForm1::OpenBacklog() {}
+void TForm1::CloseBacklog() { State.BacklogOpen = 0; }
+void TForm1::OpenPageReview() {}
+void TForm1::PageReviewBack() {}
+void TForm1::PageReviewForward() {}
+void TForm1::ClosePageReview() { State.ScreenMode = Screen::Play; }
+void TForm1::ShowPanic() {}
+void TForm1::HidePanic() { State.PanicShown = 0; }
+void TForm1::DrawQuickButtons() {}
+void TForm1::DrawAutoIndicator() {}
+void TForm1::RepaintQuickButtons() {}
+void TForm1::ClearQuickButtonHover() {}
+void TForm1::QuickButtonHover(int, int) {}
+bool TForm1::QuickButtonClick(int, int) { return false; }
+void TForm1::QuickButtonKey(int) {}
+void TForm1::StopSkip() {
+  State.SkipActive = 0;
+  Banks.S(60) = 0;
+}
+void TForm1::ConfigScreenClick(MouseButton, int, int) {}
+void TForm1::ConfigScreenRelease(int, int) {}
+void TForm1::ConfigScreenMove(int, int) {}
+void TForm1::OpenSaveDialog(bool) {}
+void TForm1::QuickSave() {}
+
+// Menus and display modes.
+void TForm1::RefreshMenus() {}
+void TForm1::ConfirmClick(MouseButton, int, int) { State.ConfirmKind = 0; }
+void TForm1::ConfirmHover(int, int) {}
+void TForm1::OpenRightClickMenu(int, int) {}
+void TForm1::CloseRightClickMenu() {}
+void TForm1::OpenSettings() {}
+void TForm1::EnterFullScreen() {}
+void TForm1::LeaveFullScreen() { State.FullScreenOn = 0; }
+
+// Extras.
+void TForm1::InitExtrasLists() {}
+void TForm1::InitMapScreen() {}
+void TForm1::StaffRollStep() {}
+void TForm1::StaffRollClick(MouseButton, int, int) {}
+void TForm1::StaffRollControl(int) {}
+void TForm1::SkipTextScroll(int) {}
+void TForm1::TextScrollClick(MouseButton, int, int) {}
+void TForm1::MapScreenStep() {}
+void TForm1::MapClick(MouseButton, int, int) {}
+void TForm1::MapMove(int, int) {}
+const Surface* TForm1::MapPicture() { return nullptr; }
+void TForm1::ViewerStep() {}
+void TForm1::ViewerMouseDown(MouseButton, int, int) {}
+void TForm1::ViewerMove(int, int) {}
+void TForm1::RecollectionTick() {}
+void TForm1::RecollectionClick(MouseButton, int, int) {}
+void TForm1::RecollectionRelease(int, int) {}
+void TForm1::RecollectionMove(int, int) {}
+void TForm1::PlugBoardClick(MouseButton, int, int) {}
+void TForm1::PlugBoardMove(int, int) {}
+
+}  // namespace glomix

@@ -1,0 +1,51 @@
+#include "gfx/png_file.h"
+
+#include <png.h>
+
+#include <cstring>
+
+namespace glomix {
+
+bool WritePng(const std::string& path, const Surface& surface) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = surface.width;
+  image.height = surface.height;
+  image.format = PNG_FORMAT_BGR;
+  return png_image_write_to_file(&image, path.c_str(), 0, surface.pixels.data(), surface.Stride(),
+                                 nullptr) != 0;
+}
+
+bool WritePng(const std::string& path, const RgbaImage& rgba) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = rgba.width;
+  image.height = rgba.height;
+  image.format = PNG_FORMAT_RGBA;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgba.pixels.data(), rgba.width * 4,
+                                 nullptr) != 0;
+}
+
+bool ReadPng(const std::string& path, RgbaImage& out, std::string* error) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (error) *error = image.message;
+    return false;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  out.width = image.width;
+  out.height = image.height;
+  out.pixels.assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
+    if (error) *error = image.message;
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace glomix

@@ -1,0 +1,23 @@
+#pragma once
+// Loose PNG pictures: the headless runner's screenshots and the authoring tool's sources.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gfx/surface.h"
+
+namespace glomix {
+
+// 8-bit RGBA pixels, rows top to bottom.
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+bool WritePng(const std::string& path, const Surface& surface);
+bool WritePng(const std::string& path, const RgbaImage& image);
+// False (and `error` says why) when the file is missing or not a readable PNG.
+bool ReadPng(const std::string& path, RgbaImage& image, std::string* error = nullptr);
+
+}  // namespace glomix

@@ -1,0 +1,52 @@
+#pragma once
+// A 24-bit picture: three bytes per pixel in the order blue, green, red, rows top to bottom, no
+// padding between rows. The stage surfaces are 800 x 600 (rows of 2400 bytes).
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace glomix {
+
+constexpr int kStageWidth = 800;
+constexpr int kStageHeight = 600;
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool Empty() const { return w <= 0 || h <= 0; }
+};
+
+struct Surface {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+
+  Surface() = default;
+  Surface(int w, int h) { Resize(w, h); }
+
+  void Resize(int w, int h) {
+    width = w > 0 ? w : 0;
+    height = h > 0 ? h : 0;
+    pixels.assign(static_cast<size_t>(width) * height * 3, 0);
+  }
+  int Stride() const { return width * 3; }
+  uint8_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * Stride(); }
+  const uint8_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * Stride(); }
+  void Fill(uint8_t b, uint8_t g, uint8_t r) {
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
+      pixels[i] = b;
+      pixels[i + 1] = g;
+      pixels[i + 2] = r;
+    }
+  }
+  Rect Bounds() const { return {0, 0, width, height}; }
+};
+
+// The part of `r` that lies inside a width x height area.
+inline Rect ClipRect(Rect r, int width, int height) {
+  int x0 = r.x < 0 ? 0 : r.x, y0 = r.y < 0 ? 0 : r.y;
+  int x1 = r.x + r.w > width ? width : r.x + r.w, y1 = r.y + r.h > height ? height : r.y + r.h;
+  if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace glomix

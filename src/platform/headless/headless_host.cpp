@@ -1,0 +1,184 @@
+#include "platform/headless/headless_host.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/form1.h"
+#include "gfx/png_file.h"
+#include "platform/text_encoding.h"
+
+namespace glomix {
+namespace {
+constexpr uint32_t kTimerPeriodMs = 55;
+}
+
+HeadlessHost::HeadlessHost() : window_(kStageWidth, kStageHeight) {}
+
+bool HeadlessHost::Run(uint32_t limitMs) {
+  const uint32_t end = now_ + limitMs;
+  if (!started_) {
+    started_ = true;
+    nextTick_ = now_ + kTimerPeriodMs;
+  }
+  RunDueInput();
+  while (!closed_ && now_ < end) {
+    uint32_t due = form_->AppIdle();
+    if (closed_) break;
+    if (waitingForPlayer_ && (form_->WaitingForPlayer() || now_ >= untilWaitDeadline_)) {
+      waitingForPlayer_ = false;
+      inputTime_ = now_;
+    }
+    AdvanceTo(std::min(std::max(due, now_), end));
+  }
+  return !shotFailed_;
+}
+
+uint32_t HeadlessHost::NextInputTime() const {
+  uint32_t next = kNever;
+  if (inputPos_ < input_.size() && !waitingForPlayer_) next = inputTime_;
+  if (waitingForPlayer_) next = std::min(next, untilWaitDeadline_);
+  for (const TimedShot& s : shots_) next = std::min(next, s.at);
+  return next;
+}
+
+void HeadlessHost::AdvanceTo(uint32_t t) {
+  while (!closed_) {
+    if (pendingMove_) {
+      pendingMove_ = false;
+      form_->PBMouseMove(cursorX_, cursorY_);
+      continue;
+    }
+    const uint32_t input = NextInputTime();
+    const uint32_t next = std::min(nextTick_, input);
+    if (next > t) break;
+    now_ = std::max(now_, next);
+    if (input <= nextTick_) RunDueInput();
+    else DeliverTick();
+  }
+  now_ = std::max(now_, t);
+}
+
+void HeadlessHost::ProcessMessages() { AdvanceTo(now_); }
+
+// A timer tick that is overdue is delivered once, as the desktop does with timer messages.
+void HeadlessHost::DeliverTick() {
+  do nextTick_ += kTimerPeriodMs;
+  while (nextTick_ <= now_);
+  form_->Timer1Timer();
+}
+
+void HeadlessHost::RunDueInput() {
+  for (size_t i = 0; i < shots_.size();) {
+    if (shots_[i].at <= now_) {
+      WriteShot(shots_[i].file);
+      shots_.erase(shots_.begin() + i);
+    } else {
+      ++i;
+    }
+  }
+  if (waitingForPlayer_ && now_ >= untilWaitDeadline_) {
+    waitingForPlayer_ = false;
+    inputTime_ = now_;
+  }
+  while (!closed_ && !waitingForPlayer_ && inputPos_ < input_.size() && inputTime_ <= now_) {
+    RunCommand(input_[inputPos_++]);
+  }
+}
+
+void HeadlessHost::RunCommand(const InputCommand& c) {
+  auto moveTo = [&](int x, int y) {
+    cursorX_ = x;
+    cursorY_ = y;
+    form_->PBMouseMove(x, y);
+  };
+  switch (c.kind) {
+    case InputCommand::Wait: inputTime_ += c.a; break;
+    case InputCommand::Move: moveTo(c.a, c.b); break;
+    case InputCommand::Click:
+    case InputCommand::RightClick: {
+      if (c.hasPosition) moveTo(c.a, c.b);
+      MouseButton button = c.kind == InputCommand::Click ? MouseButton::Left : MouseButton::Right;
+      form_->PBMouseDown(button, cursorX_, cursorY_);
+      if (!closed_) form_->PBMouseUp(button, cursorX_, cursorY_);
+      break;
+    }
+    case InputCommand::Wheel: form_->FormMouseWheel(c.a); break;
+    case InputCommand::Key:
+      if (c.keyCode) form_->FormKeyDown(c.keyCode);
+      if (c.keyChar && !closed_) form_->FormKeyPress(c.keyChar);
+      if (c.keyCode && !closed_) form_->FormKeyUp(c.keyCode);
+      break;
+    case InputCommand::KeyDown:
+      if (c.keyCode) form_->FormKeyDown(c.keyCode);
+      if (c.keyChar && !closed_) form_->FormKeyPress(c.keyChar);
+      break;
+    case InputCommand::KeyUp:
+      if (c.keyCode) form_->FormKeyUp(c.keyCode);
+      break;
+    case InputCommand::UntilWait:
+      if (!form_->WaitingForPlayer()) {
+        waitingForPlayer_ = true;
+        untilWaitDeadline_ = c.hasLimit ? now_ + static_cast<uint32_t>(c.a) : kNever;
+      }
+      break;
+    case InputCommand::Shot: WriteShot(c.text); break;
+    case InputCommand::Answer:
+      answers_.push_back(c.text == "ok" ? MessageResult::Ok
+                         : c.text == "cancel" ? MessageResult::Cancel
+                         : c.text == "yes" ? MessageResult::Yes : MessageResult::No);
+      break;
+    case InputCommand::Close: RequestClose(); break;
+  }
+}
+
+bool HeadlessHost::WriteShot(const std::string& file) {
+  if (WritePng(file, window_)) return true;
+  std::fprintf(stderr, "glomix: cannot write %s\n", file.c_str());
+  shotFailed_ = true;
+  return false;
+}
+
+void HeadlessHost::Present(const Surface& stage, const Rect& area) {
+  ++presentCount_;
+  Rect r = ClipRect(area, std::min(stage.width, window_.width), std::min(stage.height, window_.height));
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    std::copy_n(stage.Row(y) + r.x * 3, r.w * 3, window_.Row(y) + r.x * 3);
+  }
+}
+
+void HeadlessHost::RequestClose() {
+  if (closed_ || closing_) return;
+  closing_ = true;
+  bool allowed = form_->FormCloseQuery();
+  closing_ = false;
+  if (!allowed) return;
+  closed_ = true;
+  form_->FormDestroy();
+}
+
+WindowControl HeadlessHost::ControlUnderCursor() {
+  if (toolStrip_ && cursorY_ < 21) return WindowControl::ToolStrip;
+  return WindowControl::Stage;
+}
+
+void HeadlessHost::MoveCursorToStage(int x, int y) {
+  cursorX_ = x;
+  cursorY_ = y;
+  pendingMove_ = true;  // the desktop reports a moved cursor as a mouse move
+}
+
+MessageResult HeadlessHost::ShowMessage(std::string_view textSjis, std::string_view captionSjis,
+                                        MessageIcon, MessageButtons buttons) {
+  MessageResult answer = buttons == MessageButtons::YesNo ? MessageResult::Yes : MessageResult::Ok;
+  if (!answers_.empty()) {
+    answer = answers_.front();
+    answers_.pop_front();
+  }
+  if (buttons == MessageButtons::Ok) answer = MessageResult::Ok;
+  Message m{SjisToUtf8(textSjis), SjisToUtf8(captionSjis), answer};
+  if (echoMessages_) std::fprintf(stderr, "%s: %s\n", m.captionUtf8.c_str(), m.textUtf8.c_str());
+  messages_.push_back(std::move(m));
+  return answer;
+}
+
+}  // namespace glomix

@@ -1,0 +1,102 @@
+#pragma once
+// A deterministic host: a virtual clock, scripted input and frame capture. It runs the engine's
+// idle passes and 55 ms timer ticks in the same interleaving as the real window does, but time
+// only moves when the engine waits or sleeps, so a long game runs in a fraction of a second and
+// the same input always gives the same frames.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/headless/input_script.h"
+#include "platform/host.h"
+
+namespace glomix {
+
+class TForm1;
+
+class HeadlessHost : public Host {
+ public:
+  struct TimedShot {
+    uint32_t at = 0;
+    std::string file;
+  };
+  struct Message {
+    std::string textUtf8, captionUtf8;
+    MessageResult answer;
+  };
+
+  HeadlessHost();
+
+  void Attach(TForm1* form) { form_ = form; }
+  void SetInput(std::vector<InputCommand> commands) {
+    input_ = std::move(commands);
+    inputPos_ = 0;
+    inputTime_ = now_;
+  }
+  void AddTimedShot(uint32_t at, std::string file) { shots_.push_back({at, std::move(file)}); }
+  void SetEchoMessages(bool echo) { echoMessages_ = echo; }
+
+  // Runs idle passes, ticks and input until the window closes or `limitMs` of virtual time have
+  // passed since the start. False when a shot could not be written.
+  bool Run(uint32_t limitMs);
+
+  bool Closed() const { return closed_; }
+  const Surface& WindowImage() const { return window_; }
+  const std::vector<Message>& Messages() const { return messages_; }
+  uint32_t PresentCount() const { return presentCount_; }
+  const std::string& Caption() const { return caption_; }
+  bool ToolStripShown() const { return toolStrip_; }
+  int CursorX() const { return cursorX_; }
+  int CursorY() const { return cursorY_; }
+  // Lets virtual time pass up to `t`, delivering the ticks and input that fall due on the way.
+  void AdvanceTo(uint32_t t);
+
+  // Host.
+  uint32_t Now() override { return now_; }
+  void Sleep(uint32_t ms) override { now_ += ms; }
+  void ProcessMessages() override;
+  void Present(const Surface& stage, const Rect& area) override;
+  void SetCaption(std::string_view sjis) override { caption_ = std::string(sjis); }
+  void SetClientSize(int, int) override {}
+  void RequestClose() override;
+  void ShowToolStrip(bool shown) override { toolStrip_ = shown; }
+  WindowControl ControlUnderCursor() override;
+  void MoveCursorToStage(int x, int y) override;
+  int ScreenWidth() override { return 1920; }
+  MessageResult ShowMessage(std::string_view textSjis, std::string_view captionSjis,
+                            MessageIcon icon, MessageButtons buttons) override;
+
+ private:
+  static constexpr uint32_t kNever = UINT32_MAX;
+  uint32_t NextInputTime() const;
+  void RunDueInput();
+  void RunCommand(const InputCommand& c);
+  void DeliverTick();
+  bool WriteShot(const std::string& file);
+
+  TForm1* form_ = nullptr;
+  uint32_t now_ = 0;
+  uint32_t nextTick_ = 55;
+  std::vector<InputCommand> input_;
+  size_t inputPos_ = 0;
+  uint32_t inputTime_ = 0;              // when the next command is due
+  bool waitingForPlayer_ = false;       // an until-wait is holding the input back
+  uint32_t untilWaitDeadline_ = kNever;
+  std::vector<TimedShot> shots_;
+  std::deque<MessageResult> answers_;
+  std::vector<Message> messages_;
+  bool echoMessages_ = true;
+  bool started_ = false;
+  bool closed_ = false;
+  bool closing_ = false;
+  bool shotFailed_ = false;
+  bool pendingMove_ = false;
+  int cursorX_ = 0, cursorY_ = 0;
+  bool toolStrip_ = false;
+  std::string caption_;
+  Surface window_;
+  uint32_t presentCount_ = 0;
+};
+
+}  // namespace glomix

@@ -1,0 +1,132 @@
+#include "platform/headless/input_script.h"
+
+#include <cctype>
+#include <sstream>
+
+#include "platform/host.h"
+
+namespace glomix {
+namespace {
+
+bool ParseInt(const std::string& word, int* value) {
+  if (word.empty()) return false;
+  size_t pos = 0;
+  try {
+    long v = std::stol(word, &pos, 10);
+    if (pos != word.size() || v < -1000000000L || v > 1000000000L) return false;
+    *value = static_cast<int>(v);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool LookUpKeyName(const std::string& name, int* keyCode, char* keyChar) {
+  struct Named { const char* name; int code; char ch; };
+  static const Named kNamed[] = {
+      {"Return", Key::Return, '\r'}, {"Escape", Key::Escape, 27}, {"Space", Key::Space, ' '},
+      {"Tab", Key::Tab, '\t'},       {"BackSpace", Key::BackSpace, '\b'}, {"Left", Key::Left, 0},
+      {"Right", Key::Right, 0},      {"Up", Key::Up, 0},          {"Down", Key::Down, 0},
+      {"Shift", Key::Shift, 0},      {"Control", Key::Control, 0},
+  };
+  for (const Named& n : kNamed) {
+    if (name == n.name) {
+      *keyCode = n.code;
+      *keyChar = n.ch;
+      return true;
+    }
+  }
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+    int n = 0;
+    if (ParseInt(name.substr(1), &n) && n >= 1 && n <= 12) {
+      *keyCode = Key::F1 + n - 1;
+      *keyChar = 0;
+      return true;
+    }
+  }
+  if (name.size() == 1 && std::isgraph(static_cast<unsigned char>(name[0]))) {
+    char c = name[0];
+    *keyChar = c;
+    if (std::isalpha(static_cast<unsigned char>(c))) *keyCode = std::toupper(static_cast<unsigned char>(c));
+    else if (std::isdigit(static_cast<unsigned char>(c))) *keyCode = c;
+    else *keyCode = 0;
+    return true;
+  }
+  return false;
+}
+
+std::optional<std::vector<InputCommand>> ParseInputScript(const std::string& source,
+                                                          std::string* error) {
+  std::vector<InputCommand> commands;
+  std::istringstream in(source);
+  std::string line;
+  int lineNumber = 0;
+  auto fail = [&](const std::string& what) {
+    if (error) *error = std::to_string(lineNumber) + ": " + what;
+    return std::nullopt;
+  };
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.empty()) continue;
+    InputCommand c;
+    c.line = lineNumber;
+    const std::string& verb = w[0];
+    const size_t args = w.size() - 1;
+    if (verb == "wait" || verb == "wheel") {
+      c.kind = verb == "wait" ? InputCommand::Wait : InputCommand::Wheel;
+      if (args != 1 || !ParseInt(w[1], &c.a)) return fail(verb + " needs one number");
+      if (c.kind == InputCommand::Wait && c.a < 0) return fail("wait needs a time of 0 or more");
+    } else if (verb == "move") {
+      c.kind = InputCommand::Move;
+      if (args != 2 || !ParseInt(w[1], &c.a) || !ParseInt(w[2], &c.b)) return fail("move needs X Y");
+      c.hasPosition = true;
+    } else if (verb == "click" || verb == "rclick") {
+      c.kind = verb == "click" ? InputCommand::Click : InputCommand::RightClick;
+      if (args == 2) {
+        if (!ParseInt(w[1], &c.a) || !ParseInt(w[2], &c.b)) return fail(verb + " needs X Y or nothing");
+        c.hasPosition = true;
+      } else if (args != 0) {
+        return fail(verb + " needs X Y or nothing");
+      }
+    } else if (verb == "key" || verb == "keydown" || verb == "keyup") {
+      c.kind = verb == "key" ? InputCommand::Key
+               : verb == "keydown" ? InputCommand::KeyDown : InputCommand::KeyUp;
+      if (args != 1 || !LookUpKeyName(w[1], &c.keyCode, &c.keyChar)) {
+        return fail("unknown key name" + (args == 1 ? " '" + w[1] + "'" : std::string()));
+      }
+    } else if (verb == "until-wait") {
+      c.kind = InputCommand::UntilWait;
+      if (args == 1) {
+        if (!ParseInt(w[1], &c.a) || c.a < 0) return fail("until-wait takes a time of 0 or more");
+        c.hasLimit = true;
+      } else if (args != 0) {
+        return fail("until-wait takes at most one time");
+      }
+    } else if (verb == "shot") {
+      c.kind = InputCommand::Shot;
+      if (args != 1) return fail("shot needs one file name");
+      c.text = w[1];
+    } else if (verb == "answer") {
+      c.kind = InputCommand::Answer;
+      if (args != 1 || (w[1] != "ok" && w[1] != "cancel" && w[1] != "yes" && w[1] != "no")) {
+        return fail("answer needs ok, cancel, yes or no");
+      }
+      c.text = w[1];
+    } else if (verb == "close") {
+      c.kind = InputCommand::Close;
+      if (args != 0) return fail("close takes nothing");
+    } else {
+      return fail("unknown command '" + verb + "'");
+    }
+    commands.push_back(std::move(c));
+  }
+  return commands;
+}
+
+}  // namespace glomix

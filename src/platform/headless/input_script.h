@@ -1,0 +1,42 @@
+#pragma once
+// The headless runner's input: one command a line, `#` starts a comment, times in virtual
+// milliseconds.
+//
+//   wait MS            let MS of virtual time pass
+//   move X Y           mouse move to stage pixel (X, Y)
+//   click [X Y]        left button down and up (at the last position when X Y is left out)
+//   rclick [X Y]       right button
+//   wheel N            wheel by N notches (positive: up)
+//   key NAME           key down, its character, key up
+//   keydown NAME       key down only (keyup NAME releases it)
+//   keyup NAME
+//   until-wait [MS]    run until the script waits for the player (at most MS)
+//   shot FILE          write the window image as PNG now
+//   answer WORD        answer the next question box: ok, cancel, yes or no (default: ok / yes)
+//   close              ask the main window to close, as its close button does
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glomix {
+
+struct InputCommand {
+  enum Kind { Wait, Move, Click, RightClick, Wheel, Key, KeyDown, KeyUp, UntilWait, Shot, Answer, Close };
+  Kind kind = Wait;
+  int a = 0, b = 0;        // MS, X Y, N
+  bool hasPosition = false;
+  bool hasLimit = false;   // until-wait with MS
+  int keyCode = 0;         // virtual key; 0 when the key has none
+  char keyChar = 0;        // the character a key press gives; 0 when none
+  std::string text;        // shot file, answer word
+  int line = 0;
+};
+
+// Parses `source`. On a bad line returns nothing and sets `error` to "LINE: what is wrong".
+std::optional<std::vector<InputCommand>> ParseInputScript(const std::string& source,
+                                                          std::string* error);
+
+// Looks up a key name of the grammar above; false for an unknown name.
+bool LookUpKeyName(const std::string& name, int* keyCode, char* keyChar);
+
+}  // namespace glomix

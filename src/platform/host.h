@@ -1,0 +1,55 @@
+#pragma once
+// The seam between the engine and the desktop. The engine asks the host for time, for pumping
+// window messages, for showing the stage and for questions to the player; nothing else of the
+// desktop reaches it. Two hosts implement this: the Qt window (platform/qt) and the deterministic
+// headless runner (platform/headless).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "gfx/surface.h"
+
+namespace glomix {
+
+enum class MouseButton { Left, Right, Middle };
+
+// Key codes follow the common virtual-key numbering; letters are their upper-case ASCII codes.
+namespace Key {
+constexpr int BackSpace = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Escape = 27,
+              Space = 32, Left = 37, Up = 38, Right = 39, Down = 40, F1 = 112, F12 = 123;
+}
+
+enum class MessageIcon { None, Information, Warning, Error, Question };
+enum class MessageButtons { Ok, OkCancel, YesNo };
+enum class MessageResult { Ok, Cancel, Yes, No };
+
+// Which control of the main window is under the mouse (the timer's hover check compares these).
+enum class WindowControl { None, Stage, ToolStrip };
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Clock and pumping. Every timed loop of the engine uses only these.
+  virtual uint32_t Now() = 0;  // milliseconds; wraps like a tick count
+  virtual void Sleep(uint32_t ms) = 0;
+  virtual void ProcessMessages() = 0;
+
+  // The stage: copy `area` of an 800 x 600 surface to the paint box at once.
+  virtual void Present(const Surface& stage, const Rect& area) = 0;
+
+  // The main window.
+  virtual void SetCaption(std::string_view sjis) = 0;
+  virtual void SetClientSize(int width, int height) = 0;
+  virtual void RequestClose() = 0;  // runs the close query; the window closes if it agrees
+  virtual void ShowToolStrip(bool shown) = 0;
+  virtual WindowControl ControlUnderCursor() = 0;
+  virtual void MoveCursorToStage(int x, int y) = 0;  // put the mouse cursor on a stage pixel
+  virtual int ScreenWidth() = 0;
+
+  // Questions and notices. Texts are Shift-JIS; the host converts them for display.
+  virtual MessageResult ShowMessage(std::string_view textSjis, std::string_view captionSjis,
+                                    MessageIcon icon, MessageButtons buttons) = 0;
+};
+
+}  // namespace glomix

@@ -1,0 +1,188 @@
+#include "platform/qt/main_window.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QWheelEvent>
+
+#include "app/form1.h"
+#include "platform/qt/qt_host.h"
+#include "platform/text_encoding.h"
+
+namespace glomix {
+
+StageView::StageView(QtHost& host, QWidget* parent)
+    : QWidget(parent), host_(host), frame_(kStageWidth, kStageHeight, QImage::Format_BGR888) {
+  frame_.fill(Qt::black);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(kStageWidth / 4, kStageHeight / 4);
+}
+
+QRect StageView::StageArea() const {
+  const int w = width(), h = height();
+  // The largest 4:3 area that fits, centred; black bars fill the rest.
+  int dw = w, dh = w * kStageHeight / kStageWidth;
+  if (dh > h) {
+    dh = h;
+    dw = h * kStageWidth / kStageHeight;
+  }
+  return QRect((w - dw) / 2, (h - dh) / 2, dw, dh);
+}
+
+QPoint StageView::ToStage(const QPointF& p) const {
+  const QRect a = StageArea();
+  if (a.width() <= 0 || a.height() <= 0) return {0, 0};
+  int x = static_cast<int>((p.x() - a.x()) * kStageWidth / a.width());
+  int y = static_cast<int>((p.y() - a.y()) * kStageHeight / a.height());
+  return {std::clamp(x, 0, kStageWidth - 1), std::clamp(y, 0, kStageHeight - 1)};
+}
+
+QPoint StageView::FromStage(int x, int y) const {
+  const QRect a = StageArea();
+  return {a.x() + (2 * x + 1) * a.width() / (2 * kStageWidth),
+          a.y() + (2 * y + 1) * a.height() / (2 * kStageHeight)};
+}
+
+void StageView::RepaintStageRect(const QRect& r) {
+  const QRect a = StageArea();
+  if (a.size() == QSize(kStageWidth, kStageHeight)) {
+    repaint(r.translated(a.topLeft()));
+    return;
+  }
+  // Scaled: repaint the covering widget rectangle, one pixel larger for the filter's reach.
+  QRect w(a.x() + r.x() * a.width() / kStageWidth - 1, a.y() + r.y() * a.height() / kStageHeight - 1,
+          r.width() * a.width() / kStageWidth + 3, r.height() * a.height() / kStageHeight + 3);
+  repaint(w);
+}
+
+void StageView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRect a = StageArea();
+  painter.fillRect(rect(), Qt::black);
+  if (a.size() == frame_.size()) {
+    painter.drawImage(a.topLeft(), frame_);
+  } else {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(a, frame_);
+  }
+}
+
+static MouseButton ButtonOf(Qt::MouseButton b) {
+  if (b == Qt::RightButton) return MouseButton::Right;
+  if (b == Qt::MiddleButton) return MouseButton::Middle;
+  return MouseButton::Left;
+}
+
+void StageView::mousePressEvent(QMouseEvent* e) {
+  const QPoint p = ToStage(e->position());
+  const MouseButton b = ButtonOf(e->button());
+  host_.Guard([&] { host_.Form()->PBMouseDown(b, p.x(), p.y()); });
+}
+
+void StageView::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+
+void StageView::mouseReleaseEvent(QMouseEvent* e) {
+  const QPoint p = ToStage(e->position());
+  const MouseButton b = ButtonOf(e->button());
+  host_.Guard([&] { host_.Form()->PBMouseUp(b, p.x(), p.y()); });
+}
+
+void StageView::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint p = ToStage(e->position());
+  host_.Guard([&] { host_.Form()->PBMouseMove(p.x(), p.y()); });
+}
+
+MainWindow::MainWindow(QtHost& host) : host_(host) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setFocusPolicy(Qt::StrongFocus);
+  setStyleSheet("background: black;");
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  pb_ = new StageView(host, this);
+  layout->addWidget(pb_);
+
+  // The tool strip shown at the top edge in full-screen mode.
+  panel1_ = new QWidget(this);
+  panel1_->setStyleSheet("background: palette(window);");
+  panel1_->setGeometry(0, 0, 801, 21);
+  auto* strip = new QHBoxLayout(panel1_);
+  strip->setContentsMargins(0, 0, 0, 0);
+  strip->setSpacing(0);
+  const char* captions[] = {"\x8F\x49\x97\xB9", "\x83\x8D\x81\x5B\x83\x68", "\x83\x5A\x81\x5B\x83\x75",
+                            "\x90\xDD\x92\xE8", "Window \x83\x82\x81\x5B\x83\x68"};  // 終了 ロード セーブ 設定 Window モード
+  for (const char* caption : captions) {
+    auto* button = new QPushButton(QString::fromStdString(SjisToUtf8(caption)), panel1_);
+    button->setFocusPolicy(Qt::NoFocus);
+    strip->addWidget(button);
+  }
+  strip->addStretch();
+  panel1_->hide();
+  SetClientSize(kStageWidth, kStageHeight + 4);
+}
+
+void MainWindow::SetClientSize(int width, int height) { resize(width, height); }
+
+int VirtualKeyOf(int k) {
+  switch (k) {
+    case Qt::Key_Backspace: return Key::BackSpace;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return Key::Tab;
+    case Qt::Key_Return: case Qt::Key_Enter: return Key::Return;
+    case Qt::Key_Shift: return Key::Shift;
+    case Qt::Key_Control: return Key::Control;
+    case Qt::Key_Escape: return Key::Escape;
+    case Qt::Key_Space: return Key::Space;
+    case Qt::Key_Left: return Key::Left;
+    case Qt::Key_Up: return Key::Up;
+    case Qt::Key_Right: return Key::Right;
+    case Qt::Key_Down: return Key::Down;
+    default: break;
+  }
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return Key::F1 + (k - Qt::Key_F1);
+  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;
+  return 0;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* e) {
+  const int key = VirtualKeyOf(e->key());
+  // Held Shift and Ctrl toggle auto and skip once, not again for every repeat.
+  if (e->isAutoRepeat() && (key == Key::Shift || key == Key::Control)) return;
+  QByteArray text = e->text().toLatin1();
+  char ch = text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80 ? text[0] : 0;
+  if (key == Key::Return) ch = '\r';
+  host_.Guard([&] {
+    if (key) host_.Form()->FormKeyDown(key);
+    if (ch) host_.Form()->FormKeyPress(ch);
+  });
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* e) {
+  if (e->isAutoRepeat()) return;
+  const int key = VirtualKeyOf(e->key());
+  if (key) host_.Guard([&] { host_.Form()->FormKeyUp(key); });
+}
+
+void MainWindow::wheelEvent(QWheelEvent* e) {
+  // Whole notches of 120; finer steps of smooth wheels add up until they make one.
+  wheelRemainder_ += e->angleDelta().y();
+  const int notches = wheelRemainder_ / 120;
+  wheelRemainder_ -= notches * 120;
+  e->accept();
+  if (notches != 0) host_.Guard([&] { host_.Form()->FormMouseWheel(notches); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+  if (host_.AcceptClose()) e->accept();
+  else e->ignore();
+}
+
+void MainWindow::showEvent(QShowEvent*) {
+  host_.Guard([&] { host_.Form()->PBPaint(); });
+}
+
+void MainWindow::resizeEvent(QResizeEvent*) { panel1_->setGeometry(0, 0, std::max(801, width()), 21); }
+
+}  // namespace glomix

@@ -1,0 +1,64 @@
+#pragma once
+// The main window: the paint box `PB` showing the 800 x 600 stage scaled to the window with its
+// aspect ratio kept, and the hidden tool strip `Panel1` of full-screen mode. Events go to the
+// host, which hands them to the engine in stage pixels.
+#include <QImage>
+#include <QWidget>
+
+class QPushButton;
+
+namespace glomix {
+
+class QtHost;
+
+class StageView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StageView(QtHost& host, QWidget* parent = nullptr);
+  QImage& Frame() { return frame_; }
+  // Where the stage lies inside the widget, and the mapping of points both ways.
+  QRect StageArea() const;
+  QPoint ToStage(const QPointF& widgetPoint) const;
+  QPoint FromStage(int x, int y) const;
+  void RepaintStageRect(const QRect& stageRect);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
+
+ private:
+  QtHost& host_;
+  QImage frame_;
+};
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MainWindow(QtHost& host);
+  StageView* PB() { return pb_; }
+  QWidget* Panel1() { return panel1_; }
+  void SetClientSize(int width, int height);
+
+ protected:
+  void keyPressEvent(QKeyEvent*) override;
+  void keyReleaseEvent(QKeyEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
+  void closeEvent(QCloseEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  bool focusNextPrevChild(bool) override { return false; }  // Tab is a game key
+
+ private:
+  QtHost& host_;
+  StageView* pb_;
+  QWidget* panel1_;
+  int wheelRemainder_ = 0;
+};
+
+// Virtual-key code of a Qt key; 0 when the engine has no use for it.
+int VirtualKeyOf(int qtKey);
+
+}  // namespace glomix

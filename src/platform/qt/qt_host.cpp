@@ -1,0 +1,160 @@
+#include "platform/qt/qt_host.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMessageBox>
+#include <QScreen>
+#include <QThread>
+#include <exception>
+
+#include "app/form1.h"
+#include "platform/qt/main_window.h"
+#include "platform/text_encoding.h"
+
+namespace glomix {
+namespace {
+constexpr int kTimerPeriodMs = 55;
+}
+
+QtHost::QtHost() : window_(std::make_unique<MainWindow>(*this)) {
+  clock_.start();
+  idleTimer_.setSingleShot(true);
+  idleTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&idleTimer_, &QTimer::timeout, this, [this] { IdlePass(); });
+  timer1_.setTimerType(Qt::PreciseTimer);
+  timer1_.setInterval(kTimerPeriodMs);
+  connect(&timer1_, &QTimer::timeout, this, [this] { Guard([this] { form_->Timer1Timer(); }); });
+}
+
+QtHost::~QtHost() = default;
+
+void QtHost::Start() {
+  window_->show();
+  window_->activateWindow();
+  window_->setFocus();
+  timer1_.start();
+  ArmIdle(Now());
+}
+
+void QtHost::Guard(const std::function<void()>& handler) {
+  if (failed_ || !form_) return;
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    failed_ = true;
+    QMessageBox::critical(nullptr, "Glomix", QString::fromUtf8(e.what()));
+    QApplication::exit(0);
+  } catch (...) {
+    failed_ = true;
+    QMessageBox::critical(nullptr, "Glomix", QString());
+    QApplication::exit(0);
+  }
+}
+
+void QtHost::ArmIdle(uint32_t at) {
+  const int32_t delay = static_cast<int32_t>(at - Now());
+  idleTimer_.start(delay > 0 ? delay : 0);
+}
+
+// One idle pass. Passes never nest: one that arrives while a pass pumps messages inside a command
+// or while a modal box is open waits for the next round, as an idle handler does.
+void QtHost::IdlePass() {
+  if (failed_) return;
+  if (inIdle_ || modalDepth_ > 0) {
+    ArmIdle(Now() + 20);
+    return;
+  }
+  inIdle_ = true;
+  uint32_t due = Now();
+  Guard([&] { due = form_->AppIdle(); });
+  inIdle_ = false;
+  if (window_->isVisible()) ArmIdle(due);
+}
+
+bool QtHost::AcceptClose() {
+  bool allowed = false;
+  Guard([&] { allowed = form_->FormCloseQuery(); });
+  if (allowed || failed_) {
+    idleTimer_.stop();
+    timer1_.stop();
+    Guard([&] { form_->FormDestroy(); });
+    return true;
+  }
+  return false;
+}
+
+uint32_t QtHost::Now() { return static_cast<uint32_t>(clock_.elapsed()); }
+
+void QtHost::Sleep(uint32_t ms) { QThread::msleep(ms); }
+
+void QtHost::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtHost::Present(const Surface& stage, const Rect& area) {
+  QImage& frame = window_->PB()->Frame();
+  const Rect r = ClipRect(area, std::min(stage.width, frame.width()), std::min(stage.height, frame.height()));
+  if (r.Empty()) return;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    std::memcpy(frame.scanLine(y) + r.x * 3, stage.Row(y) + r.x * 3, static_cast<size_t>(r.w) * 3);
+  }
+  window_->PB()->RepaintStageRect(QRect(r.x, r.y, r.w, r.h));
+}
+
+void QtHost::SetCaption(std::string_view sjis) {
+  window_->setWindowTitle(QString::fromStdString(SjisToUtf8(sjis)));
+}
+
+void QtHost::SetClientSize(int width, int height) { window_->SetClientSize(width, height); }
+
+void QtHost::RequestClose() { window_->close(); }
+
+void QtHost::ShowToolStrip(bool shown) {
+  if (shown) window_->Panel1()->raise();
+  window_->Panel1()->setVisible(shown);
+}
+
+WindowControl QtHost::ControlUnderCursor() {
+  QWidget* w = QApplication::widgetAt(QCursor::pos());
+  if (!w) return WindowControl::None;
+  if (w == window_->Panel1() || window_->Panel1()->isAncestorOf(w)) return WindowControl::ToolStrip;
+  if (w == window_->PB()) return WindowControl::Stage;
+  return WindowControl::None;
+}
+
+void QtHost::MoveCursorToStage(int x, int y) {
+  QCursor::setPos(window_->PB()->mapToGlobal(window_->PB()->FromStage(x, y)));
+}
+
+int QtHost::ScreenWidth() {
+  QScreen* screen = window_->screen();
+  return screen ? screen->geometry().width() : 1920;
+}
+
+MessageResult QtHost::ShowMessage(std::string_view textSjis, std::string_view captionSjis,
+                                  MessageIcon icon, MessageButtons buttons) {
+  QMessageBox box(window_->isVisible() ? window_.get() : nullptr);
+  box.setWindowTitle(QString::fromStdString(SjisToUtf8(captionSjis)));
+  box.setText(QString::fromStdString(SjisToUtf8(textSjis)));
+  switch (icon) {
+    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MessageIcon::None: break;
+  }
+  switch (buttons) {
+    case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case MessageButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MessageButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+  }
+  ++modalDepth_;
+  const int answer = box.exec();
+  --modalDepth_;
+  switch (answer) {
+    case QMessageBox::Cancel: return MessageResult::Cancel;
+    case QMessageBox::Yes: return MessageResult::Yes;
+    case QMessageBox::No: return MessageResult::No;
+    default: return MessageResult::Ok;
+  }
+}
+
+}  // namespace glomix

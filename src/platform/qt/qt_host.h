@@ -1,0 +1,62 @@
+#pragma once
+// The real desktop host: a Qt main window, the 55 ms timer, an idle pass that re-arms itself at
+// the time the engine asks for (the event loop sleeps in between, so waiting for a click costs
+// next to no CPU), modal message boxes and message pumping for the engine's nested loops.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "platform/host.h"
+
+namespace glomix {
+
+class MainWindow;
+class TForm1;
+
+class QtHost : public QObject, public Host {
+  Q_OBJECT
+ public:
+  QtHost();
+  ~QtHost() override;
+  void Attach(TForm1* form) { form_ = form; }
+  // Shows the window and starts the idle passes and the timer.
+  void Start();
+  MainWindow& Window() { return *window_; }
+
+  // Runs an engine handler; an exception that escapes it is shown once and ends the program.
+  void Guard(const std::function<void()>& handler);
+  TForm1* Form() { return form_; }
+  bool AcceptClose();  // the close query, from the window's close event
+
+  // Host.
+  uint32_t Now() override;
+  void Sleep(uint32_t ms) override;
+  void ProcessMessages() override;
+  void Present(const Surface& stage, const Rect& area) override;
+  void SetCaption(std::string_view sjis) override;
+  void SetClientSize(int width, int height) override;
+  void RequestClose() override;
+  void ShowToolStrip(bool shown) override;
+  WindowControl ControlUnderCursor() override;
+  void MoveCursorToStage(int x, int y) override;
+  int ScreenWidth() override;
+  MessageResult ShowMessage(std::string_view textSjis, std::string_view captionSjis,
+                            MessageIcon icon, MessageButtons buttons) override;
+
+ private:
+  void IdlePass();
+  void ArmIdle(uint32_t at);
+
+  TForm1* form_ = nullptr;
+  std::unique_ptr<MainWindow> window_;
+  QElapsedTimer clock_;
+  QTimer idleTimer_;
+  QTimer timer1_;
+  bool inIdle_ = false;
+  int modalDepth_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace glomix

@@ -1,0 +1,22 @@
+#include "platform/qt/qt_runner.h"
+
+#include <QApplication>
+
+#include "app/form1.h"
+#include "platform/qt/qt_host.h"
+
+namespace glomix {
+
+int RunWindowed(const CommandLine&, const std::string& gameFolder, int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Glomix");
+  QtHost host;
+  TForm1 form(host, gameFolder);
+  host.Attach(&form);
+  host.Guard([&] { form.FormCreate(); });
+  host.Start();
+  app.exec();
+  return ExitCode::Ok;
+}
+
+}  // namespace glomix
