@@ -1,0 +1,36 @@
+#pragma once
+// Conversions between loose source files and archive entries, one pair per kind of entry.
+// gmz's pack, extract and build call these; each kind lives in its own file
+// (picture_convert.cpp, sound_convert.cpp).
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace glomix::gmz {
+
+using Bytes = std::vector<uint8_t>;
+
+// Pictures: a .png or .bmp becomes a compressed bitmap entry; a .jpg is stored as it is.
+// With `withMask`, transparency is kept in the form `maskForm` names ("separate" writes the mask
+// as its own entry NAME + "M", returned in `maskEntry`; "side" and "stacked" put mask and colour in
+// one picture).
+struct PictureOptions {
+  std::string maskForm;  // empty: no mask
+};
+bool EncodePictureFile(const std::filesystem::path& source, const PictureOptions& options,
+                       Bytes* entry, Bytes* maskEntry, std::string* error);
+// Writes a picture entry (compressed bitmap or JPEG) as a PNG file.
+bool WritePictureEntryAsPng(const Bytes& entry, const std::filesystem::path& target, std::string* error);
+bool IsPictureEntry(const Bytes& entry);
+
+// Sounds: a .wav becomes a WADY entry with the effect codec, or with the music codec and a loop
+// point (in frames; -1 for none); a .ogg is stored as it is.
+enum class SoundCodec { Effect, Music };
+bool EncodeWavFile(const std::filesystem::path& source, SoundCodec codec, int64_t loopFrame,
+                   Bytes* entry, std::string* error);
+// Writes a WADY entry as a WAV file.
+bool WriteWadyEntryAsWav(const Bytes& entry, const std::filesystem::path& target, std::string* error);
+bool IsWadyEntry(const Bytes& entry);
+
+}  // namespace glomix::gmz
