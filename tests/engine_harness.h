@@ -85,6 +85,7 @@ class RecordingForm : public TForm1 {
   void HideTextWindow() override { Note("HideTextWindow"); }
   void StaffRollClick(MouseButton, int, int) override { Note("StaffRollClick"); }
   void StaffRollStep() override { Note("StaffRollStep"); }
+  void SkipTextScroll(int how) override { Note("SkipTextScroll " + std::to_string(how)); }
   void StaffRollControl(int a) override { Note("StaffRollControl " + std::to_string(a)); }
   void MapClick(MouseButton, int, int) override { Note("MapClick"); }
   void MapScreenStep() override { Note("MapScreenStep"); }

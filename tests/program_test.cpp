@@ -1,0 +1,147 @@
+// The glomix program as a player or a script starts it: exit codes, the single-instance guard,
+// the headless runner's options and outputs.
+#include <sys/file.h>
+
+#include "engine_harness.h"
+#include "gfx/png_file.h"
+#include "platform/instance_lock.h"
+#include "process_runner.h"
+
+namespace glomix::testing {
+namespace {
+
+// User plus system CPU time of a running process, from /proc.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoll(field);
+    if (i == 15) stime = std::stoll(field);
+  }
+  return double(utime + stime) / sysconf(_SC_CLK_TCK);
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game.Touch("gz_data.gmz");
+    game.Touch("gz_gra.gmz");
+    env = {{"XDG_RUNTIME_DIR", runtime.path().string()},
+           {"XDG_CONFIG_HOME", (runtime.path() / "config").string()},
+           {"QT_QPA_PLATFORM", "offscreen"}};
+  }
+  int Run(const std::vector<std::string>& args, ChildProcess* child, int timeoutMs = 60000) {
+    std::vector<std::string> argv{GLOMIX_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    StartProcess(child, argv, env, (runtime.path() / ("run" + std::to_string(runs++))).string());
+    return child->Wait(timeoutMs);
+  }
+  std::string Path(const char* name) const { return (runtime.path() / name).string(); }
+  void WriteFile(const char* name, const std::string& text) const {
+    std::ofstream(runtime.path() / name, std::ios::binary) << text;
+  }
+
+  TempFolder game, runtime;
+  std::map<std::string, std::string> env;
+  int runs = 0;
+};
+
+TEST_F(ProgramTest, HeadlessWithoutGameDataSaysSoAndFails) {
+  TempFolder empty;
+  ChildProcess child;
+  EXPECT_EQ(Run({"--headless", empty.path().string()}, &child), 2);
+  const std::string err = child.Err();
+  EXPECT_NE(err.find("ゲームデータを読み込めません。"), std::string::npos) << err;
+}
+
+TEST_F(ProgramTest, BadCommandLinesAndInputScriptsAreRefusedWithTheReason) {
+  WriteFile("bad.txt", "wait 10\nclick 5\n");
+  struct Case { std::vector<std::string> args; const char* says; };
+  const Case cases[] = {
+      {{"--headless"}, "needs GAME_DIR"},
+      {{"--headless", game.path().string(), "--time-limit", "soon"}, "--time-limit"},
+      {{"--headless", game.path().string(), "--shot-at", "100"}, "MS:FILE"},
+      {{"--frobnicate"}, "unknown option"},
+      {{"--headless", game.path().string(), "--input", Path("bad.txt")}, "bad.txt:2: click needs X Y"},
+      {{"--headless", game.path().string(), "--input", Path("missing.txt")}, "cannot read input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    ChildProcess child;
+    EXPECT_EQ(Run(c.args, &child), 3);
+    EXPECT_NE(child.Err().find(c.says), std::string::npos) << child.Err();
+  }
+}
+
+TEST_F(ProgramTest, HeadlessRunWritesShotsAndStateTheSameEveryTime) {
+  WriteFile("input.txt", "wait 100\nclick 10 20\nshot " + Path("mid.png") + "\nwait 50\nkey Space\n");
+  std::string dumps[2];
+  for (int i = 0; i < 2; ++i) {
+    ChildProcess child;
+    ASSERT_EQ(Run({"--headless", game.path().string(), "--input", Path("input.txt"), "--time-limit",
+                   "500", "--seed", "7", "--shot", Path("end.png"), "--shot-at",
+                   "200:" + Path("at200.png"), "--dump-state", Path("state.json")},
+                  &child),
+              0)
+        << child.Err();
+    dumps[i] = ChildProcess::Slurp(Path("state.json"));
+  }
+  EXPECT_EQ(dumps[0], dumps[1]);
+  const std::string& json = dumps[0];
+  // Passes every 20 ms until Space turns auto on at 150 ms; from the pass at 160 ms they are
+  // 4 * 5 + 15 = 35 ms apart: 9 + 9 passes in 500 ms.
+  for (const char* key : {"\"ScreenMode\":0", "\"PassCounter\":18", "\"TickCounter\":9",
+                          "\"LastMouseX\":10", "\"LastMouseY\":20", "\"CurrentScriptName\":\"main\"",
+                          "\"V\":[0,", "\"S\":[3,", "\"G\":[", "\"ReadMarks\":[]"}) {
+    EXPECT_NE(json.find(key), std::string::npos) << key << "\n" << json.substr(0, 2000);
+  }
+  for (const char* shot : {"mid.png", "end.png", "at200.png"}) {
+    RgbaImage image;
+    ASSERT_TRUE(ReadPng(Path(shot), image)) << shot;
+    EXPECT_EQ(image.width, 800);
+    EXPECT_EQ(image.height, 600);
+    EXPECT_EQ(image.pixels[0] + image.pixels[1] + image.pixels[2], 0);  // a black stage
+  }
+}
+
+TEST_F(ProgramTest, SecondCopyLeavesAtOnceWithCodeOne) {
+  ChildProcess first;
+  std::vector<std::string> argv{GLOMIX_BINARY, game.path().string()};
+  StartProcess(&first, argv, env, Path("first"));
+  // Wait until the first copy holds the lock.
+  const std::string lockPath = (runtime.path() / "GLOMIXENGINE.lock").string();
+  bool held = false;
+  for (int i = 0; i < 500 && !held; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int fd = open(lockPath.c_str(), O_RDWR);
+    if (fd >= 0) {
+      held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+      close(fd);
+    }
+    ASSERT_EQ(first.Wait(0), -1) << "the first copy ended: " << first.Err();
+  }
+  ASSERT_TRUE(held);
+
+  // Waiting for a click, the window sleeps between passes instead of spinning.
+  const double cpuBefore = CpuSeconds(first.pid);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LT(CpuSeconds(first.pid) - cpuBefore, 0.25);
+
+  ChildProcess second;
+  EXPECT_EQ(Run({game.path().string()}, &second, 10000), 1);
+  EXPECT_EQ(second.Out(), "");
+  EXPECT_EQ(second.Err(), "");
+
+  // A copy that crashed leaves no lock behind.
+  first.Kill(SIGKILL);
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  InstanceLock again("GLOMIXENGINE");
+  EXPECT_TRUE(again.Acquired());
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+}  // namespace
+}  // namespace glomix::testing
