@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/engine_state.h"
 #include "app/random.h"
+#include "data/archive.h"
 #include "data/game_config.h"
+#include "data/settings_store.h"
 #include "data/user_settings.h"
 #include "gfx/surface.h"
 #include "platform/host.h"
@@ -75,6 +78,10 @@ class TForm1 {
   bool RandomSeeded = false;  // set by a host that seeds the generator itself (headless --seed)
   Surface StageSurface;       // what the window shows
   Surface SceneSurface;       // the stage without the text window
+  ArchiveSet Archives;        // every archive index, read at start-up
+  SettingsStore UserStore;    // the player's settings of this game (MAKER_REG / GAME_ID)
+  SettingsStore GameClearStore;  // the fixed store of the `gameclr` command
+  std::vector<std::string> ConfigProblems;  // lines of "_config" that had to be guessed at
 
   // Keyboard and mouse helpers shared by the handlers.
   void ClickAtLastMouse(MouseButton button);

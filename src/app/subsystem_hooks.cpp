@@ -7,15 +7,6 @@
 
 namespace glomix {
 
-// Data files, configuration, settings.
-void TForm1::OpenScriptArchives() {}
-void TForm1::ReadGameConfiguration() {}
-void TForm1::ReadUserSettings() {}
-bool TForm1::OpenArchives() {
-  std::error_code ec;
-  return std::filesystem::exists(GamePath("gz_gra.gmz"), ec);
-}
-
 // Script engine.
 void TForm1::StepScript() {}
 bool TForm1::LoadScript(const std::string&) { return false; }

@@ -3,6 +3,8 @@
 // read once at start-up; a reader then looks a name up, opens the file, reads the entry and
 // closes the file again. Game data is outside input: every read is checked against the file.
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +39,69 @@ struct ArchiveSet {
   ArchiveIndex Bgm;       // gz_bgm.gmz
   ArchiveIndex Anim[2];   // gz_anim.gmz, gz_anim2.gmz
 };
+
+// ---- Reading indexes.
+
+// Where an index is read from: a file, or bytes in memory (tests and fuzzing).
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual uint64_t Size() const = 0;
+  // Reads exactly `count` bytes at `offset`; false when they are not all there.
+  virtual bool ReadAt(uint64_t offset, void* buffer, size_t count) = 0;
+};
+
+enum class ArchiveLayout { A, B };
+inline constexpr int kLayoutARecordSize = 64;  // 56 name bytes, offset, size
+inline constexpr int kLayoutANameWidth = 56;
+
+// Reads an index of either layout. An index whose count or name width is negative or larger
+// than the source can hold comes out empty (Count 0). FileName is left alone.
+void ReadArchiveIndex(ByteSource& source, ArchiveLayout layout, ArchiveIndex* index);
+// Reads the index of `file`; an archive that cannot be opened leaves an empty index with an
+// empty FileName, otherwise FileName is `file`.
+void ReadArchiveIndexFile(const std::filesystem::path& file, ArchiveLayout layout, ArchiveIndex* index);
+
+// Upper case as archive names are stored: ASCII letters only, and never the second byte of a
+// two-byte Shift-JIS character.
+std::string UpperCaseSjis(std::string_view text);
+inline bool IsSjisLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// ---- Script entries. They are stored negated (each byte b as 256 - b); these undo it.
+void NegateBytes(std::vector<uint8_t>* bytes);
+bool ReadScriptEntry(const ArchiveIndex& index, int position, std::vector<uint8_t>* out);
+// A script entry by name: gz_data2.gmz first, then gz_data.gmz. False when neither holds it.
+bool ReadScriptEntryByName(const ArchiveSet& set, std::string_view name, std::vector<uint8_t>* out);
+
+// ---- Opening the set (archive_set.cpp).
+
+// The counts of the game configuration that let archives come from the CD folder.
+struct CdFallbackCounts {
+  int32_t Gra = 0, Gjp = 0, Wav = 0, Ogg = 0, Se = 0, Anim = 0;
+};
+
+// Reads gz_data.gmz and gz_data2.gmz beside the game.
+void OpenScriptArchiveSet(const std::filesystem::path& gameFolder, ArchiveSet* set);
+
+// The CD folder as the archives use it: the setting with one trailing backslash removed.
+std::string CdFolderFromSetting(const std::string& cdDir);
+// Whether a folder is on an optical disc whose volume can be read (Ogg archives come from the CD
+// folder only then). Tests replace it.
+using OpticalDiscTest = std::function<bool(const std::filesystem::path&)>;
+bool IsOpticalDiscFolder(const std::filesystem::path& folder);
+
+// Resolves and reads every other archive: pictures, JPEG, waves, effects, Ogg, music,
+// animations. False when the first graphics archive exists neither beside the game nor in the
+// CD folder.
+bool OpenArchiveSet(const std::filesystem::path& gameFolder, const CdFallbackCounts& counts,
+                    const std::string& cdDirSetting, ArchiveSet* set,
+                    const OpticalDiscTest& isOpticalDisc = IsOpticalDiscFolder);
+
+// The path an archive is read from: the plain file when it exists; else, when `useCd`, the CD
+// folder followed directly by the file name when that exists; else empty. A relative CD path
+// is taken from the game folder.
+std::filesystem::path ResolveArchivePath(const std::filesystem::path& gameFolder,
+                                         const std::string& fileName, bool useCd,
+                                         const std::string& cdFolder);
 
 }  // namespace glomix

@@ -1,0 +1,160 @@
+// Archive indexes and entry reading. The index counts and name widths come from outside, so
+// every record range is checked against the file before anything is allocated or read.
+#include "data/archive.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+namespace glomix {
+namespace {
+
+int32_t LittleEndian32(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The NUL-terminated name at the start of a field of `width` bytes (the whole field when it
+// holds no NUL).
+std::string NameInField(const uint8_t* field, size_t width) {
+  const void* nul = std::memchr(field, 0, width);
+  size_t length = nul ? static_cast<const uint8_t*>(nul) - field : width;
+  return std::string(reinterpret_cast<const char*>(field), length);
+}
+
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(const std::filesystem::path& path) : file_(std::fopen(path.c_str(), "rb")) {
+    if (file_ && std::fseek(file_, 0, SEEK_END) == 0) {
+      long end = std::ftell(file_);
+      if (end > 0) size_ = static_cast<uint64_t>(end);
+    }
+  }
+  ~FileSource() override {
+    if (file_) std::fclose(file_);
+  }
+  bool IsOpen() const { return file_ != nullptr; }
+  uint64_t Size() const override { return size_; }
+  bool ReadAt(uint64_t offset, void* buffer, size_t count) override {
+    if (!file_ || offset > size_ || count > size_ - offset) return false;
+    if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) return false;
+    return std::fread(buffer, 1, count, file_) == count;
+  }
+
+ private:
+  std::FILE* file_;
+  uint64_t size_ = 0;
+};
+
+void ClearIndex(ArchiveIndex* index) {
+  index->Names.clear();
+  index->Offsets.clear();
+  index->Sizes.clear();
+  index->Count = 0;
+  index->NameWidth = 0;
+}
+
+}  // namespace
+
+std::string UpperCaseSjis(std::string_view text) {
+  std::string out(text);
+  for (size_t i = 0; i < out.size(); ++i) {
+    uint8_t b = static_cast<uint8_t>(out[i]);
+    if (IsSjisLeadByte(b)) {
+      ++i;  // the trail byte may look like a lower-case letter; it is part of the character
+    } else if (b >= 'a' && b <= 'z') {
+      out[i] = static_cast<char>(b - 'a' + 'A');
+    }
+  }
+  return out;
+}
+
+int ArchiveIndex::FindEntry(std::string_view name) const {
+  const std::string wanted = UpperCaseSjis(name);
+  for (size_t i = 0; i < Names.size(); ++i) {
+    if (Names[i] == wanted) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void ReadArchiveIndex(ByteSource& source, ArchiveLayout layout, ArchiveIndex* index) {
+  ClearIndex(index);
+  const uint64_t fileSize = source.Size();
+  uint8_t header[8];
+  const size_t headerSize = layout == ArchiveLayout::A ? 4 : 8;
+  if (!source.ReadAt(0, header, headerSize)) return;
+  const int32_t count = LittleEndian32(header);
+  const int32_t width = layout == ArchiveLayout::A ? kLayoutANameWidth : LittleEndian32(header + 4);
+  if (count <= 0 || width < 0) return;
+  const uint64_t recordSize = static_cast<uint64_t>(width) + 8;
+  // The records must lie inside the file; this also bounds the allocation below.
+  if (recordSize > fileSize || static_cast<uint64_t>(count) > (fileSize - headerSize) / recordSize)
+    return;
+  std::vector<uint8_t> records(static_cast<size_t>(count * recordSize));
+  if (!source.ReadAt(headerSize, records.data(), records.size())) return;
+
+  index->Names.reserve(count);
+  index->Offsets.reserve(count);
+  index->Sizes.reserve(count);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* record = records.data() + i * recordSize;
+    index->Names.push_back(UpperCaseSjis(NameInField(record, width)));
+    index->Offsets.push_back(LittleEndian32(record + width));
+    index->Sizes.push_back(LittleEndian32(record + width + 4));
+  }
+  index->Count = count;
+  if (layout == ArchiveLayout::B) index->NameWidth = width;
+}
+
+void ReadArchiveIndexFile(const std::filesystem::path& file, ArchiveLayout layout, ArchiveIndex* index) {
+  ClearIndex(index);
+  index->FileName.clear();
+  if (file.empty()) return;
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return;
+  FileSource source(file);
+  if (!source.IsOpen()) return;
+  index->FileName = file.string();
+  ReadArchiveIndex(source, layout, index);
+}
+
+bool ReadEntry(const ArchiveIndex& index, int position, std::vector<uint8_t>* out) {
+  out->clear();
+  if (position < 0 || position >= static_cast<int>(index.Names.size()) || index.FileName.empty())
+    return false;
+  const int32_t offset = index.Offsets[position];
+  const int32_t size = index.Sizes[position];
+  if (offset < 0 || size < 0) return false;
+  FileSource source(index.FileName);
+  if (!source.IsOpen()) return false;
+  const uint64_t end = static_cast<uint64_t>(offset) + static_cast<uint64_t>(size);
+  if (end > source.Size()) return false;
+  out->resize(static_cast<size_t>(size));
+  if (size > 0 && !source.ReadAt(static_cast<uint64_t>(offset), out->data(), out->size())) {
+    out->clear();
+    return false;
+  }
+  return true;
+}
+
+void NegateBytes(std::vector<uint8_t>* bytes) {
+  for (uint8_t& b : *bytes) b = static_cast<uint8_t>(-b);
+}
+
+bool ReadScriptEntry(const ArchiveIndex& index, int position, std::vector<uint8_t>* out) {
+  if (!ReadEntry(index, position, out)) return false;
+  NegateBytes(out);
+  return true;
+}
+
+bool ReadScriptEntryByName(const ArchiveSet& set, std::string_view name, std::vector<uint8_t>* out) {
+  out->clear();
+  for (const ArchiveIndex* index : {&set.Data2, &set.Data}) {
+    int position = index->FindEntry(name);
+    if (position >= 0) return ReadScriptEntry(*index, position, out);
+  }
+  return false;
+}
+
+}  // namespace glomix

@@ -1,0 +1,70 @@
+#pragma once
+// The player's settings: text values by name (names compare without letter case), one store per
+// (key, subkey) pair, each kept as a small INI-like file under the user's configuration folder:
+//   <config>/glomix/<key>/<subkey>.ini
+// Every write replaces the file atomically, so a crash leaves the old or the new file, never half.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/game_config.h"
+#include "data/user_settings.h"
+
+namespace glomix {
+
+// The fixed store that the `gameclr` command uses whatever the game's configuration says.
+inline constexpr const char* kGameClearKey = "Software\\Duskwane";
+inline constexpr const char* kGameClearSubkey = "vesp";
+
+class SettingsStore {
+ public:
+  // Reads the store kept in `file`; a missing or unreadable file is an empty store.
+  void Open(std::filesystem::path file);
+  const std::filesystem::path& File() const { return file_; }
+
+  std::optional<std::string> ReadText(std::string_view name) const;
+  std::string ReadString(std::string_view name, const std::string& fallback) const;
+  // A value that is missing or is not a decimal integer gives `fallback`.
+  int32_t ReadInteger(std::string_view name, int32_t fallback) const;
+
+  // Writes one value (creating the folders and the file when needed). The file is read again
+  // first, so two stores on one file do not undo each other's values. False when the file could
+  // not be written; the value is then still kept for this run.
+  bool WriteSetting(std::string_view name, std::string_view value);
+  bool WriteSetting(std::string_view name, int32_t value);
+
+ private:
+  struct Value {
+    std::string name;  // as first written
+    std::string text;
+  };
+  Value* Find(std::string_view name);
+  const Value* Find(std::string_view name) const;
+  void Load();
+  bool Save() const;
+
+  std::filesystem::path file_;
+  std::vector<Value> values_;  // in file order
+};
+
+// True, with the value, when `text` is a decimal integer that fits 32 bits ("-12", "+3", "0").
+bool ParseDecimalSetting(std::string_view text, int32_t* value);
+
+// $XDG_CONFIG_HOME when set to an absolute path, else ~/.config.
+std::filesystem::path UserConfigFolder();
+// One path component made from a name that comes from game data (Shift-JIS): converted to UTF-8,
+// with separators, control characters and a leading dot replaced, so that it can never name
+// another folder.
+std::string SafePathComponent(std::string_view sjisName);
+// <config>/glomix/<key>/<subkey>.ini
+std::filesystem::path SettingsStorePath(std::string_view key, std::string_view subkey);
+
+// The start-up reads of every user setting, with the defaults that the configuration gives, in
+// their fixed order. SMode 0 becomes 2 when the screen is at most 600 pixels wide.
+UserSettings ReadUserSettingsFrom(const SettingsStore& store, const GameConfig& config,
+                                  const std::filesystem::path& gameFolder, int screenWidth);
+
+}  // namespace glomix
