@@ -23,6 +23,9 @@ bool EncodePictureFile(const std::filesystem::path& source, const PictureOptions
 // Writes a picture entry (compressed bitmap or JPEG) as a PNG file.
 bool WritePictureEntryAsPng(const Bytes& entry, const std::filesystem::path& target, std::string* error);
 bool IsPictureEntry(const Bytes& entry);
+// The entry name under which the engine looks up a picture's separate mask: the picture's name
+// with its first character replaced by "M" (the name for `maskEntry` above).
+std::string MaskEntryNameFor(const std::string& pictureName);
 
 // Sounds: a .wav becomes a WADY entry with the effect codec, or with the music codec and a loop
 // point (in frames; -1 for none); a .ogg is stored as it is.

@@ -1,15 +1,43 @@
+// Pictures between loose files and archive entries; the format work lives in src/gfx.
 #include "converters.h"
+
+#include "gfx/compressed_picture.h"
+#include "gfx/jpeg_picture.h"
+#include "gfx/picture.h"
+#include "gfx/picture_encoder.h"
+#include "gfx/png_file.h"
 
 namespace glomix::gmz {
 
-bool EncodePictureFile(const std::filesystem::path&, const PictureOptions&, Bytes*, Bytes*, std::string* error) {
-  *error = "pictures are not supported yet";
-  return false;
+bool EncodePictureFile(const std::filesystem::path& source, const PictureOptions& options,
+                       Bytes* entry, Bytes* maskEntry, std::string* error) {
+  MaskForm form;
+  if (!ParseMaskForm(options.maskForm, &form)) {
+    *error = "unknown mask form \"" + options.maskForm + "\" (separate, side or stacked)";
+    return false;
+  }
+  EncodedPicture encoded;
+  if (!EncodePictureSource(source, form, &encoded, error)) return false;
+  *entry = std::move(encoded.entry);
+  if (maskEntry) *maskEntry = std::move(encoded.maskEntry);
+  return true;
 }
-bool WritePictureEntryAsPng(const Bytes&, const std::filesystem::path&, std::string* error) {
-  *error = "pictures are not supported yet";
-  return false;
+
+bool WritePictureEntryAsPng(const Bytes& entry, const std::filesystem::path& target, std::string* error) {
+  Surface picture;
+  if (!DecodePictureEntry(entry, picture)) {
+    *error = "the picture entry is damaged";
+    return false;
+  }
+  if (!WritePng(target.string(), picture)) {
+    *error = "cannot write " + target.string();
+    return false;
+  }
+  return true;
 }
-bool IsPictureEntry(const Bytes&) { return false; }
+
+bool IsPictureEntry(const Bytes& entry) { return LooksLikeJpeg(entry) || LooksLikeCompressedPicture(entry); }
+
+std::string MaskEntryNameFor(const std::string& pictureName) { return MaskEntryName(pictureName); }
 
 }  // namespace glomix::gmz

@@ -1,0 +1,39 @@
+#pragma once
+// Pictures by name: the JPEG archive is searched first, then the compressed-bitmap archives from
+// the highest-numbered down to gz_gra.gmz; the first archive that holds the name wins. There is no
+// cache: every load reads and decodes the entry again.
+#include <string>
+#include <span>
+#include <string_view>
+
+#include "data/archive.h"
+#include "gfx/surface.h"
+
+namespace glomix {
+
+enum class PictureSource { None, Jpeg, CompressedBitmap };
+
+// Which archive and entry a picture name resolves to.
+struct PictureLocation {
+  PictureSource source = PictureSource::None;
+  const ArchiveIndex* archive = nullptr;
+  int position = -1;
+};
+
+PictureLocation FindPicture(const ArchiveSet& archives, std::string_view name);
+
+// Loads the named picture into `surface`, which takes the picture's size. False when no archive
+// holds the name or its entry cannot be read or decoded whole; the surface is then unchanged.
+bool LoadPicture(const ArchiveSet& archives, std::string_view name, Surface& surface);
+
+// The same search as LoadPicture, without reading anything.
+bool PictureExists(const ArchiveSet& archives, std::string_view name);
+
+// Decodes a picture entry of either kind: JPEG when it starts like one, else a compressed bitmap.
+// False (surface unchanged) when it is damaged.
+bool DecodePictureEntry(std::span<const uint8_t> entry, Surface& surface);
+
+// The separate mask of a sprite picture: the name with its first character replaced by "M".
+std::string MaskEntryName(std::string_view pictureName);
+
+}  // namespace glomix
