@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   }
   // A second copy leaves at once, silently.
   InstanceLock lock("GLOMIXENGINE");
-  if (!lock.Acquired()) return ExitCode::AlreadyRunning;
+  if (lock.HeldElsewhere()) return ExitCode::AlreadyRunning;
 #ifdef GLOMIX_WITH_QT
   return RunWindowed(cl, gameFolder, argc, argv);
 #else

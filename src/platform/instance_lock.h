@@ -13,16 +13,20 @@ class InstanceLock {
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
 
-  // False when another process holds the lock (or it could not be taken at all).
+  // True when another process holds the lock. When the lock file cannot be made at all (no
+  // writable folder), nobody can hold it either, and the program starts unguarded.
+  bool HeldElsewhere() const { return heldElsewhere_; }
   bool Acquired() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
   int fd_ = -1;
+  bool heldElsewhere_ = false;
 };
 
-// The folder for per-user locks: $XDG_RUNTIME_DIR when set, else a private folder under /tmp.
+// The folder for per-user locks: $XDG_RUNTIME_DIR when it is a folder, else a private folder
+// under /tmp.
 std::string InstanceLockFolder();
 
 }  // namespace glomix
