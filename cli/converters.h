@@ -35,5 +35,14 @@ bool EncodeWavFile(const std::filesystem::path& source, SoundCodec codec, int64_
 // Writes a WADY entry as a WAV file.
 bool WriteWadyEntryAsWav(const Bytes& entry, const std::filesystem::path& target, std::string* error);
 bool IsWadyEntry(const Bytes& entry);
+// The same with the codec known from the archive the entry came from (effect archives hold the
+// effect codec, the music archive the music codec).
+bool WriteWadyEntryAsWav(const Bytes& entry, SoundCodec codec, const std::filesystem::path& target,
+                         std::string* error);
+// Which codec a WADY entry most likely uses: music entries carry a step scale and exactly one
+// encoded byte per sample.
+SoundCodec GuessWadyCodec(const Bytes& entry);
+// The loop point of a music entry in frames (0 when it loops to the start); -1 when not music.
+int64_t WadyLoopFrame(const Bytes& entry);
 
 }  // namespace glomix::gmz
