@@ -1,0 +1,102 @@
+#pragma once
+// Hand-written compressed bitmap entries for the picture tests: items are written the way the
+// format lays them out, independently of the engine's encoder.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace glomix::testing {
+
+// The dictionary stage's items, with the flag byte before each group of eight.
+class ItemWriter {
+ public:
+  ItemWriter& Literal(uint8_t b) {
+    Begin(false);
+    bytes_.push_back(b);
+    return *this;
+  }
+  // A literal run of 9 to 40 bytes.
+  ItemWriter& Run(const std::vector<uint8_t>& data) {
+    Begin(true);
+    bytes_.push_back(uint8_t((data.size() - 9) << 2 | 3));
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+    return *this;
+  }
+  // Literal items (runs where possible) for any number of bytes.
+  ItemWriter& Literals(const std::vector<uint8_t>& data) {
+    size_t i = 0;
+    while (data.size() - i >= 9) {
+      const size_t n = std::min<size_t>(40, data.size() - i);
+      Run(std::vector<uint8_t>(data.begin() + i, data.begin() + i + n));
+      i += n;
+    }
+    for (; i < data.size(); ++i) Literal(data[i]);
+    return *this;
+  }
+  ItemWriter& Short(int distance, int length) {  // 1..32, 2..4
+    Begin(true);
+    bytes_.push_back(uint8_t((distance - 1) << 2 | (length - 2)));
+    return *this;
+  }
+  ItemWriter& Medium(int distance, int length) {  // 1..1024, 3..18
+    Begin(true);
+    bytes_.push_back(uint8_t(0x80 | (distance - 1) >> 4));
+    bytes_.push_back(uint8_t(((distance - 1) & 0x0F) << 4 | (length - 3)));
+    return *this;
+  }
+  ItemWriter& Long(int distance, uint8_t lengthCode) {  // 1..16384
+    Begin(true);
+    bytes_.push_back(uint8_t(0xC0 | (distance - 1) >> 8));
+    bytes_.push_back(uint8_t((distance - 1) & 0xFF));
+    bytes_.push_back(lengthCode);
+    return *this;
+  }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  void Begin(bool command) {
+    if (items_ % 8 == 0) {
+      flagAt_ = bytes_.size();
+      bytes_.push_back(0);
+    }
+    if (command) bytes_[flagAt_] |= uint8_t(0x80 >> (items_ % 8));
+    ++items_;
+  }
+  std::vector<uint8_t> bytes_;
+  size_t flagAt_ = 0;
+  int items_ = 0;
+};
+
+inline std::vector<uint8_t> CompressedEntry(int width, int height, uint8_t flags,
+                                            const std::vector<uint8_t>& packed,
+                                            uint32_t runLengthLength = 0, uint8_t bytesPerPixel = 3) {
+  std::vector<uint8_t> e(16, 0);
+  const uint32_t length = uint32_t(packed.size());
+  e[2] = flags;
+  e[3] = bytesPerPixel;
+  for (int i = 0; i < 4; ++i) e[4 + i] = uint8_t(length >> (8 * i));
+  for (int i = 0; i < 4; ++i) e[8 + i] = uint8_t(runLengthLength >> (8 * i));
+  e[12] = uint8_t(width), e[13] = uint8_t(width >> 8);
+  e[14] = uint8_t(height), e[15] = uint8_t(height >> 8);
+  e.insert(e.end(), packed.begin(), packed.end());
+  return e;
+}
+
+// An entry whose run-length stream is stored as dictionary literals.
+inline std::vector<uint8_t> RunLengthEntry(int width, int height, uint8_t flags,
+                                           const std::vector<uint8_t>& stream) {
+  return CompressedEntry(width, height, uint8_t(flags | 0x40), ItemWriter().Literals(stream).bytes(),
+                         uint32_t(stream.size()));
+}
+
+// Deterministic bytes that do not repeat in short patterns.
+inline std::vector<uint8_t> NoiseBytes(size_t n, uint32_t seed = 12345) {
+  std::vector<uint8_t> out(n);
+  for (auto& b : out) {
+    seed = seed * 1103515245u + 12345u;
+    b = uint8_t(seed >> 16);
+  }
+  return out;
+}
+
+}  // namespace glomix::testing
