@@ -1,7 +1,11 @@
-// gmz: the authoring tool.
-#include <cstdio>
+// gmz: the authoring tool. Builds every data file of a game from loose sources, and back.
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main(int, char**) {
-  std::fputs("usage: gmz list|extract|pack|build ...\n", stderr);
-  return 2;
+#include "gmz_commands.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return glomix::gmz::RunGmz(args, std::cout, std::cerr);
 }

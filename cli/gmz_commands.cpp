@@ -1,0 +1,375 @@
+#include "gmz_commands.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+#include "data/game_config.h"
+#include "platform/text_encoding.h"
+
+namespace glomix::gmz {
+namespace fs = std::filesystem;
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+bool ReadWholeFile(const fs::path& file, Bytes* bytes, std::string* error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    *error = "cannot read " + file.string();
+    return false;
+  }
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    *error = "cannot read " + file.string();
+    return false;
+  }
+  return true;
+}
+
+bool StartsWith(const Bytes& b, std::string_view magic) {
+  return b.size() >= magic.size() && std::equal(magic.begin(), magic.end(), b.begin(),
+                                                [](char m, uint8_t x) { return static_cast<uint8_t>(m) == x; });
+}
+
+// Opens an archive for list and extract; a damaged index is an error here, not an empty list.
+bool OpenIndex(const fs::path& archive, ArchiveIndex* index, std::string* error) {
+  ReadArchiveIndexFile(archive, LayoutForArchive(archive), index);
+  if (index->FileName.empty()) {
+    *error = "cannot open " + archive.string();
+    return false;
+  }
+  Bytes head;
+  std::ifstream in(archive, std::ios::binary);
+  uint8_t count[4] = {};
+  in.read(reinterpret_cast<char*>(count), 4);
+  const bool claimsEntries = in.gcount() == 4 && (count[0] | count[1] | count[2] | count[3]) != 0;
+  if (index->Count == 0 && claimsEntries) {
+    *error = archive.string() + ": the index is damaged (its count or name width does not fit the file)";
+    return false;
+  }
+  return true;
+}
+
+// Wildcards '*' and '?' in a file name.
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool IsPlainArchiveName(const std::string& name) {
+  return !name.empty() && name.find_first_of("/\\") == std::string::npos && name[0] != '.' &&
+         Lower(name).size() > 4 && Lower(name).substr(name.size() - 4) == ".gmz";
+}
+
+// The "_config" entry of a script archive must read without guesses.
+bool CheckConfigEntry(const std::vector<ArchiveEntry>& entries, std::string* error) {
+  for (const ArchiveEntry& e : entries) {
+    if (e.name != "_CONFIG") continue;
+    Bytes text = e.data;
+    NegateBytes(&text);
+    GameConfig config;
+    std::vector<std::string> problems;
+    ParseConfigSection(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &config, &problems);
+    if (!problems.empty()) {
+      *error = "_config: " + SjisToUtf8(problems.front());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ConvertSource(const fs::path& archive, const PackSource& source, std::vector<ArchiveEntry>* entries,
+                   std::string* error) {
+  const std::string extension = Lower(source.file.extension().string());
+  const std::string name = EntryNameForFile(source.file);
+  ArchiveEntry entry{name, {}};
+  std::string why;
+  if (extension == ".png" || extension == ".bmp") {
+    PictureOptions options;
+    options.maskForm = source.options.maskForm;
+    Bytes mask;
+    if (!EncodePictureFile(source.file, options, &entry.data, &mask, &why)) {
+      *error = source.file.string() + ": " + why;
+      return false;
+    }
+    entries->push_back(std::move(entry));
+    if (!mask.empty()) entries->push_back({MaskEntryNameFor(name), std::move(mask)});
+    return true;
+  }
+  if (extension == ".wav") {
+    const SoundCodec codec = IsMusicArchive(archive) ? SoundCodec::Music : SoundCodec::Effect;
+    if (!EncodeWavFile(source.file, codec, source.options.loopFrame, &entry.data, &why)) {
+      *error = source.file.string() + ": " + why;
+      return false;
+    }
+    entries->push_back(std::move(entry));
+    return true;
+  }
+  Bytes bytes;
+  if (!ReadWholeFile(source.file, &bytes, error)) return false;
+  if (extension == ".s") {
+    std::string text(bytes.begin(), bytes.end());
+    if (source.options.utf8Script) text = Utf8ToSjis(text);
+    entry.data = ScriptTextToEntry(text);
+  } else {
+    entry.data = std::move(bytes);  // .jpg, .ogg and anything else: stored as it is
+  }
+  entries->push_back(std::move(entry));
+  return true;
+}
+
+bool ListArchive(const fs::path& archive, std::string* listing, std::string* error) {
+  ArchiveIndex index;
+  if (!OpenIndex(archive, &index, error)) return false;
+  std::ostringstream out;
+  for (int i = 0; i < index.Count; ++i)
+    out << SjisToUtf8(index.Names[i]) << ' ' << index.Offsets[i] << ' ' << index.Sizes[i] << '\n';
+  *listing = out.str();
+  return true;
+}
+
+bool ExtractArchive(const fs::path& archive, const fs::path& folder, bool raw, std::string* error) {
+  ArchiveIndex index;
+  if (!OpenIndex(archive, &index, error)) return false;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!fs::is_directory(folder)) {
+    *error = "cannot create " + folder.string();
+    return false;
+  }
+  const bool script = LayoutForArchive(archive) == ArchiveLayout::A;
+  std::set<std::string> used;
+  std::vector<std::string> failures;
+  for (int i = 0; i < index.Count; ++i) {
+    const std::string& name = index.Names[i];
+    Bytes entry;
+    if (!ReadEntry(index, i, &entry)) {
+      failures.push_back(SjisToUtf8(name) + ": the entry lies outside the archive");
+      continue;
+    }
+    std::string extension = ".bin";
+    if (!raw) {
+      if (script) extension = ".S";
+      else if (IsWadyEntry(entry)) extension = ".wav";
+      else if (StartsWith(entry, "OggS")) extension = ".ogg";
+      else if (StartsWith(entry, "\xFF\xD8\xFF")) extension = ".jpg";
+      else if (IsPictureEntry(entry)) extension = ".png";
+    }
+    // Two entries of one name (or names that sanitize alike) get numbered files.
+    std::string fileName = FileNameForEntry(name, extension);
+    for (int n = 2; !used.insert(Lower(fileName)).second; ++n)
+      fileName = FileNameForEntry(name + "~" + std::to_string(n), extension);
+    const fs::path target = folder / fileName;
+
+    std::string why;
+    bool ok;
+    if (extension == ".S") {
+      const std::string text = ScriptEntryToText(entry);
+      ok = WriteFileAtomically(target, Bytes(text.begin(), text.end()), &why);
+    } else if (extension == ".wav") {
+      ok = WriteWadyEntryAsWav(entry, target, &why);
+    } else if (extension == ".png") {
+      ok = WritePictureEntryAsPng(entry, target, &why);
+    } else {
+      ok = WriteFileAtomically(target, entry, &why);
+    }
+    if (!ok) failures.push_back(SjisToUtf8(name) + ": " + why);
+  }
+  if (!failures.empty()) {
+    *error = archive.string() + ": " + std::to_string(failures.size()) + " entries not extracted; first: " +
+             failures.front();
+    return false;
+  }
+  return true;
+}
+
+bool PackArchive(const fs::path& archive, const std::vector<PackSource>& sources, std::string* error) {
+  std::vector<ArchiveEntry> entries;
+  for (const PackSource& source : sources)
+    if (!ConvertSource(archive, source, &entries, error)) return false;
+  const ArchiveLayout layout = LayoutForArchive(archive);
+  if (layout == ArchiveLayout::A && !CheckConfigEntry(entries, error)) return false;
+  Bytes bytes;
+  if (!BuildArchiveBytes(layout, entries, &bytes, error)) {
+    *error = archive.string() + ": " + *error;
+    return false;
+  }
+  std::error_code ec;
+  if (archive.has_parent_path()) fs::create_directories(archive.parent_path(), ec);
+  return WriteFileAtomically(archive, bytes, error);
+}
+
+bool ParseManifest(const std::string& text, std::vector<ManifestLine>* lines, std::string* error) {
+  std::istringstream in(text);
+  std::string raw;
+  for (int number = 1; std::getline(in, raw); ++number) {
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    const size_t hash = raw.find('#');
+    if (hash != std::string::npos) raw.erase(hash);
+    std::istringstream words(raw);
+    std::string archive;
+    if (!(words >> archive)) continue;
+    auto fail = [&](const std::string& why) {
+      *error = std::string(kManifestName) + ":" + std::to_string(number) + ": " + why;
+      return false;
+    };
+    if (archive.back() != ':') return fail("expected \"ARCHIVE: FILES [options]\"");
+    archive.pop_back();
+    if (!IsPlainArchiveName(archive)) return fail("\"" + archive + "\" is not an archive file name (NAME.gmz)");
+    ManifestLine line;
+    line.lineNumber = number;
+    line.archive = archive;
+    if (!(words >> line.pattern)) return fail("no files named for " + archive);
+    for (std::string option; words >> option;) {
+      if (option.rfind("mask=", 0) == 0) {
+        line.options.maskForm = option.substr(5);
+        if (line.options.maskForm != "separate" && line.options.maskForm != "side" &&
+            line.options.maskForm != "stacked")
+          return fail("mask form must be separate, side or stacked");
+      } else if (option.rfind("loop=", 0) == 0) {
+        try {
+          size_t used = 0;
+          line.options.loopFrame = std::stoll(option.substr(5), &used);
+          if (used != option.size() - 5 || line.options.loopFrame < 0) throw std::invalid_argument("loop");
+        } catch (const std::exception&) {
+          return fail("loop= needs a frame number");
+        }
+      } else if (option == "utf8") {
+        line.options.utf8Script = true;
+      } else {
+        return fail("unknown option \"" + option + "\"");
+      }
+    }
+    lines->push_back(std::move(line));
+  }
+  return true;
+}
+
+bool BuildGame(const fs::path& sourceFolder, const fs::path& outFolder, std::string* error) {
+  Bytes manifestBytes;
+  if (!ReadWholeFile(sourceFolder / kManifestName, &manifestBytes, error)) return false;
+  std::vector<ManifestLine> lines;
+  if (!ParseManifest(std::string(manifestBytes.begin(), manifestBytes.end()), &lines, error)) return false;
+  if (lines.empty()) {
+    *error = std::string(kManifestName) + " names no archive";
+    return false;
+  }
+
+  // Archives in the order they are first named; each gets its files in manifest order.
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<PackSource>> sources;
+  for (const ManifestLine& line : lines) {
+    const std::string key = Lower(line.archive);
+    if (!sources.count(key)) order.push_back(line.archive);
+    std::vector<PackSource>& list = sources[key];
+    const fs::path pattern(line.pattern);
+    const std::string namePattern = pattern.filename().string();
+    const fs::path folder = sourceFolder / pattern.parent_path();
+    if (pattern.parent_path().string().find_first_of("*?") != std::string::npos) {
+      *error = std::string(kManifestName) + ":" + std::to_string(line.lineNumber) +
+               ": wildcards only in the file name";
+      return false;
+    }
+    std::vector<fs::path> matches;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->is_regular_file() && WildcardMatch(namePattern, it->path().filename().string()))
+        matches.push_back(it->path());
+    }
+    if (matches.empty()) {
+      *error = std::string(kManifestName) + ":" + std::to_string(line.lineNumber) + ": nothing matches " +
+               line.pattern;
+      return false;
+    }
+    std::sort(matches.begin(), matches.end());
+    for (const fs::path& file : matches) list.push_back({file, line.options});
+  }
+
+  std::error_code ec;
+  fs::create_directories(outFolder, ec);
+  if (!fs::is_directory(outFolder)) {
+    *error = "cannot create " + outFolder.string();
+    return false;
+  }
+  for (const std::string& archive : order) {
+    if (!PackArchive(outFolder / archive, sources[Lower(archive)], error)) return false;
+  }
+  return true;
+}
+
+int RunGmz(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  auto usage = [&]() {
+    err << "usage: gmz list ARCHIVE\n"
+           "       gmz extract ARCHIVE DIR [--raw]\n"
+           "       gmz pack ARCHIVE [--mask separate|side|stacked] [--loop FRAMES] [--utf8] FILES...\n"
+           "       gmz build SRC_DIR OUT_DIR\n";
+    return 2;
+  };
+  if (args.empty()) return usage();
+  const std::string& command = args[0];
+  std::string error;
+  bool ok = false;
+  if (command == "list" && args.size() == 2) {
+    std::string listing;
+    ok = ListArchive(args[1], &listing, &error);
+    out << listing;
+  } else if (command == "extract" && (args.size() == 3 || (args.size() == 4 && args[3] == "--raw"))) {
+    ok = ExtractArchive(args[1], args[2], args.size() == 4, &error);
+  } else if (command == "pack" && args.size() >= 2) {
+    PackOptions options;
+    std::vector<PackSource> sources;
+    for (size_t i = 2; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      if (a == "--mask" && i + 1 < args.size()) {
+        options.maskForm = args[++i];
+      } else if (a == "--loop" && i + 1 < args.size()) {
+        try {
+          options.loopFrame = std::stoll(args[++i]);
+        } catch (const std::exception&) {
+          return usage();
+        }
+      } else if (a == "--utf8") {
+        options.utf8Script = true;
+      } else if (a.rfind("--", 0) == 0) {
+        return usage();
+      } else {
+        sources.push_back({a, {}});
+      }
+    }
+    for (PackSource& s : sources) s.options = options;
+    ok = PackArchive(args[1], sources, &error);
+  } else if (command == "build" && args.size() == 3) {
+    ok = BuildGame(args[1], args[2], &error);
+  } else {
+    return usage();
+  }
+  if (!ok) err << "gmz: " << error << '\n';
+  return ok ? 0 : 1;
+}
+
+}  // namespace glomix::gmz

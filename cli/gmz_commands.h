@@ -1,0 +1,56 @@
+#pragma once
+// gmz's commands as functions, so tests can run them without the binary.
+//   gmz list ARCHIVE
+//   gmz extract ARCHIVE DIR [--raw]
+//   gmz pack ARCHIVE [--mask FORM] [--loop FRAMES] [--utf8] FILES...
+//   gmz build SRC_DIR OUT_DIR          (SRC_DIR/game.manifest names what goes where)
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "archive_writer.h"
+#include "converters.h"
+
+namespace glomix::gmz {
+
+// How one source file becomes entries.
+struct PackOptions {
+  std::string maskForm;     // pictures: "separate", "side" or "stacked"; empty for no mask
+  int64_t loopFrame = -1;   // music: loop point in frames; -1 for none
+  bool utf8Script = false;  // .S source written in UTF-8 (converted to Shift-JIS)
+};
+struct PackSource {
+  std::filesystem::path file;
+  PackOptions options;
+};
+
+// The entries a source file gives in `archive` (a picture with a separate mask gives two).
+bool ConvertSource(const std::filesystem::path& archive, const PackSource& source,
+                   std::vector<ArchiveEntry>* entries, std::string* error);
+
+// "NAME offset size" lines, one an entry.
+bool ListArchive(const std::filesystem::path& archive, std::string* listing, std::string* error);
+bool ExtractArchive(const std::filesystem::path& archive, const std::filesystem::path& folder, bool raw,
+                    std::string* error);
+bool PackArchive(const std::filesystem::path& archive, const std::vector<PackSource>& sources,
+                 std::string* error);
+
+// The build manifest: "ARCHIVE: PATTERN [mask=FORM] [loop=FRAMES] [utf8]" lines, '#' comments.
+// PATTERN is a path under the source folder whose last part may hold '*' and '?'.
+struct ManifestLine {
+  int lineNumber = 0;
+  std::string archive;
+  std::string pattern;
+  PackOptions options;
+};
+bool ParseManifest(const std::string& text, std::vector<ManifestLine>* lines, std::string* error);
+inline constexpr const char* kManifestName = "game.manifest";
+bool BuildGame(const std::filesystem::path& sourceFolder, const std::filesystem::path& outFolder,
+               std::string* error);
+
+// The whole command line; returns the exit code (0 done, 1 failed, 2 bad usage).
+int RunGmz(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace glomix::gmz
