@@ -21,6 +21,15 @@ struct BitBank {
   void Clear() { bytes.fill(0); }
 };
 
+// The bit routines scripts and subsystems use on F, E, T, R, CG and the read marks. A bit number
+// outside the bank is ignored by SetBit and ClearBit and reads as 0.
+template <size_t Bits>
+void SetBit(BitBank<Bits>& bank, int n) { bank.Set(n, true); }
+template <size_t Bits>
+void ClearBit(BitBank<Bits>& bank, int n) { bank.Set(n, false); }
+template <size_t Bits>
+bool TestBit(const BitBank<Bits>& bank, int n) { return bank.Get(n); }
+
 struct VariableBanks {
   static constexpr int kIntCount = 3010;
   static constexpr int kV = 0, kS = 2000, kG = 3000;
