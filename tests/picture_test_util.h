@@ -3,7 +3,13 @@
 // format lays them out, independently of the engine's encoder.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+#include <jpeglib.h>
+
+#include "gfx/surface.h"
 
 namespace glomix::testing {
 
@@ -97,6 +103,58 @@ inline std::vector<uint8_t> NoiseBytes(size_t n, uint32_t seed = 12345) {
     b = uint8_t(seed >> 16);
   }
   return out;
+}
+
+// A baseline JPEG file of the picture, made with libjpeg.
+inline std::vector<uint8_t> EncodeJpeg(const Surface& picture, int quality = 95) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = picture.width;
+  info.image_height = picture.height;
+  info.input_components = 3;
+  info.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(picture.Row(int(info.next_scanline)));
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  free(buffer);
+  return out;
+}
+
+// Test pictures: a gradient with a few shapes, or noise.
+inline Surface GradientPicture(int width, int height) {
+  Surface s(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = s.Row(y) + 3 * x;
+      p[0] = uint8_t(x * 255 / std::max(1, width - 1));
+      p[1] = uint8_t(y * 255 / std::max(1, height - 1));
+      p[2] = uint8_t((x + y) / 2);
+      const int dx = x - width / 3, dy = y - height / 2;
+      if (dx * dx + dy * dy < width * height / 16) p[0] = p[1] = p[2] = 200;  // a disc
+      if (x > width / 2 && x < width * 3 / 4 && y > height / 4 && y < height * 3 / 4) {
+        p[0] = 10, p[1] = 40, p[2] = 220;  // a box
+      }
+    }
+  }
+  return s;
+}
+
+inline Surface NoisePicture(int width, int height, uint32_t seed = 7) {
+  Surface s(width, height);
+  s.pixels = NoiseBytes(s.pixels.size(), seed);
+  return s;
 }
 
 }  // namespace glomix::testing
