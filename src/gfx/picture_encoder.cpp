@@ -19,7 +19,7 @@ constexpr size_t kMaxDistance = 16384;
 constexpr size_t kShortMaxDistance = 32;
 constexpr size_t kMediumMaxDistance = 1024;
 constexpr size_t kMaxMatch = 4096;
-constexpr int kHashBits = 16;
+constexpr int kMaxHashBits = 16;
 constexpr int kChainDepth = 48;
 constexpr size_t kMinLiteralRun = 9, kMaxLiteralRun = 40;
 
@@ -51,7 +51,8 @@ struct Match {
 class DictionaryPacker {
  public:
   explicit DictionaryPacker(std::span<const uint8_t> data)
-      : in_(data), head_(size_t(1) << kHashBits, -1), previous_(data.size(), -1) {
+      : in_(data), hashBits_(HashBitsFor(data.size())), head_(size_t(1) << hashBits_, -1),
+        previous_(data.size(), -1) {
     out_.reserve(data.size() / 2 + 64);
   }
 
@@ -87,9 +88,15 @@ class DictionaryPacker {
   }
 
  private:
+  // Small inputs get a small table: clearing it is most of the work for a tiny picture.
+  static int HashBitsFor(size_t size) {
+    int bits = 8;
+    while (bits < kMaxHashBits && (size_t(1) << bits) < size) ++bits;
+    return bits;
+  }
   uint32_t HashAt(size_t p) const {
     const uint32_t v = in_[p] | in_[p + 1] << 8 | in_[p + 2] << 16;
-    return (v * 2654435761u) >> (32 - kHashBits);
+    return (v * 2654435761u) >> (32 - hashBits_);
   }
   // Each position is inserted once, in order, so chains run from the nearest position back.
   void Insert(size_t p) {
@@ -181,6 +188,7 @@ class DictionaryPacker {
   }
 
   std::span<const uint8_t> in_;
+  int hashBits_;
   std::vector<int32_t> head_;
   std::vector<int32_t> previous_;
   size_t inserted_ = 0;
