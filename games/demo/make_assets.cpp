@@ -1,0 +1,286 @@
+// Draws the demo game's pictures and synthesises its sounds, all from code, into one folder:
+//   bg/BG01.png, bg/BG02.png       backgrounds, 800 x 600
+//   chara/C01A.png, chara/C02A.png sprites with transparency (packed with separate masks)
+//   se/SE01.wav                    a short effect
+//   bgm/M01.wav                    a music track (the manifest gives its loop point)
+//   voice/V0001.ogg                a voice, Ogg Vorbis
+// Usage: make_assets OUT_DIR
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gfx/png_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr double kPi = 3.14159265358979323846;
+
+using Samples = std::vector<int16_t>;  // interleaved
+
+void Fail(const std::string& why) {
+  std::fprintf(stderr, "make_assets: %s\n", why.c_str());
+  std::exit(1);
+}
+
+void SetPixel(glomix::RgbaImage& image, int x, int y, int r, int g, int b, int a = 255) {
+  uint8_t* p = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 4];
+  p[0] = static_cast<uint8_t>(r);
+  p[1] = static_cast<uint8_t>(g);
+  p[2] = static_cast<uint8_t>(b);
+  p[3] = static_cast<uint8_t>(a);
+}
+
+glomix::RgbaImage NewImage(int width, int height) {
+  glomix::RgbaImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+  return image;
+}
+
+void Save(const glomix::RgbaImage& image, const fs::path& path) {
+  fs::create_directories(path.parent_path());
+  if (!glomix::WritePng(path.string(), image)) Fail("cannot write " + path.string());
+}
+
+// A sky with a sun and rolling hills.
+glomix::RgbaImage DrawMeadow() {
+  glomix::RgbaImage image = NewImage(800, 600);
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      const double hill = 420 + 40 * std::sin(x / 90.0) + 20 * std::sin(x / 37.0 + 1);
+      const double sun = std::hypot(x - 620, y - 130);
+      if (y > hill) {
+        const int shade = static_cast<int>(60 * (y - hill) / (600 - hill));
+        SetPixel(image, x, y, 60 - shade / 2, 160 - shade, 70 - shade / 2);
+      } else if (sun < 60) {
+        SetPixel(image, x, y, 255, 230, 140);
+      } else {
+        const int t = y * 255 / 600;
+        SetPixel(image, x, y, 90 + t / 3, 150 + t / 4, 235);
+      }
+    }
+  }
+  return image;
+}
+
+// A room: a wall with stripes, a floor of boards and a window.
+glomix::RgbaImage DrawRoom() {
+  glomix::RgbaImage image = NewImage(800, 600);
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      if (y >= 430) {
+        const bool seam = (y - 430) % 34 == 0 || (x + ((y - 430) / 34) * 90) % 180 == 0;
+        const int wood = 120 + static_cast<int>(15 * std::sin(x / 11.0 + y));
+        SetPixel(image, x, y, seam ? 70 : wood, seam ? 40 : wood * 2 / 3, seam ? 20 : wood / 3);
+      } else if (x > 480 && x < 700 && y > 80 && y < 300) {
+        const bool frame = x < 490 || x > 690 || y < 90 || y > 290 || std::abs(x - 590) < 4 || std::abs(y - 190) < 4;
+        if (frame) SetPixel(image, x, y, 240, 240, 235);
+        else SetPixel(image, x, y, 40, 50 + y / 6, 110 + y / 4);  // evening outside
+      } else {
+        const bool stripe = (x / 40) % 2 == 0;
+        SetPixel(image, x, y, stripe ? 215 : 200, stripe ? 195 : 182, stripe ? 170 : 160);
+      }
+    }
+  }
+  return image;
+}
+
+// A simple figure: head and body as ellipses, soft-edged, on a transparent ground.
+glomix::RgbaImage DrawFigure(int r, int g, int b) {
+  glomix::RgbaImage image = NewImage(200, 480);
+  auto inside = [](double x, double y, double cx, double cy, double rx, double ry) {
+    const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+    return dx * dx + dy * dy;
+  };
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const double head = inside(x, y, 100, 90, 55, 65);
+      const double body = inside(x, y, 100, 340, 85, 170);
+      const double d = std::min(head, body);
+      if (d >= 1.0) continue;
+      const int alpha = d > 0.85 ? static_cast<int>(255 * (1.0 - d) / 0.15) : 255;
+      if (head < 1.0) {
+        const bool eye = inside(x, y, 80, 85, 6, 9) < 1 || inside(x, y, 120, 85, 6, 9) < 1;
+        if (eye) SetPixel(image, x, y, 30, 30, 40, alpha);
+        else SetPixel(image, x, y, 250, 222, 200, alpha);
+      } else {
+        const int light = static_cast<int>(40 * (1.0 - d));
+        SetPixel(image, x, y, std::min(255, r + light), std::min(255, g + light), std::min(255, b + light), alpha);
+      }
+    }
+  }
+  return image;
+}
+
+void WriteWav(const fs::path& path, const Samples& samples, int channels, int rate) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+  out.write("RIFF", 4);
+  u32(36 + bytes);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(static_cast<uint16_t>(channels));
+  u32(static_cast<uint32_t>(rate));
+  u32(static_cast<uint32_t>(rate * channels * 2));
+  u16(static_cast<uint16_t>(channels * 2));
+  u16(16);
+  out.write("data", 4);
+  u32(bytes);
+  out.write(reinterpret_cast<const char*>(samples.data()), bytes);  // little-endian host
+  if (!out) Fail("cannot write " + path.string());
+}
+
+int16_t Clip(double v) { return static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32000)); }
+
+// A rising chirp with a quick decay: 0.4 s mono at 22050 Hz.
+Samples MakeChime() {
+  const int rate = 22050, frames = rate * 2 / 5;
+  Samples s(frames);
+  double phase = 0;
+  for (int i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    phase += 2 * kPi * (660 + 900 * t) / rate;
+    s[i] = Clip(0.6 * std::exp(-6 * t) * (std::sin(phase) + 0.3 * std::sin(2 * phase)));
+  }
+  return s;
+}
+
+// Eight bars of a gentle arpeggio in stereo at 44100 Hz; loops back to bar 3.
+Samples MakeMusic(int64_t* loopFrame) {
+  const int rate = 44100, beat = rate / 4;  // sixteenth notes at 150 bpm
+  const double chords[4][3] = {{261.63, 329.63, 392.00}, {220.00, 261.63, 329.63},
+                               {174.61, 220.00, 261.63}, {196.00, 246.94, 293.66}};
+  const int notesPerBar = 8, bars = 8;
+  Samples s;
+  s.reserve(static_cast<size_t>(bars) * notesPerBar * beat * 2);
+  for (int bar = 0; bar < bars; ++bar) {
+    const double* chord = chords[bar % 4];
+    for (int n = 0; n < notesPerBar; ++n) {
+      const double f = chord[n % 3] * (n >= 3 && n < 6 ? 2 : 1);
+      for (int i = 0; i < beat; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double env = std::exp(-5 * t);
+        const double bass = 0.25 * std::sin(2 * kPi * chord[0] / 2 * (static_cast<double>(n * beat + i) / rate));
+        const double note = 0.35 * env * std::sin(2 * kPi * f * t);
+        s.push_back(Clip(note * 0.9 + bass));   // left: a little more melody
+        s.push_back(Clip(note * 0.6 + bass));   // right
+      }
+    }
+  }
+  *loopFrame = 2LL * notesPerBar * beat;
+  return s;
+}
+
+// A voice-like murmur: a buzzing source through two moving formants, 1.2 s mono at 22050 Hz.
+std::vector<float> MakeVoice(int rate) {
+  const int frames = rate * 6 / 5;
+  std::vector<float> v(frames);
+  double phase = 0, lp1 = 0, lp2 = 0;
+  for (int i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double pitch = 180 + 30 * std::sin(2 * kPi * 1.5 * t);
+    phase += pitch / rate;
+    const double buzz = 2 * (phase - std::floor(phase)) - 1;
+    const double a1 = 0.15 + 0.1 * std::sin(2 * kPi * 2.5 * t), a2 = 0.4;
+    lp1 += a1 * (buzz - lp1);
+    lp2 += a2 * (lp1 - lp2);
+    const double syllables = 0.5 + 0.5 * std::sin(2 * kPi * 3 * t - kPi / 2);
+    const double fade = std::min(1.0, std::min(t / 0.05, (1.2 - t) / 0.1));
+    v[i] = static_cast<float>(0.8 * lp2 * syllables * fade);
+  }
+  return v;
+}
+
+void WriteOgg(const fs::path& path, const std::vector<float>& mono, int rate) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  vorbis_info info;
+  vorbis_info_init(&info);
+  if (vorbis_encode_init_vbr(&info, 1, rate, 0.3f) != 0) Fail("the Vorbis encoder refused its settings");
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_comment_add_tag(&comment, "ENCODER", "glomix demo make_assets");
+  vorbis_dsp_state dsp;
+  vorbis_block block;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 20250101);
+  ogg_page page;
+  ogg_packet packet;
+  auto writePage = [&]() {
+    out.write(reinterpret_cast<const char*>(page.header), page.header_len);
+    out.write(reinterpret_cast<const char*>(page.body), page.body_len);
+  };
+
+  ogg_packet header, headerComment, headerCode;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &headerComment);
+  ogg_stream_packetin(&stream, &headerCode);
+  while (ogg_stream_flush(&stream, &page) != 0) writePage();
+
+  auto drain = [&]() {
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+        ogg_stream_packetin(&stream, &packet);
+        while (ogg_stream_pageout(&stream, &page) != 0) writePage();
+      }
+    }
+  };
+  const size_t chunk = 1024;
+  for (size_t done = 0; done < mono.size(); done += chunk) {
+    const size_t n = std::min(chunk, mono.size() - done);
+    float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+    std::copy(mono.begin() + done, mono.begin() + done + n, buffer[0]);
+    vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+    drain();
+  }
+  vorbis_analysis_wrote(&dsp, 0);
+  drain();
+  while (ogg_stream_flush(&stream, &page) != 0) writePage();
+
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  if (!out) Fail("cannot write " + path.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_assets OUT_DIR\n");
+    return 2;
+  }
+  const fs::path out = argv[1];
+  Save(DrawMeadow(), out / "bg" / "BG01.png");
+  Save(DrawRoom(), out / "bg" / "BG02.png");
+  Save(DrawFigure(70, 90, 170), out / "chara" / "C01A.png");
+  Save(DrawFigure(170, 70, 90), out / "chara" / "C02A.png");
+  WriteWav(out / "se" / "SE01.wav", MakeChime(), 1, 22050);
+  int64_t loop = 0;
+  WriteWav(out / "bgm" / "M01.wav", MakeMusic(&loop), 2, 44100);
+  WriteOgg(out / "voice" / "V0001.ogg", MakeVoice(22050), 22050);
+  // game.manifest repeats this loop point (bar 3 of 8).
+  if (loop != 176400) Fail("the music's loop point moved; update game.manifest");
+  return 0;
+}
