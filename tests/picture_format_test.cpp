@@ -233,6 +233,7 @@ TEST(CompressedPictureDamage, BogusHeadersAreRejectedWithoutTouchingTheSurface) 
       {"run-length stream longer than the data could give", CompressedEntry(2, 2, 0x40, body, 0xFFFFFFF0u)},
       {"picture larger than the run-length stream could give", CompressedEntry(8000, 8000, 0x40, body, 12)},
       {"pixel size that makes the picture too large", CompressedEntry(16384, 16384, 0, body, 0, 255)},
+      {"no bytes per pixel but a large picture", CompressedEntry(16384, 16384, 0, body, 0, 0)},
   };
   for (const Case& c : cases) {
     Surface s(2, 2);

@@ -164,7 +164,10 @@ DecodeResult DecodeCompressedPicture(std::span<const uint8_t> entry, Surface& su
   if (!ReadCompressedPictureHeader(entry, &header)) return DecodeResult::Rejected;
   if (header.width > kMaxPictureSide || header.height > kMaxPictureSide) return DecodeResult::Rejected;
   const size_t raw = header.RawSize();
-  if (raw > kMaxRawSize) return DecodeResult::Rejected;
+  const size_t pixelBytes = size_t(header.width) * header.height * 3;
+  // Whatever the pixel size says, the picture must be something the data could fill.
+  const size_t largest = std::max(raw, pixelBytes);
+  if (largest > kMaxRawSize) return DecodeResult::Rejected;
 
   const std::span<const uint8_t> packed =
       entry.subspan(kCompressedHeaderSize,
@@ -172,13 +175,12 @@ DecodeResult DecodeCompressedPicture(std::span<const uint8_t> entry, Surface& su
   const uint64_t dictionaryLimit = MaxDictionaryOutput(packed.size());
   if (header.HasRunLengthStage()) {
     if (header.runLengthLength > dictionaryLimit) return DecodeResult::Rejected;
-    if (raw > MaxRunLengthOutput(header.runLengthLength)) return DecodeResult::Rejected;
-  } else if (raw > dictionaryLimit) {
+    if (largest > MaxRunLengthOutput(header.runLengthLength)) return DecodeResult::Rejected;
+  } else if (largest > dictionaryLimit) {
     return DecodeResult::Rejected;
   }
 
-  const size_t pixelBytes = size_t(header.width) * header.height * 3;
-  std::vector<uint8_t> image(std::max(raw, pixelBytes));
+  std::vector<uint8_t> image(largest);
   StageOutcome outcome;
   if (header.HasRunLengthStage()) {
     std::vector<uint8_t> stream(header.runLengthLength);
