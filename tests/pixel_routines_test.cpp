@@ -541,7 +541,7 @@ TEST(PixelRoutineLevels, TheBestLevelIsSelectedByDefaultAndLowerOnesOnRequest) {
   EXPECT_EQ(CurrentPixelRoutineLevel(), BestPixelRoutineLevel());
   EXPECT_EQ(SelectPixelRoutineLevel(PixelRoutineLevel::kScalar), PixelRoutineLevel::kScalar);
   EXPECT_EQ(SelectPixelRoutineLevel(PixelRoutineLevel::kAvx2), BestPixelRoutineLevel());
-#if defined(__x86_64__)
+#if defined(__SSE2__)
   EXPECT_GE(BestPixelRoutineLevel(), PixelRoutineLevel::kSse2);
 #endif
 }
