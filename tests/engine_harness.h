@@ -37,6 +37,9 @@ class RecordingForm : public TForm1 {
  public:
   using TForm1::TForm1;
   std::vector<std::string> trace;
+  bool fakeScripts = true;  // false: scripts really load from the game's archives
+  std::string typed;        // every character placed on the page
+  void Step() { StepScript(); }
   std::vector<uint32_t> stepTimes;
   bool voicePlaying = false;
   bool quickBarTakesClicks = false;
@@ -50,15 +53,39 @@ class RecordingForm : public TForm1 {
 
  protected:
   void Note(const std::string& what) { trace.push_back(what); }
-  void StepScript() override { stepTimes.push_back(host().Now()); Note("StepScript"); }
-  bool LoadScript(const std::string& name) override {
+  void StepScript() override {
+    stepTimes.push_back(host().Now());
+    if (!fakeScripts) return TForm1::StepScript();
+    Note("StepScript");
+  }
+  bool LoadScript(const std::string& name, int target) override {
+    if (!fakeScripts) return TForm1::LoadScript(name, target);
     Note("LoadScript " + name);
     State.ScriptRunning = 1;
     return true;
   }
-  void JumpToLabel(const std::string& label) override { Note("JumpToLabel " + label); }
+  void JumpToLabel(const std::string& label) override {
+    Note("JumpToLabel " + label);
+    if (!fakeScripts) TForm1::JumpToLabel(label);
+  }
+  void PlaceChar(const uint8_t* bytes, int length) override {
+    typed.append(reinterpret_cast<const char*>(bytes), length);
+    TForm1::PlaceChar(bytes, length);
+  }
+  void ShowSpeaker(const std::string& name) override { Note("ShowSpeaker " + name); }
+  void PlayVoice(const std::string& name) override { Note("PlayVoice " + name); }
+  void PlaySoundByName(const std::string& name) override { Note("PlaySound " + name); }
+  void OpenExternal(const std::string& target) override { Note("OpenExternal " + target); }
+  void EndReplay() override { Note("EndReplay"); }
+  int StageCommand(int index, const char* line) override {
+    Note(std::string("Stage ") + line);
+    return TForm1::StageCommand(index, line);
+  }
   std::string NameSlotText(int slot) override { return "slot" + std::to_string(slot); }
-  void NewPage() override { Note("NewPage"); }
+  void NewPage() override {
+    Note("NewPage");
+    TForm1::NewPage();
+  }
   void EraseClickMark() override { Note("EraseClickMark"); }
   void AnimateClickMark() override { Note("AnimateClickMark"); }
   void AnimatedBackgroundStep() override { Note("Animate"); }
@@ -69,7 +96,10 @@ class RecordingForm : public TForm1 {
   void ChoiceHoverTick() override { Note("ChoiceHoverTick"); }
   bool QuickButtonClick(int, int) override { Note("QuickButtonClick"); return quickBarTakesClicks; }
   void QuickButtonKey(int key) override { Note("QuickButtonKey " + std::to_string(key)); }
-  void StopSkip() override { Note("StopSkip"); TForm1::StopSkip(); }
+  void StopSkip() override {
+    Note("StopSkip");
+    TForm1::StopSkip();
+  }
   void ConfirmClick(MouseButton, int, int) override { Note("ConfirmClick"); }
   void HidePanic() override { Note("HidePanic"); }
   void ShowPanic() override { Note("ShowPanic"); }
@@ -106,6 +136,36 @@ class RecordingForm : public TForm1 {
   void OpenSettings() override { Note("OpenSettings"); }
   void PlaySystemSound(const char* name) override { Note(std::string("Sound ") + name); }
 };
+
+// Writes a script archive (layout A: a count, then 64-byte records of a 56-byte name, offset and
+// size; entries stored negated) holding `entries` (name, lines separated by '\n').
+inline void WriteScriptArchive(const std::filesystem::path& file,
+                               const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string out;
+  auto put32 = [&](std::string& s, int32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
+  };
+  std::vector<std::string> bodies;
+  for (const auto& [name, text] : entries) {
+    std::string body;
+    for (char c : text) body.push_back(c == '\n' ? '\0' : c);
+    if (!text.empty() && text.back() != '\n') body.push_back('\0');
+    for (char& c : body) c = static_cast<char>(-static_cast<uint8_t>(c));
+    bodies.push_back(body);
+  }
+  put32(out, static_cast<int32_t>(entries.size()));
+  int32_t offset = 4 + 64 * static_cast<int32_t>(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::string record = entries[i].first;
+    record.resize(56, '\0');
+    put32(record, offset);
+    put32(record, static_cast<int32_t>(bodies[i].size()));
+    out += record;
+    offset += static_cast<int32_t>(bodies[i].size());
+  }
+  for (const auto& b : bodies) out += b;
+  std::ofstream(file, std::ios::binary) << out;
+}
 
 // A started game: the data files exist (empty), start-up has run and the first idle pass has
 // started the game, so the engine stands in play with the script running.

@@ -5,7 +5,7 @@ namespace glomix::testing {
 namespace {
 
 TEST_F(EngineTest, StartGameLoadsMainAndPassesRunEvery20Milliseconds) {
-  EXPECT_EQ(form.State.CurrentScriptName, "main");
+  EXPECT_EQ(form.Script.CurrentScriptName, "main");
   EXPECT_EQ(form.State.StartPending, 0);
   const uint32_t passes = form.State.PassCounter, ticks = form.State.TickCounter;
   const uint32_t start = host.Now();

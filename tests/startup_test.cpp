@@ -35,7 +35,7 @@ TEST_F(EngineTest, ResetWaitStatesClearsEveryPause) {
 }
 
 TEST_F(EngineTest, CloseQueryAsksAndCancelLeavesTheScriptWhereItWas) {
-  form.State.ReadPos = 1234;
+  form.Script.ReadPos = 1234;
   form.State.WaitState = 2;
   host.SetInput(*ParseInputScript("answer cancel\nclose\n", nullptr));
   RunFor(40);
@@ -44,7 +44,7 @@ TEST_F(EngineTest, CloseQueryAsksAndCancelLeavesTheScriptWhereItWas) {
   EXPECT_EQ(host.Messages()[0].textUtf8, "ゲームを終了しますか？");
   EXPECT_FALSE(host.Closed());
   EXPECT_EQ(form.State.ScriptRunning, 1);
-  EXPECT_EQ(form.State.ReadPos, 1234);
+  EXPECT_EQ(form.Script.ReadPos, 1234);
   EXPECT_EQ(form.State.WaitState, 2);
   EXPECT_EQ(form.State.EffectInterrupt, 0);
   EXPECT_EQ(form.Count("SyncSystemData"), 1);

@@ -53,8 +53,7 @@ struct EngineState {
   int32_t AutoWaitTicks = 0;
   int32_t CharCount = 0;  // characters drawn since the last page clear
   int32_t TextColumn = 0, TextRow = 0;
-  std::string CurrentScriptName;
-  int32_t ReadPos = 0;
+  uint8_t AlreadyRead = 0;  // the line just marked had been read before
 
   // Menus, movies and replays.
   uint8_t MenuLock = 0;

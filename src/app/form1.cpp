@@ -105,7 +105,7 @@ void TForm1::StartGame() {
   host_.Present(StageSurface, StageSurface.Bounds());
   if (Settings.SMode == 1) EnterFullScreen();
   ClearCallStack();
-  State.CurrentScriptName = "main";
+  Script.CurrentScriptName = "main";
   LoadScript("main");
   InitSound();
 }

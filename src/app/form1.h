@@ -16,6 +16,9 @@
 #include "data/user_settings.h"
 #include "gfx/surface.h"
 #include "platform/host.h"
+#include "script/expressions.h"
+#include "script/script_image.h"
+#include "script/script_state.h"
 #include "script/variable_banks.h"
 
 namespace glomix {
@@ -60,6 +63,17 @@ class TForm1 {
   void RightClickAction();
   void ReleaseWait();
 
+  // The script engine.
+  virtual bool LoadScript(const std::string& name, int target = 1);  // target 1 main, 2 table
+  virtual void JumpToLabel(const std::string& label);
+  std::string ReadTableLine(int32_t* position);  // a line of the table buffer
+  ImageView MainImage() const;
+  ImageView TableImage() const;
+  int ExecuteCommand(int index, char* line);
+  void EnterWait(int state);
+  void FinishBacklogLine();
+  void StopSkipAndAuto(bool force);
+
   // True while the script waits for the player (a click or a choice).
   bool WaitingForPlayer() const;
   // Set when start-up found the game data missing; the window closes at the first idle pass.
@@ -78,6 +92,8 @@ class TForm1 {
   bool RandomSeeded = false;  // set by a host that seeds the generator itself (headless --seed)
   Surface StageSurface;       // what the window shows
   Surface SceneSurface;       // the stage without the text window
+  ScriptState Script;
+  ExpressionContext Expr{Banks, Random, [this] { RefreshMenus(); }};
   ArchiveSet Archives;        // every archive index, read at start-up
   SettingsStore UserStore;    // the player's settings of this game (MAKER_REG / GAME_ID)
   SettingsStore GameClearStore;  // the fixed store of the `gameclr` command
@@ -97,6 +113,30 @@ class TForm1 {
   void ToggleAutoFromKey();
   int SwapShiftAndCtrl(int key) const;
 
+  // The line interpreter's parts.
+  enum class LineResult { NextLine, EndStep, Type };
+  void FetchLine();
+  LineResult DispatchLine();
+  LineResult NameLine();
+  LineResult TypeLine();
+  LineResult InlineTag();
+  void EndOfImage();
+  void SetAutoWait();
+  bool AppendBacklog(uint8_t byte);
+  void TypeSubstitution();
+  bool VoiceVariantExists(const std::string& name);
+  void ReturnFromCall();
+  int ChainCommand(const char* arg);
+  int CallCommand(const char* arg);
+  int IfCommand(char* line);
+  int CjmpCommand(const char* line);
+  int ModeCommand(const char* arg);
+  void CvCommand(const char* name);
+  void SoundEffectCommand(const char* arg, bool looped);
+  void MarkCommand(int n);
+  void GameClearCommand();
+  void WebCommand(const char* arg);
+
 
  protected:
   // ---- Entry points of the subsystems. Each forwards to the subsystem that owns it; those whose
@@ -109,12 +149,24 @@ class TForm1 {
   virtual bool OpenArchives();  // false when the first graphics archive is missing
   // Script engine.
   virtual void StepScript();
-  virtual bool LoadScript(const std::string& name);
-  virtual void JumpToLabel(const std::string& label);
   virtual void ClearCallStack();
   virtual void ClearBacklogStore();
   virtual void ResetNameSlots();
   virtual std::string NameSlotText(int slot);
+  virtual void MarkSceneReached(const std::string& name);
+  virtual void MarkRecollectionReached(const std::string& upperName);
+  virtual void EndReplay();
+  // Commands whose subsystem carries them out: each gets the table index and the whole line and
+  // returns the command's result (0 next line, 1 end the step).
+  virtual int StageCommand(int index, const char* line);
+  virtual int ChoiceCommand(int index, const char* line);
+  virtual int EffectCommand(int index, const char* line);
+  virtual int AnimationCommand(int index, const char* line);
+  virtual int ExtrasCommand(int index, const char* line);
+  virtual int ObjectCommand(int index, const char* line);
+  virtual void PlayMovie(const std::string& file);
+  virtual void ShowNameDialog();
+  virtual void OpenConfigScreen();
   virtual void ChoiceClick(int x, int y);
   virtual void ChoiceRightClick(int x, int y);
   virtual void ChoiceHoverTick();
@@ -140,6 +192,16 @@ class TForm1 {
   virtual void LoadSystemPictures();
   virtual void ResetTextColours();
   virtual void NewPage();
+  virtual void ClearPage();
+  virtual void PlaceChar(const uint8_t* bytes, int length);
+  virtual void PlaceRuby(const std::string& reading);
+  virtual void ShowSpeaker(const std::string& name);
+  virtual void SetTextColor(int index);
+  virtual void SetWideSpacing(bool on);
+  virtual void SetNovelLayout(bool on);
+  virtual void OpenTextWindow();
+  virtual void CloseTextWindow();
+  virtual void UpdateScreen(int kind);
   virtual void AnimateClickMark();
   virtual void EraseClickMark();
   virtual void HideTextWindow();
@@ -152,6 +214,10 @@ class TForm1 {
   virtual void StopVoice();
   virtual void ReplayLastVoice();
   virtual void PlayMusic(int number);
+  virtual void MusicCommand(int number);
+  virtual void PlayVoice(const std::string& name);
+  virtual void PlaySoundByName(const std::string& name);
+  virtual void StopLoopingEffect();
   virtual void StopMusic();
   virtual void PlaySystemSound(const char* name);
   // Player services.
@@ -160,6 +226,7 @@ class TForm1 {
   virtual void ReadSystemData();
   virtual void SyncSystemData();
   virtual void ClearPageHistory();
+  virtual void TakePageSnapshot();
   virtual void BacklogScrollRepeat();
   virtual void BacklogClick(int x, int y);
   virtual void BacklogRelease(int x, int y);
@@ -190,6 +257,7 @@ class TForm1 {
   virtual void RefreshMenus();
   virtual void ConfirmClick(MouseButton button, int x, int y);
   virtual void ConfirmHover(int x, int y);
+  virtual void OpenExternal(const std::string& target);
   virtual void OpenRightClickMenu(int x, int y);
   virtual void CloseRightClickMenu();
   virtual void OpenSettings();

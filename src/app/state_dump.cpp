@@ -77,13 +77,13 @@ std::string DumpStateJson(const TForm1& form) {
   FIELD(TickCounter); FIELD(AudioPresent); FIELD(FullScreenOn); FIELD(LastMouseX);
   FIELD(LastMouseY); FIELD(MouseMoved); FIELD(HoverControl); FIELD(PopupOpen); FIELD(WheelBusy);
   FIELD(PanicShown); FIELD(ClickRequest); FIELD(AutoWaitTicks); FIELD(CharCount);
-  FIELD(TextColumn); FIELD(TextRow); FIELD(MenuLock); FIELD(MovieTag); FIELD(ReplayMode);
+  FIELD(TextColumn); FIELD(TextRow); FIELD(AlreadyRead); FIELD(MenuLock); FIELD(MovieTag); FIELD(ReplayMode);
   FIELD(DeferredMusicCountdown); FIELD(DeferredMusicNumber);
 #undef FIELD
   w.Close();
   w.Open("script");
-  w.String("CurrentScriptName", SjisToUtf8(s.CurrentScriptName));
-  w.Number("ReadPos", s.ReadPos);
+  w.String("CurrentScriptName", SjisToUtf8(form.Script.CurrentScriptName));
+  w.Number("ReadPos", form.Script.ReadPos);
   w.Close();
   w.Open("banks");
   const auto& ints = b.Ints;

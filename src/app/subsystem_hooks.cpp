@@ -4,17 +4,23 @@
 #include <system_error>
 
 #include "app/form1.h"
+#include "script/command_table.h"
 
 namespace glomix {
 
 // Script engine.
-void TForm1::StepScript() {}
-bool TForm1::LoadScript(const std::string&) { return false; }
-void TForm1::JumpToLabel(const std::string&) {}
-void TForm1::ClearCallStack() {}
-void TForm1::ClearBacklogStore() {}
-void TForm1::ResetNameSlots() {}
-std::string TForm1::NameSlotText(int) { return {}; }
+void TForm1::MarkSceneReached(const std::string&) {}
+void TForm1::MarkRecollectionReached(const std::string&) {}
+void TForm1::EndReplay() {}
+int TForm1::StageCommand(int index, const char*) { return CommandResult(index); }
+int TForm1::ChoiceCommand(int index, const char*) { return CommandResult(index); }
+int TForm1::EffectCommand(int index, const char*) { return CommandResult(index); }
+int TForm1::AnimationCommand(int index, const char*) { return CommandResult(index); }
+int TForm1::ExtrasCommand(int index, const char*) { return CommandResult(index); }
+int TForm1::ObjectCommand(int index, const char*) { return CommandResult(index); }
+void TForm1::PlayMovie(const std::string&) {}
+void TForm1::ShowNameDialog() {}
+void TForm1::OpenConfigScreen() {}
 void TForm1::ChoiceClick(int, int) {}
 void TForm1::ChoiceRightClick(int, int) {}
 void TForm1::ChoiceHoverTick() {}
@@ -44,7 +50,24 @@ void TForm1::ReadSpriteAndBackgroundSets() {}
 void TForm1::CreateTextFont() {}
 void TForm1::LoadSystemPictures() {}
 void TForm1::ResetTextColours() {}
-void TForm1::NewPage() {}
+void TForm1::NewPage() {
+  State.CharCount = 0;
+  State.TextColumn = 0;
+  State.TextRow = 0;
+}
+void TForm1::ClearPage() { NewPage(); }
+void TForm1::PlaceChar(const uint8_t*, int) {
+  State.CharCount += 1;
+  State.TextColumn += 1;
+}
+void TForm1::PlaceRuby(const std::string&) {}
+void TForm1::ShowSpeaker(const std::string&) {}
+void TForm1::SetTextColor(int) {}
+void TForm1::SetWideSpacing(bool) {}
+void TForm1::SetNovelLayout(bool) {}
+void TForm1::OpenTextWindow() { State.TextWindowShown = 1; }
+void TForm1::CloseTextWindow() { State.TextWindowShown = 0; }
+void TForm1::UpdateScreen(int) {}
 void TForm1::AnimateClickMark() {}
 void TForm1::EraseClickMark() {}
 void TForm1::HideTextWindow() {}
@@ -58,6 +81,10 @@ bool TForm1::IsVoicePlaying() { return false; }
 void TForm1::StopVoice() {}
 void TForm1::ReplayLastVoice() {}
 void TForm1::PlayMusic(int) {}
+void TForm1::MusicCommand(int) {}
+void TForm1::PlayVoice(const std::string&) {}
+void TForm1::PlaySoundByName(const std::string&) {}
+void TForm1::StopLoopingEffect() {}
 void TForm1::StopMusic() {}
 void TForm1::PlaySystemSound(const char*) {}
 
@@ -67,6 +94,7 @@ void TForm1::ReadRecollectionData() {}
 void TForm1::ReadSystemData() {}
 void TForm1::SyncSystemData() {}
 void TForm1::ClearPageHistory() {}
+void TForm1::TakePageSnapshot() {}
 void TForm1::BacklogScrollRepeat() {}
 void TForm1::BacklogClick(int, int) {}
 void TForm1::BacklogRelease(int, int) {}
@@ -101,6 +129,7 @@ void TForm1::QuickSave() {}
 void TForm1::RefreshMenus() {}
 void TForm1::ConfirmClick(MouseButton, int, int) { State.ConfirmKind = 0; }
 void TForm1::ConfirmHover(int, int) {}
+void TForm1::OpenExternal(const std::string&) {}
 void TForm1::OpenRightClickMenu(int, int) {}
 void TForm1::CloseRightClickMenu() {}
 void TForm1::OpenSettings() {}

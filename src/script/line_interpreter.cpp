@@ -1,0 +1,375 @@
+// The line interpreter: one step fetches lines from the script image and acts on each by its
+// first byte, until something waits, a text line is finished (unless skipping), or a character
+// has been typed (when characters are typed one by one).
+#include <cstring>
+#include <string>
+
+#include "app/form1.h"
+#include "script/command_table.h"
+
+namespace glomix {
+namespace {
+
+// A step that never meets a wait (a script jumping in a circle) gives the window back after this
+// many lines instead of hanging; the next idle pass goes on where it stopped.
+constexpr int kMaxLinesPerStep = 100000;
+
+// While typing, a byte below 0x20 or from 0x7F up begins a two-byte character.
+bool IsTypingLeadByte(uint8_t b) { return b < 0x20 || b >= 0x7F; }
+
+bool IsMark(const char* p, uint8_t second) {
+  return static_cast<uint8_t>(p[0]) == 0x81 && static_cast<uint8_t>(p[1]) == second;
+}
+
+constexpr uint8_t kPageEndMark = 0xA5;      // ▼
+constexpr uint8_t kNewPageMark = 0xA4;      // ▽
+constexpr uint8_t kLineWaitMark = 0xAC;     // 〓
+constexpr uint8_t kNameMarker = 0x90;       // ＄
+
+}  // namespace
+
+void TForm1::StepScript() {
+  for (int lines = 0; lines < kMaxLinesPerStep; ++lines) {
+    if (Script.NeedLine == 1) {
+      Script.NameLineFlag = 0;
+      Script.LineStart = Script.ReadPos;
+      if (Script.LineStart >= Script.ScriptSize || Script.LineStart < 0) {
+        EndOfImage();
+        return;
+      }
+      FetchLine();
+      const LineResult dispatched = DispatchLine();
+      if (dispatched == LineResult::NextLine) continue;
+      if (dispatched == LineResult::EndStep) return;
+    }
+    if (TypeLine() != LineResult::NextLine) return;
+  }
+}
+
+// Copies the line at ReadPos into the line buffer (cut at its size) and moves past its NUL.
+void TForm1::FetchLine() {
+  const uint8_t* image = Script.ScriptBuffer.data();
+  int32_t p = Script.ReadPos;
+  int n = 0;
+  while (p < Script.ScriptSize && image[p] != 0) {
+    if (n < kLineBufferSize - 1) Script.LineBuffer[n++] = static_cast<char>(image[p]);
+    ++p;
+  }
+  Script.LineBuffer[n] = 0;
+  Script.ReadPos = p + 1;
+}
+
+TForm1::LineResult TForm1::DispatchLine() {
+  char* line = Script.LineBuffer.data();
+  for (;;) {
+    Script.LinePos = 0;
+    switch (static_cast<uint8_t>(line[0])) {
+      case 0: State.TextRow += 1; return LineResult::NextLine;
+      case '!': Assign(Expr, line + 1); return LineResult::NextLine;
+      case '+': EnterWait(5); return LineResult::EndStep;
+      case ':': case ';': case '}': return LineResult::NextLine;
+      case '=':
+        if (State.SkipActive) return LineResult::NextLine;
+        State.WaitState = 2;
+        SetAutoWait();
+        Script.NeedLine = 1;
+        State.ClickRequest = 0;
+        TakePageSnapshot();
+        Banks.S(39) = 1;  // provisional: the next snapshot replaces it
+        return LineResult::EndStep;
+      case '>': return NameLine();
+      case '\\': EnterWait(1); return LineResult::EndStep;
+      case '~': EnterWait(4); return LineResult::EndStep;
+      case '{':
+        if (line[1] == ':') {
+          std::string name;
+          for (const char* p = line + 2; *p && *p != '('; ++p) name.push_back(*p);
+          Script.ReadPos = FindBlockEnd(MainImage(), Script.ReadPos, name);
+        } else {
+          Script.ReadPos = SkipBlock(MainImage(), Script.ReadPos, '}');
+        }
+        return LineResult::NextLine;
+      case '*': case '@': {
+        const int index = MatchCommand(line + 1);
+        if (index < 0) return LineResult::NextLine;
+        const int result = ExecuteCommand(index, line);
+        if (result == 2) continue;  // the command replaced the line: dispatch it again
+        return result == 1 ? LineResult::EndStep : LineResult::NextLine;
+      }
+      default:
+        Script.NeedLine = 0;
+        return LineResult::Type;
+    }
+  }
+}
+
+TForm1::LineResult TForm1::NameLine() {
+  const char* line = Script.LineBuffer.data();
+  const bool novel = Banks.S(160) == 1;
+  if (!State.TextWindowShown && !novel) NewPage();
+  if (novel) {
+    Script.LinePos = 1;
+    Script.NameLineFlag = 1;
+    Script.NeedLine = 0;
+    return LineResult::Type;
+  }
+  std::string name;
+  if (IsMark(line + 1, kNameMarker) && line[3] != 0 && line[4] >= 'O' && line[4] <= 'X') {
+    name = Script.NameSlots[line[4] - 'O'];
+  } else {
+    name = line + 1;
+  }
+  Script.SpeakerName = name;
+  for (char c : name) AppendBacklog(static_cast<uint8_t>(c));
+  FinishBacklogLine();
+  ShowSpeaker(name);
+  return LineResult::NextLine;
+}
+
+// Types the current line from LinePos. NextLine: the line ended and the step goes on (skipping);
+// EndStep: the step ends (a wait, the typing pace, or the line's end without skipping).
+TForm1::LineResult TForm1::TypeLine() {
+  char* line = Script.LineBuffer.data();
+  for (;;) {
+    if (Script.SubstPos < Script.SubstText.size()) {
+      TypeSubstitution();
+    } else {
+      Script.SubstText.clear();
+      Script.SubstPos = 0;
+      const char* at = line + Script.LinePos;
+      const uint8_t c = static_cast<uint8_t>(at[0]);
+      if (c == 0) {
+        FinishBacklogLine();
+        Script.NeedLine = 1;
+        State.TextColumn = 0;
+        State.TextRow += 1;
+        Script.NameLineFlag = 0;
+        return State.SkipActive ? LineResult::NextLine : LineResult::EndStep;
+      }
+      if (c == '%') {
+        // "%n" waits n ticks; "%" alone or "%0" waits 10, and the "0" is then typed.
+        int32_t n = 0, p = Script.LinePos + 1, digits = 0;
+        while (line[p] >= '0' && line[p] <= '9' && digits < 9) n = n * 10 + (line[p++] - '0'), ++digits;
+        if (n != 0) {
+          Script.LinePos = p;
+        } else {
+          Script.LinePos += 1;
+          n = 10;
+        }
+        if (!State.SkipActive) State.WaitTicks = n;
+        return LineResult::EndStep;
+      }
+      if (c == '\\') {
+        EnterWait(1);
+        return LineResult::EndStep;
+      }
+      if (c == '[') {
+        const LineResult r = InlineTag();
+        if (r != LineResult::Type) return r;
+        continue;
+      }
+      if (c == '<') {
+        const char* end = std::strchr(at + 1, '>');
+        std::string reading = end ? std::string(at + 1, end) : std::string(at + 1);
+        PlaceRuby(reading);
+        Script.LinePos = end ? static_cast<int32_t>(end - line) + 1 : static_cast<int32_t>(std::strlen(line));
+        continue;
+      }
+      if (IsMark(at, kPageEndMark)) {
+        FinishBacklogLine();
+        State.WaitState = 1;
+        SetAutoWait();
+        State.ClickRequest = 0;
+        Script.NeedLine = 1;
+        return LineResult::EndStep;
+      }
+      if (IsMark(at, kNewPageMark)) {
+        FinishBacklogLine();
+        NewPage();
+        Script.NeedLine = 1;
+        return LineResult::EndStep;
+      }
+      if (IsMark(at, kLineWaitMark)) {
+        State.WaitState = 2;
+        SetAutoWait();
+        State.ClickRequest = 0;
+        if (Script.LinePos == 0) Script.NeedLine = 1;  // nothing of the line is left to type
+        else Script.LinePos += 2;
+        return LineResult::EndStep;
+      }
+      if (IsMark(at, kNameMarker)) {
+        // ＄, one byte, a letter: name slot 'O' to 'X' is typed; the four bytes go in any case.
+        if (at[2] != 0 && at[3] >= 'O' && at[3] <= 'X') {
+          Script.SubstText = Script.NameSlots[at[3] - 'O'];
+          Script.SubstPos = 0;
+        }
+        int consumed = 2;
+        while (consumed < 4 && at[consumed] != 0) ++consumed;
+        Script.LinePos += consumed;
+        continue;
+      }
+      // An ordinary character.
+      uint8_t bytes[2] = {c, 0};
+      int length = 1;
+      if (IsTypingLeadByte(c) && at[1] != 0) {
+        bytes[1] = static_cast<uint8_t>(at[1]);
+        length = 2;
+      }
+      bool logged = true;
+      for (int i = 0; i < length; ++i) logged = AppendBacklog(bytes[i]) && logged;
+      Script.LinePos += length;
+      // ◆, § and √ are typed but kept out of the backlog.
+      if (logged && length == 2 && c == 0x81 && (bytes[1] == 0x9F || bytes[1] == 0x98 || bytes[1] == 0xE3)) {
+        Script.BacklogLen -= 2;
+      }
+      PlaceChar(bytes, length);
+    }
+    // The typing pace: one character per step while typing one by one or in auto mode.
+    if (!Script.NameLineFlag && State.CharDelay != 0 && !State.ClickRequest && !State.SkipActive &&
+        (State.PerCharDelay || Banks.S(26) != 0)) {
+      State.WaitTicks = State.CharDelay - 1;
+      return LineResult::EndStep;
+    }
+  }
+}
+
+void TForm1::TypeSubstitution() {
+  const std::string& text = Script.SubstText;
+  uint8_t bytes[2] = {static_cast<uint8_t>(text[Script.SubstPos]), 0};
+  int length = 1;
+  if (IsTypingLeadByte(bytes[0]) && Script.SubstPos + 1 < text.size()) {
+    bytes[1] = static_cast<uint8_t>(text[Script.SubstPos + 1]);
+    length = 2;
+  }
+  Script.SubstPos += length;
+  for (int i = 0; i < length; ++i) AppendBacklog(bytes[i]);
+  PlaceChar(bytes, length);
+}
+
+// An inline tag at LinePos ('['). Returns Type when typing goes on after the tag.
+TForm1::LineResult TForm1::InlineTag() {
+  struct Tag { const char* text; bool argumentFollows; };  // argumentFollows: no separator byte
+  static const Tag kTags[] = {{"gra", false}, {"1", false},     {"2", false}, {"col", false},
+                              {"wait", false}, {"cv ", true},   {"clrb", false}, {"delay", false},
+                              {"?", true},    {"$", true},      {"spr", false}, {"bg", false}};
+  char* line = Script.LineBuffer.data();
+  const char* tag = line + Script.LinePos + 1;
+  int matched = -1;
+  for (int i = 0; i < 12 && matched < 0; ++i) {
+    const size_t n = std::strlen(kTags[i].text);
+    if (std::strlen(tag) >= n && EqualsIgnoringCase(std::string_view(tag, n), kTags[i].text)) matched = i;
+  }
+  bool endStep = false;
+  if (matched >= 0) {
+    const Tag& t = kTags[matched];
+    const size_t n = std::strlen(t.text);
+    const char* arg = tag + n;
+    if (!t.argumentFollows && *arg) ++arg;
+    const std::string text = t.text;
+    // The argument of a picture tag ends at the tag's ']'.
+    const char* argEnd = std::strchr(arg, ']');
+    const std::string pictureArg = argEnd ? std::string(arg, argEnd) : std::string(arg);
+    if (text == "gra" || text == "spr") {
+      StageCommand(Command::Gra, ("*gra " + pictureArg).c_str());
+    } else if (text == "bg") {
+      StageCommand(Command::Bg, ("*bg " + pictureArg).c_str());
+    } else if (text == "clrb") {
+      StageCommand(Command::Clrb, ("*clrb " + pictureArg).c_str());
+      UpdateScreen(1);
+    } else if (text == "1" || text == "2") {
+      SetWideSpacing(text == "2");
+    } else if (text == "col") {
+      SetTextColor(ReadNumber(arg));
+    } else if (text == "wait") {
+      if (!State.SkipActive) State.WaitTicks = ReadNumber(arg);
+      endStep = true;
+    } else if (text == "cv ") {
+      // The rest of the line is the voice's name: the tag ends its line.
+      const std::string name = arg;
+      if (!State.SkipActive) PlayVoice(name);
+      Script.PageVoiceNames += name + " ";
+      Script.LastVoiceName = name;
+      Script.NeedLine = 1;
+      return LineResult::EndStep;
+    } else if (text == "delay") {
+      State.CharDelay = ReadNumber(arg);
+    } else if (text == "?") {
+      Script.SubstText = std::to_string(Evaluate(Expr, arg));
+      Script.SubstPos = 0;
+    } else if (text == "$") {
+      const int32_t n = ReadNumber(arg);
+      if (n >= 0 && n <= 9) {
+        Script.SubstText = Script.NameSlots[n];
+        Script.SubstPos = 0;
+      }
+    }
+  }
+  const char* close = std::strchr(line + Script.LinePos + 1, ']');
+  if (!close) {
+    Script.NeedLine = 1;  // the line ends inside the tag: finished without its end processing
+    return LineResult::EndStep;
+  }
+  Script.LinePos = static_cast<int32_t>(close - line) + 1;
+  return endStep ? LineResult::EndStep : LineResult::Type;
+}
+
+void TForm1::EndOfImage() {
+  if (Script.CallDepth > 0) ReturnFromCall();
+}
+
+void TForm1::SetAutoWait() {
+  int32_t divisor = 22 - Banks.S(26);
+  if (divisor <= 0) divisor = 1;  // a script may put any number in S026
+  State.AutoWaitTicks = State.CharCount / divisor + 2 * Banks.S(26) + 2;
+}
+
+void TForm1::EnterWait(int state) {
+  FinishBacklogLine();
+  State.WaitState = state;
+  SetAutoWait();
+  Script.LinePos += 1;
+  Script.NeedLine = 1;
+  State.ClickRequest = 0;
+  if (state == 1 || state == 4) TakePageSnapshot();
+}
+
+// Records are 70 bytes with their NUL; what does not fit the record is dropped.
+bool TForm1::AppendBacklog(uint8_t byte) {
+  const int32_t recordEnd = Script.BacklogCount * kBacklogRecordSize + kBacklogRecordSize - 1;
+  if (Script.BacklogLen >= recordEnd) return false;
+  Script.BacklogStore[Script.BacklogLen++] = static_cast<char>(byte);
+  return true;
+}
+
+void TForm1::FinishBacklogLine() {
+  Script.BacklogStore[Script.BacklogLen] = 0;
+  if (Script.BacklogCount == kBacklogRecords) {
+    std::memmove(Script.BacklogStore.data(), Script.BacklogStore.data() + kBacklogRecordSize,
+                 kBacklogRecords * kBacklogRecordSize);
+  } else {
+    Script.BacklogCount += 1;
+  }
+  Script.BacklogLen = Script.BacklogCount * kBacklogRecordSize;
+  Script.BacklogStore[Script.BacklogLen] = 0;
+  Banks.S(38) = 0;
+}
+
+void TForm1::ClearBacklogStore() {
+  std::memset(Script.BacklogStore.data(), 0, kBacklogRecords * kBacklogRecordSize);
+  Script.BacklogLen = 0;
+  Script.BacklogCount = 0;
+}
+
+void TForm1::ClearCallStack() { Script.CallDepth = 0; }
+
+void TForm1::ResetNameSlots() {
+  for (std::string& slot : Script.NameSlots) slot.clear();
+  Script.NameSlots[0] = Settings.PlayerName.substr(0, kNameSlotSize - 1);
+  Script.NameSlots[1] = Settings.PlayerName2.substr(0, kNameSlotSize - 1);
+}
+
+std::string TForm1::NameSlotText(int slot) {
+  return slot >= 0 && slot < kNameSlotCount ? Script.NameSlots[slot] : std::string();
+}
+
+}  // namespace glomix
