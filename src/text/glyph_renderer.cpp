@@ -1,0 +1,409 @@
+#include "text/glyph_renderer.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "gfx/pixel_routines.h"
+#include "platform/text_encoding.h"
+
+namespace glomix {
+
+namespace {
+
+// The Japanese Gothic that scripts/install-deps.sh installs; used when the asked-for face is not
+// there, so that kana and kanji always have glyphs.
+constexpr const char* kFallbackFamilies[] = {"IPAGothic", "IPAPGothic"};
+
+bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// The codes pre-rendered by every rebuild: kana, full-width digits, brackets and punctuation.
+std::vector<uint32_t> PrerenderedCodes() {
+  std::vector<uint32_t> codes;
+  for (uint32_t c = 0x829F; c <= 0x82F1; ++c) codes.push_back(c);
+  for (uint32_t c = 0x8340; c <= 0x8396; ++c) codes.push_back(c);
+  for (uint32_t c = 0x824F; c <= 0x8258; ++c) codes.push_back(c);
+  for (uint32_t c : {0x8140u, 0x8175u, 0x8176u, 0x8169u, 0x816Au, 0x8163u, 0x8142u, 0x8141u, 0x8145u,
+                     0x8149u, 0x8148u, 0x93FAu, 0x8177u, 0x8178u}) {
+    codes.push_back(c);
+  }
+  return codes;
+}
+
+bool HasKanaAndKanji(FcPattern* pattern) {
+  FcCharSet* chars = nullptr;
+  if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &chars) != FcResultMatch || !chars) return false;
+  return FcCharSetHasChar(chars, 0x3042) && FcCharSetHasChar(chars, 0x30A2) &&
+         FcCharSetHasChar(chars, 0x6F22) && FcCharSetHasChar(chars, 0x65E5);
+}
+
+bool SameName(const char* a, const std::string& b) {
+  const size_t n = std::strlen(a);
+  if (n != b.size()) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (std::tolower(x) != std::tolower(y)) return false;
+  }
+  return true;
+}
+
+// The best match of fontconfig for `family`; when `exact` it must carry that family name.
+// Either way it must have kana and kanji.
+bool MatchFace(const std::string& family, bool exact, std::string* file, int* index,
+               std::string* foundFamily) {
+  FcPattern* pattern = FcPatternCreate();
+  if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  if (family.empty()) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return false;
+  bool ok = HasKanaAndKanji(match);
+  if (ok && exact) {
+    ok = false;
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+      if (SameName(reinterpret_cast<const char*>(name), family)) ok = true;
+    }
+  }
+  FcChar8* path = nullptr;
+  if (ok && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+    *file = reinterpret_cast<const char*>(path);
+    int i = 0;
+    FcPatternGetInteger(match, FC_INDEX, 0, &i);
+    *index = i;
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) {
+      *foundFamily = reinterpret_cast<const char*>(name);
+    }
+  } else {
+    ok = false;
+  }
+  FcPatternDestroy(match);
+  return ok;
+}
+
+}  // namespace
+
+uint32_t TextColorTableEntry(int index) {
+  static constexpr uint32_t kTable[8] = {
+      0xFFFFFF,                  // 0: white (index 0 selects the default colour instead)
+      0x008000,                  // 1: (0, 128, 0)
+      0x0000FF,                  // 2: (255, 0, 0)
+      0x800080,                  // 3: (128, 0, 128)
+      0x00FFFF,                  // 4: (255, 255, 0)
+      0xFF0000,                  // 5: (0, 0, 255)
+      0xFFFF00,                  // 6: (0, 255, 255)
+      0xC0C0C0,                  // 7: (192, 192, 192)
+  };
+  return kTable[index & 7];
+}
+
+int PixelHeightForPoints(int points) { return (points * 96 + 36) / 72; }
+
+uint8_t CoverageFromGray64(int v) {
+  if (v <= 0) return 0;
+  return static_cast<uint8_t>(std::min(3 * v + 90, 255));
+}
+
+int Gray64FromCoverage(uint8_t coverage) { return (coverage * 64 + 127) / 255; }
+
+uint32_t CharacterCode(const uint8_t* p, size_t available, int* length) {
+  if (available == 0) {
+    *length = 0;
+    return 0;
+  }
+  if (IsLeadByte(p[0])) {
+    if (available < 2 || p[1] == 0) {
+      *length = 0;  // a lead byte without its trail byte: dropped
+      return 0;
+    }
+    *length = 2;
+    return p[0] * 256u + p[1];
+  }
+  *length = 1;
+  return p[0];
+}
+
+struct GlyphRenderer::FreeTypeState {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  iconv_t toUnicode = reinterpret_cast<iconv_t>(-1);
+  std::unordered_map<uint32_t, int> cacheIndex;
+
+  ~FreeTypeState() {
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+    if (toUnicode != reinterpret_cast<iconv_t>(-1)) iconv_close(toUnicode);
+  }
+
+  // The Unicode scalar of a Shift-JIS code; 0 when it has none.
+  uint32_t Unicode(uint32_t code) {
+    if (code < 0x80) return code;
+    if (toUnicode == reinterpret_cast<iconv_t>(-1)) toUnicode = iconv_open("UTF-32LE", "CP932");
+    if (toUnicode == reinterpret_cast<iconv_t>(-1)) return 0;
+    char in[2];
+    size_t inLeft;
+    if (code > 0xFF) {
+      in[0] = static_cast<char>(code >> 8);
+      in[1] = static_cast<char>(code & 0xFF);
+      inLeft = 2;
+    } else {
+      in[0] = static_cast<char>(code);
+      inLeft = 1;
+    }
+    uint8_t out[8];
+    char* src = in;
+    char* dst = reinterpret_cast<char*>(out);
+    size_t outLeft = sizeof out;
+    iconv(toUnicode, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(toUnicode, &src, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1) || outLeft != 4) return 0;
+    return out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24;
+  }
+};
+
+GlyphRenderer::GlyphRenderer() : ft_(std::make_unique<FreeTypeState>()) {
+  FT_Init_FreeType(&ft_->library);
+}
+
+GlyphRenderer::~GlyphRenderer() = default;
+
+bool GlyphRenderer::OpenFace(std::string_view nameSjis, bool bold) {
+  bold_ = bold;
+  if (ft_->face) {
+    FT_Done_Face(ft_->face);
+    ft_->face = nullptr;
+  }
+  faceFile_.clear();
+  faceFamily_.clear();
+  appliedPixels_ = 0;
+  if (!ft_->library) return false;
+  FcInit();
+  std::string file, family;
+  int index = 0;
+  const std::string wanted = SjisToUtf8(nameSjis);
+  bool found = !wanted.empty() && MatchFace(wanted, true, &file, &index, &family);
+  for (const char* fallback : kFallbackFamilies) {
+    if (!found) found = MatchFace(fallback, true, &file, &index, &family);
+  }
+  if (!found) found = MatchFace("", false, &file, &index, &family);
+  if (!found) return false;
+  if (FT_New_Face(ft_->library, file.c_str(), index, &ft_->face) != 0) {
+    ft_->face = nullptr;
+    return false;
+  }
+  faceFile_ = file;
+  faceFamily_ = family;
+  ApplyPixelSize();
+  return true;
+}
+
+void GlyphRenderer::SetPointSize(int points) {
+  points_ = points > 0 ? points : 22;
+  ApplyPixelSize();
+}
+
+void GlyphRenderer::ApplyPixelSize() {
+  pixelHeight_ = PixelHeightForPoints(points_);
+  FT_Face face = ft_->face;
+  if (!face || appliedPixels_ == pixelHeight_) return;
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight_));
+  appliedPixels_ = pixelHeight_;
+  // The ascent the desktop reports for a TrueType face: the OS/2 Windows ascent scaled to the
+  // pixel size, rounded.
+  const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const long units = face->units_per_EM > 0 ? face->units_per_EM : 1;
+  const long designAscent = (os2 && os2->usWinAscent > 0) ? os2->usWinAscent : face->ascender;
+  ascent_ = static_cast<int>((designAscent * pixelHeight_ + units / 2) / units);
+}
+
+void GlyphRenderer::SetExternalCharPicture(const Surface& gaiji) {
+  gaiji_.fill(0);
+  for (int j = 0; j < 24 && j < gaiji.height; ++j) {
+    for (int k = 0; k < 24 && k < gaiji.width; ++k) gaiji_[j * 24 + k] = gaiji.Row(j)[k * 3];
+  }
+}
+
+bool GlyphRenderer::IsCached(uint32_t code) const { return ft_->cacheIndex.count(code) != 0; }
+
+void GlyphRenderer::RebuildCache() {
+  cacheCodes_.clear();
+  cacheCells_.clear();
+  ft_->cacheIndex.clear();
+  std::array<uint8_t, kGlyphCellBytes> cell{};
+  for (int j = 0; j < 24; ++j) {
+    for (int k = 0; k < 24; ++k) cell[(j + 2) * kGlyphCellWidth + k + 2] = gaiji_[j * 24 + k];
+  }
+  ft_->cacheIndex[kExternalCharCode] = 0;
+  cacheCodes_.push_back(kExternalCharCode);
+  cacheCells_.push_back(cell);
+  for (uint32_t code : PrerenderedCodes()) PrepareGlyph(code);
+}
+
+bool GlyphRenderer::Rasterise(uint32_t code, std::array<uint8_t, kGlyphCellBytes>& cell) {
+  FT_Face face = ft_->face;
+  if (!face) return false;
+  const uint32_t unicode = ft_->Unicode(code);
+  if (unicode == 0) return false;
+  const FT_UInt glyph = FT_Get_Char_Index(face, unicode);
+  if (glyph == 0) return false;
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  if (bold_ && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_Outline_Embolden(&slot->outline, face->size->metrics.y_ppem * 2);  // about 1/32 em
+  }
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  const int rows = static_cast<int>(bitmap.rows), width = static_cast<int>(bitmap.width);
+  // The 8-bit outline bitmap pads rows to 4 bytes; an empty one (a space) or one of 2304 bytes or
+  // more draws nothing.
+  const long bytes = static_cast<long>(rows) * ((width + 3) & ~3);
+  if (bytes == 0 || bytes >= kGlyphCellBytes || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
+  cell.fill(0);
+  const int top = ascent_ - slot->bitmap_top + 2;
+  for (int j = 0; j < rows; ++j) {
+    const int row = top + j;
+    if (row < 0 || row >= kGlyphCellRows) continue;  // coverage outside the cell is clipped
+    const uint8_t* src = bitmap.buffer + static_cast<long>(j) * bitmap.pitch;
+    for (int k = 0; k < width; ++k) {
+      const int column = slot->bitmap_left + k;
+      if (column < 0 || column >= kGlyphCellWidth) continue;
+      cell[row * kGlyphCellWidth + column] = CoverageFromGray64(Gray64FromCoverage(src[k]));
+    }
+  }
+  return true;
+}
+
+void GlyphRenderer::PrepareGlyph(uint32_t code) {
+  ApplyPixelSize();
+  glyphMask_.fill(0);
+  shadowMask_.fill(0);
+  const std::array<uint8_t, kGlyphCellBytes>* cell = nullptr;
+  std::array<uint8_t, kGlyphCellBytes> fresh;
+  auto found = ft_->cacheIndex.find(code);
+  if (found != ft_->cacheIndex.end()) {
+    cell = &cacheCells_[found->second];
+  } else {
+    if (!Rasterise(code, fresh)) return;
+    if (cacheCodes_.size() < kGlyphCacheCapacity) {
+      ft_->cacheIndex[code] = static_cast<int>(cacheCodes_.size());
+      cacheCodes_.push_back(code);
+      cacheCells_.push_back(fresh);
+    }
+    cell = &fresh;
+  }
+  MasksFromCell(*cell);
+}
+
+void GlyphRenderer::MasksFromCell(const std::array<uint8_t, kGlyphCellBytes>& cell) {
+  std::memcpy(glyphMask_.data(), cell.data(), glyphMask_.size());
+  // A four-neighbour blur moved one row down.
+  auto at = [&](int j, int k) { return static_cast<int>(cell[j * kGlyphCellWidth + k]); };
+  for (int j = 1; j <= 34; ++j) {
+    for (int k = 1; k <= 30; ++k) {
+      const int sum = at(j - 1, k) + at(j, k - 1) + at(j, k + 1) + at(j + 1, k);
+      shadowMask_[(j + 1) * kGlyphCellWidth + k] = static_cast<uint8_t>(sum >> 2);
+    }
+  }
+}
+
+void GlyphRenderer::PrepareChar(const uint8_t* p, size_t available) {
+  int length = 0;
+  const uint32_t code = CharacterCode(p, available, &length);
+  if (length == 0) {
+    glyphMask_.fill(0);
+    shadowMask_.fill(0);
+    return;
+  }
+  PrepareGlyph(code);
+}
+
+void GlyphRenderer::SetTextColor(int index, uint32_t defaultColor) {
+  const uint32_t color = (index == 0 ? defaultColor : TextColorTableEntry(index)) & 0xFFFFFF;
+  if (color == lastColor_) return;
+  lastColor_ = color;
+  for (int i = 0; i < kGlyphCellWidth; ++i) {
+    colorRow_[i * 3] = static_cast<uint8_t>(color >> 16);     // blue
+    colorRow_[i * 3 + 1] = static_cast<uint8_t>(color >> 8);  // green
+    colorRow_[i * 3 + 2] = static_cast<uint8_t>(color);       // red
+  }
+}
+
+namespace {
+
+// One 32-pixel row of a mask pass: whole 8-byte groups through MaskBlendSpan when the row lies
+// inside the surface, else byte by byte over the part that does.
+void BlendMaskRow(Surface& surface, int x, int y, const uint8_t* source, const uint8_t* coverage) {
+  uint8_t mask[kGlyphCellWidth * 3];
+  for (int i = 0; i < kGlyphCellWidth; ++i) mask[i * 3] = mask[i * 3 + 1] = mask[i * 3 + 2] = coverage[i];
+  uint8_t* row = surface.Row(y);
+  if (x >= 0 && x + kGlyphCellWidth <= surface.width) {
+    MaskBlendSpan(row + x * 3, source, mask, row + x * 3, kGlyphCellWidth * 3 / 8);
+    return;
+  }
+  for (int i = 0; i < kGlyphCellWidth; ++i) {
+    const int px = x + i;
+    if (px < 0 || px >= surface.width || coverage[i] == 0) continue;
+    const int m = coverage[i];
+    for (int c = 0; c < 3; ++c) {
+      uint8_t& b = row[px * 3 + c];
+      b = static_cast<uint8_t>((b * (255 - m) + source[i * 3 + c] * m) >> 8);
+    }
+  }
+}
+
+}  // namespace
+
+void GlyphRenderer::DrawGlyph(Surface& surface, int x, int y) const {
+  static const uint8_t kBlack[kGlyphCellWidth * 3] = {};
+  for (int r = 0; r < kGlyphShownRows; ++r) {
+    if (y + r < 0 || y + r >= surface.height) break;
+    BlendMaskRow(surface, x + 1, y + r, kBlack, shadowMask_.data() + r * kGlyphCellWidth);
+  }
+  for (int r = 0; r < kGlyphShownRows; ++r) {
+    if (y + r < 0 || y + r >= surface.height) break;
+    BlendMaskRow(surface, x, y + r, colorRow_.data(), glyphMask_.data() + r * kGlyphCellWidth);
+  }
+}
+
+void GlyphRenderer::DrawString(std::string_view sjis, Surface& surface, int colorIndex, int y,
+                               uint32_t defaultColor, int x0, int pitch) {
+  SetTextColor(colorIndex, defaultColor);
+  const auto* p = reinterpret_cast<const uint8_t*>(sjis.data());
+  const size_t n = sjis.size();
+  size_t i = 0;
+  while (i < n && p[i] != 0) {
+    const size_t step = p[i] >= 0x80 ? 2 : 1;
+    if (step == 2 && (i + 1 >= n || p[i + 1] == 0)) break;  // a lone lead byte at the end
+    PrepareChar(p + i, n - i);
+    DrawGlyph(surface, x0 + static_cast<int>(i + 1) * pitch, y);
+    i += step;
+  }
+}
+
+void GlyphRenderer::DrawTextLeft(std::string_view sjis, int x, Surface& surface, int colorIndex, int y,
+                                 int pitch, uint32_t defaultColor) {
+  DrawString(sjis, surface, colorIndex, y, defaultColor, x, pitch);
+}
+
+void GlyphRenderer::DrawTextCentered(std::string_view sjis, int x, Surface& surface, int colorIndex,
+                                     int y, int pitch, uint32_t defaultColor) {
+  const int n = static_cast<int>(std::strlen(std::string(sjis).c_str()));
+  DrawString(sjis, surface, colorIndex, y, defaultColor, x - (n * pitch) / 2, pitch);
+}
+
+void GlyphRenderer::DrawTextCenteredPitch(std::string_view sjis, int x, int pitch, Surface& surface,
+                                          int colorIndex, int y, uint32_t defaultColor) {
+  DrawTextCentered(sjis, x, surface, colorIndex, y, pitch, defaultColor);
+}
+
+}  // namespace glomix

@@ -1,0 +1,119 @@
+#pragma once
+// Anti-aliased Shift-JIS glyphs with a soft shadow, blended onto 24-bit surfaces.
+//
+// A character becomes pixels in two steps: PrepareGlyph turns a code into a 32 x 36 coverage mask
+// and a blurred shadow mask (from the cache where possible), and DrawGlyph blends the shadow in
+// black one pixel right and down, then the glyph in the current text colour. Glyphs come from
+// FreeType; the face is found by name through fontconfig, falling back to a Japanese Gothic.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gfx/surface.h"
+
+namespace glomix {
+
+constexpr int kGlyphCellWidth = 32;
+constexpr int kGlyphCellRows = 72;        // only rows 0..35 are ever shown
+constexpr int kGlyphShownRows = 36;
+constexpr int kGlyphCellBytes = kGlyphCellWidth * kGlyphCellRows;  // 2304
+constexpr int kGlyphCacheCapacity = 1000;
+constexpr uint32_t kExternalCharCode = 0x9B95;  // drawn from the "sys_gaiji" picture
+
+// 0x00BBGGRR: red in the low byte.
+constexpr uint32_t kWhite = 0xFFFFFF;
+uint32_t TextColorTableEntry(int index);  // index & 7; entry 0 is white
+
+// Pixel height of a face at `points` on a 96 dpi screen: points * 96 / 72, rounded.
+int PixelHeightForPoints(int points);
+// The coverage byte of an 8-bit glyph value on the 0..64 scale: 0 stays 0, else min(3v + 90, 255).
+uint8_t CoverageFromGray64(int v);
+// FreeType's 0..255 coverage brought to the 0..64 scale of the outline bitmaps.
+int Gray64FromCoverage(uint8_t coverage);
+
+// The code of the character at `p` (one or two bytes): lead bytes 0x81-0x9F and 0xE0-0xFC begin a
+// two-byte character. `length` receives 1 or 2 (0 when a lead byte has no trail byte).
+uint32_t CharacterCode(const uint8_t* p, size_t available, int* length);
+
+class GlyphRenderer {
+ public:
+  GlyphRenderer();
+  ~GlyphRenderer();
+  GlyphRenderer(const GlyphRenderer&) = delete;
+  GlyphRenderer& operator=(const GlyphRenderer&) = delete;
+
+  // Finds the face: `nameSjis` through fontconfig, else the Japanese Gothic we install, else any
+  // face that has kana and kanji. False when no usable face exists (glyphs then draw nothing).
+  bool OpenFace(std::string_view nameSjis, bool bold);
+  const std::string& FaceFile() const { return faceFile_; }
+  const std::string& FaceFamily() const { return faceFamily_; }
+
+  // The point size used by the next rasterisation (re-applied before each one).
+  void SetPointSize(int points);
+  int PointSize() const { return points_; }
+  int Ascent() const { return ascent_; }  // in pixels, at the current size
+  int PixelHeight() const { return pixelHeight_; }
+
+  // The external character's picture: the blue bytes of the top-left 24 x 24 pixels.
+  void SetExternalCharPicture(const Surface& gaiji);
+  // Empties the cache and pre-renders the external character, kana, digits and punctuation.
+  void RebuildCache();
+  int CacheCount() const { return static_cast<int>(cacheCodes_.size()); }
+  bool IsCached(uint32_t code) const;
+
+  // Makes the masks describe `code`. A code that cannot be rasterised leaves both masks empty.
+  void PrepareGlyph(uint32_t code);
+  // PrepareGlyph of the character at `p` (two bytes when the first is a lead byte).
+  void PrepareChar(const uint8_t* p, size_t available);
+
+  // The colour of the colour pass: index 0 is `defaultColor`, others the table entry index & 7.
+  void SetTextColor(int index, uint32_t defaultColor);
+  uint32_t CurrentColor() const { return lastColor_; }
+
+  // Blends the current masks onto `surface` with the cell's top-left corner at (x, y): the shadow
+  // one pixel right in black, then the glyph in the current colour. Rows stop at the first row
+  // outside the surface; columns outside it are left alone.
+  void DrawGlyph(Surface& surface, int x, int y) const;
+
+  // Whole strings. The pitch is per byte and the first character stands one pitch right of x.
+  void DrawTextLeft(std::string_view sjis, int x, Surface& surface, int colorIndex, int y,
+                    int pitch, uint32_t defaultColor);
+  void DrawTextCentered(std::string_view sjis, int x, Surface& surface, int colorIndex, int y,
+                        int pitch, uint32_t defaultColor);
+  void DrawTextCenteredPitch(std::string_view sjis, int x, int pitch, Surface& surface,
+                             int colorIndex, int y, uint32_t defaultColor);
+
+  // The masks of the last prepared character: 32 x 36 bytes each, row-major.
+  const std::array<uint8_t, kGlyphCellWidth * kGlyphShownRows>& GlyphMask() const { return glyphMask_; }
+  const std::array<uint8_t, kGlyphCellWidth * kGlyphShownRows>& ShadowMask() const { return shadowMask_; }
+
+ private:
+  struct FreeTypeState;
+  bool Rasterise(uint32_t code, std::array<uint8_t, kGlyphCellBytes>& cell);
+  void ApplyPixelSize();
+  void MasksFromCell(const std::array<uint8_t, kGlyphCellBytes>& cell);
+  void DrawString(std::string_view sjis, Surface& surface, int colorIndex, int y,
+                  uint32_t defaultColor, int x0, int pitch);
+
+  std::unique_ptr<FreeTypeState> ft_;
+  std::string faceFile_, faceFamily_;
+  bool bold_ = false;
+  int points_ = 22;
+  int appliedPixels_ = 0;
+  int pixelHeight_ = 29;
+  int ascent_ = 0;
+
+  std::vector<uint32_t> cacheCodes_;
+  std::vector<std::array<uint8_t, kGlyphCellBytes>> cacheCells_;
+  std::array<uint8_t, 24 * 24> gaiji_{};
+
+  std::array<uint8_t, kGlyphCellWidth * kGlyphShownRows> glyphMask_{};
+  std::array<uint8_t, kGlyphCellWidth * kGlyphShownRows> shadowMask_{};
+  uint32_t lastColor_ = 0xFFFFFFFF;  // nothing applied yet
+  std::array<uint8_t, kGlyphCellWidth * 3> colorRow_{};
+};
+
+}  // namespace glomix

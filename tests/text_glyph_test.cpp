@@ -1,0 +1,198 @@
+// The glyph renderer: coverage, shadow, the external character, clipping, the cache, colours and
+// baselines across font sizes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "text/glyph_renderer.h"
+
+namespace glomix {
+namespace {
+
+const char kMsGothicSjis[] = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";  // ＭＳ ゴシック
+
+// The lowest glyph-mask row with any coverage, -1 when empty.
+int LowestInkRow(const GlyphRenderer& r) {
+  int lowest = -1;
+  for (int row = 0; row < kGlyphShownRows; ++row) {
+    for (int col = 0; col < kGlyphCellWidth; ++col) {
+      if (r.GlyphMask()[row * kGlyphCellWidth + col] != 0) lowest = row;
+    }
+  }
+  return lowest;
+}
+
+bool AnyInk(const GlyphRenderer& r) {
+  return std::any_of(r.GlyphMask().begin(), r.GlyphMask().end(), [](uint8_t b) { return b != 0; });
+}
+
+class GlyphTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(renderer.OpenFace(kMsGothicSjis, false));
+    renderer.SetPointSize(22);
+    // The external character: a single dot at (10, 10) and one at (1, 1) of the 24 x 24 cell.
+    Surface gaiji(24, 24);
+    gaiji.Row(10)[30] = 255;
+    gaiji.Row(1)[3] = 255;
+    renderer.SetExternalCharPicture(gaiji);
+    renderer.RebuildCache();
+  }
+  GlyphRenderer renderer;
+};
+
+TEST(GlyphCoverage, GrayLevelsMapToCoverage) {
+  struct Case { int v; int coverage; };
+  for (Case c : {Case{0, 0}, Case{1, 93}, Case{20, 150}, Case{54, 252}, Case{55, 255}, Case{64, 255}}) {
+    EXPECT_EQ(CoverageFromGray64(c.v), c.coverage) << c.v;
+  }
+  EXPECT_EQ(Gray64FromCoverage(0), 0);
+  EXPECT_EQ(Gray64FromCoverage(255), 64);
+  EXPECT_EQ(Gray64FromCoverage(128), 32);
+}
+
+TEST(GlyphCoverage, PointsToPixelsAt96Dpi) {
+  EXPECT_EQ(PixelHeightForPoints(22), 29);
+  EXPECT_EQ(PixelHeightForPoints(18), 24);
+  EXPECT_EQ(PixelHeightForPoints(23), 31);
+  EXPECT_EQ(PixelHeightForPoints(16), 21);
+}
+
+TEST_F(GlyphTest, MissingFaceFallsBackToAJapaneseGothic) {
+  // The desktop face is not installed here; what we get must still draw kana and kanji.
+  EXPECT_NE(renderer.FaceFamily().find("IPA"), std::string::npos) << renderer.FaceFamily();
+  renderer.PrepareGlyph(0x82A0);  // あ
+  EXPECT_TRUE(AnyInk(renderer));
+  renderer.PrepareGlyph(0x8ABF);  // 漢
+  EXPECT_TRUE(AnyInk(renderer));
+  EXPECT_EQ(renderer.PixelHeight(), 29);
+  EXPECT_GT(renderer.Ascent(), 20);
+  EXPECT_LT(renderer.Ascent(), 29);
+}
+
+TEST_F(GlyphTest, ExternalCharacterAndShadowOffsetAndBlur) {
+  Surface s(64, 64);
+  s.Fill(128, 128, 128);
+  renderer.SetTextColor(0, kWhite);
+  renderer.PrepareGlyph(kExternalCharCode);
+  renderer.DrawGlyph(s, 10, 10);
+  // Green bytes: a blended 8-byte group also touches its zero-coverage bytes (b * 255 >> 8), and
+  // the green bytes of these pixels never share a group with the dot.
+  auto px = [&](int x, int y) { return s.Row(y)[x * 3 + 1]; };
+  // The dot at picture (10, 10) sits at (12, 12) of the cell: white over grey.
+  EXPECT_EQ(px(10 + 12, 10 + 12), (255 * 255) >> 8);
+  // Its shadow: a quarter of the dot in each of its four neighbours, the blur moved one row down
+  // and the whole shadow one pixel right.
+  const int shaded = (128 * (255 - 63)) >> 8;
+  EXPECT_EQ(px(10 + 1 + 12, 10 + 14), shaded);  // from the neighbour below
+  EXPECT_EQ(px(10 + 1 + 11, 10 + 13), shaded);  // left
+  EXPECT_EQ(px(10 + 1 + 13, 10 + 13), shaded);  // right
+  EXPECT_EQ(px(10 + 1 + 12, 10 + 12), shaded);  // above: lands one right of the dot
+  EXPECT_EQ(px(10 + 12, 10 + 11), 128);         // nothing above the dot
+  EXPECT_EQ(px(10 + 1 + 12, 10 + 15), 128);
+  // The second dot at (1, 1) lands at (3, 3) whatever the font.
+  EXPECT_EQ(px(10 + 3, 10 + 3), 254);
+}
+
+TEST_F(GlyphTest, SpacesAdvanceButDrawNothing) {
+  for (uint32_t code : {0x20u, 0x8140u}) {
+    renderer.PrepareGlyph(code);
+    EXPECT_FALSE(AnyInk(renderer)) << std::hex << code;
+  }
+  EXPECT_FALSE(renderer.IsCached(0x8140));
+}
+
+TEST_F(GlyphTest, DrawingClipsAtTheEdges) {
+  renderer.SetTextColor(0, kWhite);
+  renderer.PrepareGlyph(kExternalCharCode);
+  // Only 5 rows remain below y = 15: the dot at cell row 3 is drawn, nothing past the surface.
+  Surface s(40, 20);
+  renderer.DrawGlyph(s, 0, 15);
+  EXPECT_EQ(s.Row(18)[3 * 3], 254);
+  // Partly left and right of the surface: the part inside is drawn.
+  Surface narrow(20, 40);
+  renderer.DrawGlyph(narrow, -2, 0);
+  EXPECT_EQ(narrow.Row(3)[1 * 3], 254);
+  renderer.DrawGlyph(narrow, 5, 0);
+  EXPECT_EQ(narrow.Row(12)[17 * 3], 254);
+  renderer.DrawGlyph(narrow, 0, -50);  // wholly above: nothing, no fault
+}
+
+TEST_F(GlyphTest, FullCacheStillDraws) {
+  // Fill the cache with kanji from the first level block.
+  uint32_t code = 0x889F;
+  while (renderer.CacheCount() < kGlyphCacheCapacity && code < 0x9872) {
+    renderer.PrepareGlyph(code);
+    code = ((code & 0xFF) == 0xFC) ? (code & 0xFF00) + 0x0140 : code + 1;
+  }
+  ASSERT_EQ(renderer.CacheCount(), kGlyphCacheCapacity);
+  renderer.PrepareGlyph(0x9F40);  // a kanji beyond the ones cached
+  EXPECT_TRUE(AnyInk(renderer));
+  EXPECT_FALSE(renderer.IsCached(0x9F40));
+  EXPECT_EQ(renderer.CacheCount(), kGlyphCacheCapacity);
+}
+
+TEST_F(GlyphTest, ColourIndexNineIsIndexOne) {
+  renderer.SetTextColor(1, kWhite);
+  const uint32_t one = renderer.CurrentColor();
+  renderer.SetTextColor(0, kWhite);
+  renderer.SetTextColor(9, kWhite);
+  EXPECT_EQ(renderer.CurrentColor(), one);
+  EXPECT_EQ(one, 0x008000u);
+  renderer.SetTextColor(0, 0x123456);
+  EXPECT_EQ(renderer.CurrentColor(), 0x123456u);
+}
+
+TEST_F(GlyphTest, BaselinesStayAlignedAcrossSizeChanges) {
+  // 'A' and 'あ' (cached by every rebuild) and '漢' (not pre-rendered): whatever the size, the
+  // ink of 'A' and '漢' ends at the cell's baseline row (ascent + 2), and the cached kana matches a
+  // fresh rasterisation at the new size.
+  for (int points : {18, 23, 18}) {
+    renderer.SetPointSize(points);
+    renderer.RebuildCache();
+    const int baselineRow = renderer.Ascent() + 2;
+    renderer.PrepareGlyph('A');  // this face draws it one or two pixels above the baseline
+    EXPECT_GE(LowestInkRow(renderer), baselineRow - 3) << points;
+    EXPECT_LE(LowestInkRow(renderer), baselineRow - 1) << points;
+    renderer.PrepareGlyph(0x82A0);
+    const auto cached = renderer.GlyphMask();
+    GlyphRenderer fresh;
+    ASSERT_TRUE(fresh.OpenFace(kMsGothicSjis, false));
+    fresh.SetPointSize(points);
+    fresh.PrepareGlyph(0x82A0);
+    EXPECT_EQ(cached, fresh.GlyphMask()) << points;
+    renderer.PrepareGlyph(0x8ABF);
+    EXPECT_GE(LowestInkRow(renderer), baselineRow - 3) << points;
+    EXPECT_LE(LowestInkRow(renderer), baselineRow + 2) << points;
+  }
+}
+
+TEST_F(GlyphTest, StringsAdvanceOnePitchPerByte) {
+  // "A" + "あ": the first character stands one pitch right of x, the next two bytes later.
+  Surface left(200, 40), centred(200, 40);
+  renderer.DrawTextLeft("A\x82\xA0", 10, left, 0, 0, 12, kWhite);
+  Surface expected(200, 40);
+  renderer.PrepareGlyph('A');
+  renderer.DrawGlyph(expected, 22, 0);
+  renderer.PrepareGlyph(0x82A0);
+  renderer.DrawGlyph(expected, 34, 0);
+  EXPECT_EQ(left.pixels, expected.pixels);
+  // Centred on x = 100 with n = 3 bytes: starts at 100 - 18.
+  renderer.DrawTextCentered("A\x82\xA0", 100, centred, 0, 0, 12, kWhite);
+  Surface expectedCentred(200, 40);
+  renderer.PrepareGlyph('A');
+  renderer.DrawGlyph(expectedCentred, 82 + 12, 0);
+  renderer.PrepareGlyph(0x82A0);
+  renderer.DrawGlyph(expectedCentred, 82 + 24, 0);
+  EXPECT_EQ(centred.pixels, expectedCentred.pixels);
+  // A lone lead byte at the end is dropped.
+  Surface lone(200, 40);
+  renderer.DrawTextLeft("A\x82", 10, lone, 0, 0, 12, kWhite);
+  Surface onlyA(200, 40);
+  renderer.PrepareGlyph('A');
+  renderer.DrawGlyph(onlyA, 22, 0);
+  EXPECT_EQ(lone.pixels, onlyA.pixels);
+}
+
+}  // namespace
+}  // namespace glomix
