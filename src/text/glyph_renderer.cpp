@@ -212,8 +212,13 @@ void GlyphRenderer::SetPointSize(int points) {
   ApplyPixelSize();
 }
 
+void GlyphRenderer::SetPixelHeight(int pixels) {
+  fixedPixels_ = pixels > 0 ? pixels : 0;
+  ApplyPixelSize();
+}
+
 void GlyphRenderer::ApplyPixelSize() {
-  pixelHeight_ = PixelHeightForPoints(points_);
+  pixelHeight_ = fixedPixels_ > 0 ? fixedPixels_ : PixelHeightForPoints(points_);
   FT_Face face = ft_->face;
   if (!face || appliedPixels_ == pixelHeight_) return;
   FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight_));
@@ -373,6 +378,23 @@ void GlyphRenderer::DrawGlyph(Surface& surface, int x, int y) const {
     if (y + r < 0 || y + r >= surface.height) break;
     BlendMaskRow(surface, x, y + r, colorRow_.data(), glyphMask_.data() + r * kGlyphCellWidth);
   }
+}
+
+void GlyphRenderer::DrawGlyphPlain(Surface& surface, int x, int y) const {
+  for (int r = 0; r < kGlyphShownRows; ++r) {
+    if (y + r < 0 || y + r >= surface.height) break;
+    BlendMaskRow(surface, x, y + r, colorRow_.data(), glyphMask_.data() + r * kGlyphCellWidth);
+  }
+}
+
+int GlyphRenderer::InkWidth() const {
+  int right = 0;
+  for (int r = 0; r < kGlyphShownRows; ++r) {
+    for (int c = 0; c < kGlyphCellWidth; ++c) {
+      if (glyphMask_[r * kGlyphCellWidth + c] != 0) right = std::max(right, c + 1);
+    }
+  }
+  return right;
 }
 
 void GlyphRenderer::DrawString(std::string_view sjis, Surface& surface, int colorIndex, int y,

@@ -54,6 +54,8 @@ class GlyphRenderer {
   // The point size used by the next rasterisation (re-applied before each one).
   void SetPointSize(int points);
   int PointSize() const { return points_; }
+  // A character height in pixels instead of points (small captions such as ruby).
+  void SetPixelHeight(int pixels);
   int Ascent() const { return ascent_; }  // in pixels, at the current size
   int PixelHeight() const { return pixelHeight_; }
 
@@ -77,6 +79,10 @@ class GlyphRenderer {
   // one pixel right in black, then the glyph in the current colour. Rows stop at the first row
   // outside the surface; columns outside it are left alone.
   void DrawGlyph(Surface& surface, int x, int y) const;
+  // The colour pass alone, without the shadow.
+  void DrawGlyphPlain(Surface& surface, int x, int y) const;
+  // Width in pixels of the last prepared character's ink plus one pixel; 0 when empty.
+  int InkWidth() const;
 
   // Whole strings. The pitch is per byte and the first character stands one pitch right of x.
   void DrawTextLeft(std::string_view sjis, int x, Surface& surface, int colorIndex, int y,
@@ -102,6 +108,7 @@ class GlyphRenderer {
   std::string faceFile_, faceFamily_;
   bool bold_ = false;
   int points_ = 22;
+  int fixedPixels_ = 0;  // set by SetPixelHeight: overrides the point size
   int appliedPixels_ = 0;
   int pixelHeight_ = 29;
   int ascent_ = 0;
