@@ -23,7 +23,8 @@ const char* UsageText() {
   return "usage: glomix [GAME_DIR]\n"
          "       glomix --headless GAME_DIR [--input FILE] [--time-limit MS] [--seed N]\n"
          "                                  [--shot-at MS:FILE]... [--shot FILE]\n"
-         "                                  [--dump-state FILE] [--quiet]\n";
+         "                                  [--dump-state FILE] [--audio-out FILE.wav]\n"
+         "                                  [--quiet]\n";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error) {
@@ -66,6 +67,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
       if (!value(&cl.finalShot)) return fail("--shot needs a file");
     } else if (a == "--dump-state") {
       if (!value(&cl.dumpState)) return fail("--dump-state needs a file");
+    } else if (a == "--audio-out") {
+      if (!value(&cl.audioOut)) return fail("--audio-out needs a file");
     } else if (!a.empty() && a[0] == '-') {
       return fail("unknown option " + a);
     } else if (cl.gameDir.empty()) {
@@ -75,8 +78,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
     }
   }
   if (!cl.headless && (!cl.inputFile.empty() || !cl.shots.empty() || !cl.finalShot.empty() ||
-                       !cl.dumpState.empty() || cl.seed)) {
-    return fail("--input, --shot, --shot-at, --seed and --dump-state need --headless");
+                       !cl.dumpState.empty() || !cl.audioOut.empty() || cl.seed)) {
+    return fail("--input, --shot, --shot-at, --seed, --dump-state and --audio-out need --headless");
   }
   if (cl.headless && cl.gameDir.empty() && !cl.help) return fail("--headless needs GAME_DIR");
   *out = std::move(cl);

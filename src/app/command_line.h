@@ -23,6 +23,7 @@ struct CommandLine {
   std::string finalShot;
   std::optional<uint32_t> seed;
   std::string dumpState;
+  std::string audioOut;  // WAV file of everything the mixer played
   bool quiet = false;
 };
 

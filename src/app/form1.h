@@ -5,11 +5,13 @@
 // its events to it.
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/engine_state.h"
 #include "app/random.h"
+#include "audio/sound_state.h"
 #include "data/archive.h"
 #include "data/game_config.h"
 #include "data/settings_store.h"
@@ -98,6 +100,7 @@ class TForm1 {
   SettingsStore UserStore;    // the player's settings of this game (MAKER_REG / GAME_ID)
   SettingsStore GameClearStore;  // the fixed store of the `gameclr` command
   std::vector<std::string> ConfigProblems;  // lines of "_config" that had to be guessed at
+  SoundState Sound{Settings.Vol};  // playback slots, the device, the looped effect's name
 
   // Keyboard and mouse helpers shared by the handlers.
   void ClickAtLastMouse(MouseButton button);
@@ -220,6 +223,17 @@ class TForm1 {
   virtual void StopLoopingEffect();
   virtual void StopMusic();
   virtual void PlaySystemSound(const char* name);
+  virtual void SetMusic(int number);  // the music command: > 0 play, < 0 fade out, 0 stop
+  virtual void RestartMusic();        // after the music switch BGM_ENA changed
+  virtual void ApplyVolumes();        // after a volume setting changed
+  virtual void Mute();                // the panic screen
+  virtual void Unmute();
+  virtual void ReleaseAllSlots();     // before a saved game is restored
+  virtual void FadeOutMusic(int step);
+  // The animation player's sounds: its music through the stream, whole sounds in slot 5.
+  virtual void StartMusicStream(std::vector<uint8_t> entry, bool fromAnimationFile);
+  virtual void PlayAnimSound(std::span<const uint8_t> entry);
+  virtual void StopAnimSound();
   // Player services.
   virtual void ClearSaveTable();
   virtual void ReadRecollectionData();

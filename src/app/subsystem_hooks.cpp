@@ -73,21 +73,6 @@ void TForm1::EraseClickMark() {}
 void TForm1::HideTextWindow() {}
 void TForm1::RestoreTextWindow() {}
 
-// Sound.
-int TForm1::CountAudioOutputs() { return 1; }
-void TForm1::InitSound() {}
-void TForm1::PumpSound() {}
-bool TForm1::IsVoicePlaying() { return false; }
-void TForm1::StopVoice() {}
-void TForm1::ReplayLastVoice() {}
-void TForm1::PlayMusic(int) {}
-void TForm1::MusicCommand(int) {}
-void TForm1::PlayVoice(const std::string&) {}
-void TForm1::PlaySoundByName(const std::string&) {}
-void TForm1::StopLoopingEffect() {}
-void TForm1::StopMusic() {}
-void TForm1::PlaySystemSound(const char*) {}
-
 // Player services.
 void TForm1::ClearSaveTable() {}
 void TForm1::ReadRecollectionData() {}

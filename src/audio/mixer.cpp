@@ -127,6 +127,13 @@ uint32_t Mixer::PlayPosition(int slot) const {
   return static_cast<uint32_t>(frame * s.sound->channels * 2);
 }
 
+uint32_t Mixer::SoundBytes(int slot) const {
+  if (!ValidSlot(slot)) return 0;
+  std::lock_guard guard(lock_);
+  const Sound* sound = slots_[slot].sound;
+  return sound ? static_cast<uint32_t>(sound->frames * sound->channels * 2) : 0;
+}
+
 void Mixer::WriteSlot(int slot, size_t byteOffset, std::span<const uint8_t> pcm) {
   if (!ValidSlot(slot)) return;
   // The sound cannot be replaced meanwhile: only the main thread does that, and this is it.

@@ -52,6 +52,8 @@ class Mixer {
   bool IsPlaying(int slot) const;
   // The play position in bytes of the slot's PCM; 0 for an empty slot.
   uint32_t PlayPosition(int slot) const;
+  // The length of the slot's PCM in bytes (whole frames); 0 for an empty slot.
+  uint32_t SoundBytes(int slot) const;
   // Overwrites PCM bytes of the sound in `slot` from `byteOffset` on while it plays (the music
   // ring refills the segments behind the play position). Bytes past the sound are dropped.
   void WriteSlot(int slot, size_t byteOffset, std::span<const uint8_t> pcm);

@@ -3,7 +3,9 @@
 // window messages, for showing the stage and for questions to the player; nothing else of the
 // desktop reaches it. Two hosts implement this: the Qt window (platform/qt) and the deterministic
 // headless runner (platform/headless).
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,23 @@ enum class MessageResult { Ok, Cancel, Yes, No };
 // Which control of the main window is under the mouse (the timer's hover check compares these).
 enum class WindowControl { None, Stage, ToolStrip };
 
+// Sound output. The engine's mixer is an AudioSource; a device pulls it, perhaps on a thread of
+// its own, until the device object is destroyed.
+class AudioSource {
+ public:
+  virtual ~AudioSource() = default;
+  virtual void Pull(int16_t* stereo, size_t frames) = 0;  // interleaved 16-bit stereo
+};
+class AudioDevice {
+ public:
+  virtual ~AudioDevice() = default;
+  virtual uint32_t Rate() const = 0;  // frames per second the device pulls
+  virtual void Start() = 0;           // pulling begins; set the source up for Rate() first
+};
+
+// The window the player is working in: sounds only play while it is one of the game's own.
+enum class ActiveWindow { None, Main, SaveList, Settings, Other };
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -46,6 +65,13 @@ class Host {
   virtual WindowControl ControlUnderCursor() = 0;
   virtual void MoveCursorToStage(int x, int y) = 0;  // put the mouse cursor on a stage pixel
   virtual int ScreenWidth() = 0;
+
+  // Sound: how many output devices exist (0: the game runs silently), and one opened for
+  // `source` at about `wantedRate` (nullptr when none can be opened).
+  virtual int CountAudioOutputs() = 0;
+  virtual std::unique_ptr<AudioDevice> OpenAudio(AudioSource& source, uint32_t wantedRate) = 0;
+  // Which window has the focus: the main window, the save/load list, the settings dialog, ...
+  virtual ActiveWindow ActiveWindowKind() = 0;
 
   // Questions and notices. Texts are Shift-JIS; the host converts them for display.
   virtual MessageResult ShowMessage(std::string_view textSjis, std::string_view captionSjis,

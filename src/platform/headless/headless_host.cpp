@@ -1,18 +1,118 @@
 #include "platform/headless/headless_host.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 #include "app/form1.h"
+#include "audio/pcm_sound.h"
 #include "gfx/png_file.h"
 #include "platform/text_encoding.h"
 
 namespace glomix {
 namespace {
 constexpr uint32_t kTimerPeriodMs = 55;
+constexpr uint32_t kDefaultAudioRate = 44100;
 }
 
 HeadlessHost::HeadlessHost() : window_(kStageWidth, kStageHeight) {}
+
+HeadlessHost::~HeadlessHost() {
+  if (audioOut_) std::fclose(audioOut_);
+}
+
+// The tap: the engine's sound device on the headless host.
+class MixerTap : public AudioDevice {
+ public:
+  MixerTap(HeadlessHost& host, uint32_t rate) : host_(host), rate_(rate) {}
+  ~MixerTap() override { host_.DetachAudio(); }
+  uint32_t Rate() const override { return rate_; }
+  void Start() override {}
+
+ private:
+  HeadlessHost& host_;
+  uint32_t rate_;
+};
+
+std::unique_ptr<AudioDevice> HeadlessHost::OpenAudio(AudioSource& source, uint32_t wantedRate) {
+  if (audioSource_ || wantedRate == 0) return nullptr;
+  audioRate_ = wantedRate;
+  // Time before the device opened is silence: the recording's clock is the virtual clock.
+  const uint64_t silent = uint64_t(now_) * audioRate_ / 1000;
+  if (audioOut_ && silent > audioFrames_) {
+    std::vector<int16_t> zeros(4096 * 2, 0);
+    for (uint64_t left = silent - audioFrames_; left > 0;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, 4096));
+      if (std::fwrite(zeros.data(), 4, n, audioOut_) != n) audioOutFailed_ = true;
+      audioOutBytes_ += n * 4;
+      left -= n;
+    }
+  }
+  audioFrames_ = silent;
+  audioSource_ = &source;
+  return std::make_unique<MixerTap>(*this, wantedRate);
+}
+
+void HeadlessHost::DetachAudio() {
+  PullAudio();
+  audioSource_ = nullptr;
+}
+
+void HeadlessHost::PullAudio() {
+  if (!audioSource_) return;
+  const uint64_t target = uint64_t(now_) * audioRate_ / 1000;
+  if (audioBuffer_.empty()) audioBuffer_.resize(4096 * 2);
+  while (audioFrames_ < target) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(target - audioFrames_, 4096));
+    audioSource_->Pull(audioBuffer_.data(), n);
+    if (audioOut_) {
+      // WAV data is little-endian; so is every machine we build for, but say so.
+      static_assert(std::endian::native == std::endian::little);
+      if (std::fwrite(audioBuffer_.data(), 4, n, audioOut_) != n) audioOutFailed_ = true;
+      audioOutBytes_ += n * 4;
+    }
+    audioFrames_ += n;
+  }
+}
+
+bool HeadlessHost::SetAudioOut(const std::string& file) {
+  if (audioOut_) std::fclose(audioOut_);
+  audioOut_ = std::fopen(file.c_str(), "wb");
+  audioOutBytes_ = 0;
+  audioOutFailed_ = audioOut_ == nullptr;
+  if (audioOut_) {
+    const uint8_t header[44] = {};
+    if (std::fwrite(header, 1, 44, audioOut_) != 44) audioOutFailed_ = true;  // filled in at the end
+  }
+  return !audioOutFailed_;
+}
+
+bool HeadlessHost::FinishAudioOut() {
+  if (!audioOut_) return !audioOutFailed_;
+  PullAudio();
+  const uint32_t rate = audioRate_ ? audioRate_ : kDefaultAudioRate;
+  const uint32_t dataBytes = static_cast<uint32_t>(std::min<uint64_t>(audioOutBytes_, UINT32_MAX - 36));
+  uint8_t h[44];
+  std::memcpy(h, "RIFF", 4);
+  WriteLe32(h + 4, 36 + dataBytes);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  WriteLe32(h + 16, 16);
+  WriteLe16(h + 20, 1);
+  WriteLe16(h + 22, 2);
+  WriteLe32(h + 24, rate);
+  WriteLe32(h + 28, rate * 4);
+  WriteLe16(h + 32, 4);
+  WriteLe16(h + 34, 16);
+  std::memcpy(h + 36, "data", 4);
+  WriteLe32(h + 40, dataBytes);
+  if (std::fseek(audioOut_, 0, SEEK_SET) != 0 || std::fwrite(h, 1, 44, audioOut_) != 44) {
+    audioOutFailed_ = true;
+  }
+  if (std::fclose(audioOut_) != 0) audioOutFailed_ = true;
+  audioOut_ = nullptr;
+  return !audioOutFailed_;
+}
 
 bool HeadlessHost::Run(uint32_t limitMs) {
   const uint32_t end = now_ + limitMs;
@@ -52,10 +152,12 @@ void HeadlessHost::AdvanceTo(uint32_t t) {
     const uint32_t next = std::min(nextTick_, input);
     if (next > t) break;
     now_ = std::max(now_, next);
+    PullAudio();  // play positions are up to date before the tick or the input reads them
     if (input <= nextTick_) RunDueInput();
     else DeliverTick();
   }
   now_ = std::max(now_, t);
+  PullAudio();
 }
 
 void HeadlessHost::ProcessMessages() { AdvanceTo(now_); }

@@ -4,6 +4,7 @@
 // only moves when the engine waits or sleeps, so a long game runs in a fraction of a second and
 // the same input always gives the same frames.
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ class HeadlessHost : public Host {
   };
 
   HeadlessHost();
+  ~HeadlessHost() override;
 
   void Attach(TForm1* form) { form_ = form; }
   void SetInput(std::vector<InputCommand> commands) {
@@ -54,7 +56,10 @@ class HeadlessHost : public Host {
 
   // Host.
   uint32_t Now() override { return now_; }
-  void Sleep(uint32_t ms) override { now_ += ms; }
+  void Sleep(uint32_t ms) override {
+    now_ += ms;
+    PullAudio();
+  }
   void ProcessMessages() override;
   void Present(const Surface& stage, const Rect& area) override;
   void SetCaption(std::string_view sjis) override { caption_ = std::string(sjis); }
@@ -66,8 +71,20 @@ class HeadlessHost : public Host {
   int ScreenWidth() override { return 1920; }
   MessageResult ShowMessage(std::string_view textSjis, std::string_view captionSjis,
                             MessageIcon icon, MessageButtons buttons) override;
+  // Sound: no real device. A "mixer tap" pulls the mixer in step with the virtual clock, so
+  // play positions move as they would in real time; the game window is always in front.
+  int CountAudioOutputs() override { return 1; }
+  std::unique_ptr<AudioDevice> OpenAudio(AudioSource& source, uint32_t wantedRate) override;
+  ActiveWindow ActiveWindowKind() override { return ActiveWindow::Main; }
+  // Records what the tap pulls, from virtual time 0 on, into a 16-bit stereo WAV file. Call
+  // before the run; FinishAudioOut completes the file (false when it could not be written).
+  bool SetAudioOut(const std::string& file);
+  bool FinishAudioOut();
 
  private:
+  friend class MixerTap;
+  void PullAudio();  // pulls the tap up to the virtual time now
+  void DetachAudio();
   static constexpr uint32_t kNever = UINT32_MAX;
   uint32_t NextInputTime() const;
   void RunDueInput();
@@ -97,6 +114,13 @@ class HeadlessHost : public Host {
   std::string caption_;
   Surface window_;
   uint32_t presentCount_ = 0;
+  AudioSource* audioSource_ = nullptr;
+  uint32_t audioRate_ = 0;
+  uint64_t audioFrames_ = 0;  // frames accounted for since virtual time 0
+  std::vector<int16_t> audioBuffer_;
+  std::FILE* audioOut_ = nullptr;
+  uint64_t audioOutBytes_ = 0;
+  bool audioOutFailed_ = false;
 };
 
 }  // namespace glomix

@@ -31,6 +31,10 @@ int RunHeadless(const CommandLine& cl, const std::string& gameFolder) {
     host.SetInput(std::move(*commands));
   }
   for (const CommandLine::Shot& s : cl.shots) host.AddTimedShot(s.at, s.file);
+  if (!cl.audioOut.empty() && !host.SetAudioOut(cl.audioOut)) {
+    std::fprintf(stderr, "glomix: cannot write %s\n", cl.audioOut.c_str());
+    return ExitCode::Failure;
+  }
 
   TForm1 form(host, gameFolder);
   host.Attach(&form);
@@ -39,6 +43,10 @@ int RunHeadless(const CommandLine& cl, const std::string& gameFolder) {
   form.FormCreate();
   bool written = host.Run(cl.timeLimitMs);
   if (!host.Closed()) form.FormDestroy();
+  if (!host.FinishAudioOut()) {
+    std::fprintf(stderr, "glomix: cannot write %s\n", cl.audioOut.c_str());
+    written = false;
+  }
 
   if (!cl.finalShot.empty() && !WritePng(cl.finalShot, host.WindowImage())) {
     std::fprintf(stderr, "glomix: cannot write %s\n", cl.finalShot.c_str());

@@ -9,6 +9,7 @@
 
 #include "app/form1.h"
 #include "platform/qt/main_window.h"
+#include "platform/sdl_audio.h"
 #include "platform/text_encoding.h"
 
 namespace glomix {
@@ -127,6 +128,23 @@ void QtHost::MoveCursorToStage(int x, int y) {
 int QtHost::ScreenWidth() {
   QScreen* screen = window_->screen();
   return screen ? screen->geometry().width() : 1920;
+}
+
+int QtHost::CountAudioOutputs() { return CountSdlAudioOutputs(); }
+
+std::unique_ptr<AudioDevice> QtHost::OpenAudio(AudioSource& source, uint32_t wantedRate) {
+  return OpenSdlAudio(source, wantedRate);
+}
+
+// The dialogs that count as the game's own windows carry their form's name as object name.
+ActiveWindow QtHost::ActiveWindowKind() {
+  QWidget* active = QApplication::activeWindow();
+  if (!active) return ActiveWindow::None;
+  if (active == window_.get()) return ActiveWindow::Main;
+  const QString name = active->objectName();
+  if (name == QLatin1String("TForm9")) return ActiveWindow::SaveList;
+  if (name == QLatin1String("TForm11")) return ActiveWindow::Settings;
+  return ActiveWindow::Other;
 }
 
 MessageResult QtHost::ShowMessage(std::string_view textSjis, std::string_view captionSjis,

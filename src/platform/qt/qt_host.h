@@ -44,6 +44,9 @@ class QtHost : public QObject, public Host {
   int ScreenWidth() override;
   MessageResult ShowMessage(std::string_view textSjis, std::string_view captionSjis,
                             MessageIcon icon, MessageButtons buttons) override;
+  int CountAudioOutputs() override;
+  std::unique_ptr<AudioDevice> OpenAudio(AudioSource& source, uint32_t wantedRate) override;
+  ActiveWindow ActiveWindowKind() override;
 
  private:
   void IdlePass();

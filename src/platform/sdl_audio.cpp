@@ -1,0 +1,54 @@
+#include "platform/sdl_audio.h"
+
+#include <SDL.h>
+
+namespace glomix {
+namespace {
+
+bool StartAudioSubsystem() {
+  return SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+class SdlAudioDevice : public AudioDevice {
+ public:
+  SdlAudioDevice(SDL_AudioDeviceID id, uint32_t rate) : id_(id), rate_(rate) {}
+  ~SdlAudioDevice() override { SDL_CloseAudioDevice(id_); }  // waits for a running callback
+  uint32_t Rate() const override { return rate_; }
+  void Start() override { SDL_PauseAudioDevice(id_, 0); }
+
+  static void Callback(void* userdata, Uint8* stream, int len) {
+    auto* source = static_cast<AudioSource*>(userdata);
+    source->Pull(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 4);
+  }
+
+ private:
+  SDL_AudioDeviceID id_;
+  uint32_t rate_;
+};
+
+}  // namespace
+
+int CountSdlAudioOutputs() {
+  if (!StartAudioSubsystem()) return 0;
+  const int count = SDL_GetNumAudioDevices(0);
+  return count < 0 ? 1 : count;
+}
+
+std::unique_ptr<AudioDevice> OpenSdlAudio(AudioSource& source, uint32_t wantedRate) {
+  if (!StartAudioSubsystem()) return nullptr;
+  SDL_AudioSpec want{};
+  want.freq = static_cast<int>(wantedRate);
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 1024;  // about 23 ms at 44.1 kHz
+  want.callback = &SdlAudioDevice::Callback;
+  want.userdata = &source;
+  SDL_AudioSpec have{};
+  // The rate may change (our mixer resamples); the sample format and channels may not.
+  const SDL_AudioDeviceID id =
+      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (id == 0) return nullptr;
+  return std::make_unique<SdlAudioDevice>(id, static_cast<uint32_t>(have.freq));
+}
+
+}  // namespace glomix
