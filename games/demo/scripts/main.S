@@ -9,7 +9,9 @@ Click, press Return or turn the wheel to go on.\
 >Guide
 Everything here was drawn and played by code:
 the pictures, the music, this voice.%30
-And that chime:
+*cv V0001
+Listen to the voice to its end, then the chime:
+*wait_v_end
 *se SE01
 \
 *bg BG02,3
