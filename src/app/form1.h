@@ -16,6 +16,7 @@
 #include "data/game_config.h"
 #include "data/settings_store.h"
 #include "data/user_settings.h"
+#include "gfx/stage.h"
 #include "gfx/surface.h"
 #include "platform/host.h"
 #include "script/expressions.h"
@@ -94,6 +95,10 @@ class TForm1 {
   bool RandomSeeded = false;  // set by a host that seeds the generator itself (headless --seed)
   Surface StageSurface;       // what the window shows
   Surface SceneSurface;       // the stage without the text window
+  // The other stage and work surfaces (gfx/stage.cpp creates them; all 800 x 600 at first).
+  Surface BackgroundSurface, PreviousScreen, TransitionWork, MenuWork, WipeMask, OverlaySurface,
+      DarkenedScene, BlackSurface, LoadScratch, PartsSheet;
+  StageState Stage;
   ScriptState Script;
   ExpressionContext Expr{Banks, Random, [this] { RefreshMenus(); }};
   ArchiveSet Archives;        // every archive index, read at start-up
@@ -104,6 +109,24 @@ class TForm1 {
 
   // Keyboard and mouse helpers shared by the handlers.
   void ClickAtLastMouse(MouseButton button);
+
+  // Stage composition (gfx/stage.cpp) and screen transitions (gfx/transitions.cpp).
+  int LoadStagePicture(const std::string& spec, Surface& surface);  // 0 done, 1 missing
+  void SetBackground(const std::string& spec);
+  int LoadSpriteSet(const std::string& text);  // returns the transition kind in the text
+  void ComposeScene();
+  void ApplySceneFilter();
+  void ComposeScreen();
+  void RestoreStage(int kind = 1);  // after loading saved data or leaving the backlog
+  void ReadSpriteSets();
+  void ReadBackgroundSets();
+  void RunTransition(int kind);
+  void CrossFadeLoop(int step, int period);
+  void CrossFadeToScreen(int type);
+  void ResetFrameClock();
+  int FramePace(int period);
+  void WaitUntil(uint32_t deadline);
+  void DrawMosaic(const Surface& surface, int size);
 
  private:
   // The parts of one idle pass and one tick.
@@ -139,6 +162,22 @@ class TForm1 {
   void MarkCommand(int n);
   void GameClearCommand();
   void WebCommand(const char* arg);
+
+  // The stage's parts.
+  void DrawOverlay();
+  void DrawCompositeSprite(const std::string& name, int x, int y);
+  int CachedSprite(const std::string& name);
+  void LoadSpriteSlot(int slot, const std::string& name);
+  void LoadMaskedPicture(const std::string& name, Surface& picture, Surface& mask);
+  void ExportCompositeBackgrounds();
+  void ClearSprites();
+  void ShowOnWindow(const Surface& surface, const Rect& area);
+  void RunTransitionKind(int kind, const FadeSpeed& speed);
+  int PictureCommand(const char* arg, bool deferred);
+  int ClearSpritesCommand(const char* arg);
+  int OverlayCommand(const char* arg);
+  int PartsSetCommand(const char* arg);
+  int DirectCommand(const char* arg);
 
 
  protected:
@@ -190,6 +229,13 @@ class TForm1 {
   virtual void AnimatedBackgroundStep();
   virtual void InitObjectControl();
   virtual void ReadSpriteAndBackgroundSets();
+  virtual void RestoreUnderMark();             // screen effects: the comic mark
+  virtual void RestoreAnimationUnderWindow();  // animations: each frame's under-window area
+  virtual void MarkPictureSeen(const std::string& name);  // gallery
+  virtual void MarkAllPicturesSeen();                     // gallery
+  virtual void InvalidateWindowImage();        // text window: the cached window image
+  virtual void ComposeWindowImage();           // text window
+  virtual void RedrawTextWindow();             // text window, quick buttons, page, day plate
   // Text.
   virtual void CreateTextFont();
   virtual void LoadSystemPictures();

@@ -12,7 +12,6 @@ namespace glomix {
 void TForm1::MarkSceneReached(const std::string&) {}
 void TForm1::MarkRecollectionReached(const std::string&) {}
 void TForm1::EndReplay() {}
-int TForm1::StageCommand(int index, const char*) { return CommandResult(index); }
 int TForm1::ChoiceCommand(int index, const char*) { return CommandResult(index); }
 int TForm1::EffectCommand(int index, const char*) { return CommandResult(index); }
 int TForm1::AnimationCommand(int index, const char*) { return CommandResult(index); }
@@ -35,16 +34,13 @@ bool TForm1::MovieStillPlaying() { return false; }
 
 // Graphics.
 void TForm1::SelectPixelRoutines() {}
-void TForm1::CreateStageSurfaces() {
-  StageSurface.Resize(kStageWidth, kStageHeight);
-  SceneSurface.Resize(kStageWidth, kStageHeight);
-}
 void TForm1::ResetSpriteMotion() {}
 void TForm1::MarkTick() {}
 bool TForm1::AnimationRunning() { return false; }
 void TForm1::AnimatedBackgroundStep() {}
 void TForm1::InitObjectControl() {}
-void TForm1::ReadSpriteAndBackgroundSets() {}
+void TForm1::RestoreUnderMark() {}
+void TForm1::RestoreAnimationUnderWindow() {}
 
 // Text.
 void TForm1::CreateTextFont() {}
@@ -67,7 +63,9 @@ void TForm1::SetWideSpacing(bool) {}
 void TForm1::SetNovelLayout(bool) {}
 void TForm1::OpenTextWindow() { State.TextWindowShown = 1; }
 void TForm1::CloseTextWindow() { State.TextWindowShown = 0; }
-void TForm1::UpdateScreen(int) {}
+void TForm1::InvalidateWindowImage() {}
+void TForm1::ComposeWindowImage() {}
+void TForm1::RedrawTextWindow() {}
 void TForm1::AnimateClickMark() {}
 void TForm1::EraseClickMark() {}
 void TForm1::HideTextWindow() {}
@@ -123,6 +121,8 @@ void TForm1::LeaveFullScreen() { State.FullScreenOn = 0; }
 
 // Extras.
 void TForm1::InitExtrasLists() {}
+void TForm1::MarkPictureSeen(const std::string&) {}
+void TForm1::MarkAllPicturesSeen() {}
 void TForm1::InitMapScreen() {}
 void TForm1::StaffRollStep() {}
 void TForm1::StaffRollClick(MouseButton, int, int) {}

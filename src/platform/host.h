@@ -56,6 +56,8 @@ class Host {
 
   // The stage: copy `area` of an 800 x 600 surface to the paint box at once.
   virtual void Present(const Surface& stage, const Rect& area) = 0;
+  // Copies what the paint box shows now into `out` (800 x 600).
+  virtual void CaptureWindow(Surface& out) = 0;
 
   // The main window.
   virtual void SetCaption(std::string_view sjis) = 0;

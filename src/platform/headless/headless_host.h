@@ -62,6 +62,7 @@ class HeadlessHost : public Host {
   }
   void ProcessMessages() override;
   void Present(const Surface& stage, const Rect& area) override;
+  void CaptureWindow(Surface& out) override { out = window_; }
   void SetCaption(std::string_view sjis) override { caption_ = std::string(sjis); }
   void SetClientSize(int, int) override {}
   void RequestClose() override;

@@ -100,6 +100,13 @@ void QtHost::Present(const Surface& stage, const Rect& area) {
   window_->PB()->RepaintStageRect(QRect(r.x, r.y, r.w, r.h));
 }
 
+void QtHost::CaptureWindow(Surface& out) {
+  const QImage& frame = window_->PB()->Frame();
+  out.Resize(kStageWidth, kStageHeight);
+  const int w = std::min(frame.width(), kStageWidth), h = std::min(frame.height(), kStageHeight);
+  for (int y = 0; y < h; ++y) std::memcpy(out.Row(y), frame.constScanLine(y), static_cast<size_t>(w) * 3);
+}
+
 void QtHost::SetCaption(std::string_view sjis) {
   window_->setWindowTitle(QString::fromStdString(SjisToUtf8(sjis)));
 }

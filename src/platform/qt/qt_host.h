@@ -35,6 +35,7 @@ class QtHost : public QObject, public Host {
   void Sleep(uint32_t ms) override;
   void ProcessMessages() override;
   void Present(const Surface& stage, const Rect& area) override;
+  void CaptureWindow(Surface& out) override;
   void SetCaption(std::string_view sjis) override;
   void SetClientSize(int width, int height) override;
   void RequestClose() override;
