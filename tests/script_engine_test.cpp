@@ -1,6 +1,7 @@
 // The script engine on small scripts packed into a script archive: loading, labels and blocks,
 // line kinds, typing, markers and tags, the backlog, calls and the commands of the engine itself.
 #include "engine_harness.h"
+#include "app/state_dump.h"
 #include "script/command_table.h"
 
 namespace glomix::testing {
@@ -425,6 +426,25 @@ TEST_F(ScriptTest, WebOpensAddressesAndOnlyFilesInsideTheGame) {
   for (const auto& t : form.trace) opened += t.rfind("OpenExternal", 0) == 0;
   EXPECT_EQ(opened, 2);
   EXPECT_EQ(form.Count("OpenExternal " + std::filesystem::weakly_canonical(folder.path() / "readme.txt").string()), 1);
+}
+
+}  // namespace
+}  // namespace glomix::testing
+
+namespace glomix::testing {
+namespace {
+
+TEST_F(ScriptTest, StateDumpCarriesNameSlotsBacklogAndCallStack) {
+  Start({{"main", "*call sub\n"}, {"sub", "\x82\xA0\x82\xA2\n*sleep 1\n"}});
+  form.Script.NameSlots[0] = "\x83\x41\x83\x93";  // アン
+  Step();
+  Step();
+  const std::string json = DumpStateJson(form);
+  for (const char* part : {"\"CallStack\":[{\"ScriptName\":\"main\",\n\"ReadPos\":10}]",
+                           "\"NameSlots\":[\"アン\",\n\"\"", "\"Backlog\":[\"あい\"]",
+                           "\"CurrentScriptName\":\"sub\"", "\"CallDepth\":1"}) {
+    EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json.substr(0, 1500);
+  }
 }
 
 }  // namespace

@@ -23,6 +23,9 @@
 #include "script/script_image.h"
 #include "script/script_state.h"
 #include "script/variable_banks.h"
+#include "script/choices.h"
+#include "text/glyph_renderer.h"
+#include "text/message_window.h"
 
 namespace glomix {
 
@@ -106,6 +109,10 @@ class TForm1 {
   SettingsStore GameClearStore;  // the fixed store of the `gameclr` command
   std::vector<std::string> ConfigProblems;  // lines of "_config" that had to be guessed at
   SoundState Sound{Settings.Vol};  // playback slots, the device, the looped effect's name
+  GlyphRenderer Glyphs;            // the text font and its glyph cache
+  GlyphRenderer RubyGlyphs, LabelGlyphs;  // ruby (9 pixels) and click-map labels (16 pixels)
+  TextWindowState TextWindow;      // the page, the window pictures, the click-wait mark
+  ChoiceState Choice;              // the `select` or `clickmap` on screen
 
   // Keyboard and mouse helpers shared by the handlers.
   void ClickAtLastMouse(MouseButton button);
@@ -162,6 +169,30 @@ class TForm1 {
   void MarkCommand(int n);
   void GameClearCommand();
   void WebCommand(const char* arg);
+
+  // The message window's parts (text/message_window.cpp).
+  int TextPointSize() const;
+  uint32_t DefaultTextColor();
+  bool NovelLayout();
+  void PrepareWindowPicture();
+  void TextPosition(int column, int line, int* x, int* y);
+  void PrepareTextChar(const uint8_t* bytes, int length);
+  void DrawGlyphOnStage(int x, int y);
+  void DrawNamePlate(const std::string& name);
+  void RedrawPage();
+  void FadeWindow(const Surface& from, const Surface& to);
+  void ExportPageText();
+  // Choices (script/choices.cpp).
+  void LoadChoicePictures();
+  void CollectCases(bool clickmap);
+  void ShowSelect(int32_t preset);
+  void GoToChoice(int n);
+  Rect SelectRowArea(int n);
+  void HoverChoice(int x, int y);
+  void ConfirmChoice(bool replay);
+  bool ShowClickMap(const std::string& name);
+  void ParseClickMapCases();
+  void SwitchCommand(const std::string& name);
 
   // The stage's parts.
   void DrawOverlay();

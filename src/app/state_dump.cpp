@@ -1,6 +1,7 @@
 #include "app/state_dump.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/form1.h"
 #include "platform/text_encoding.h"
@@ -11,11 +12,14 @@ namespace {
 // Writes one JSON object member at a time, taking care of commas and escapes.
 class JsonWriter {
  public:
-  void Open(const char* name = nullptr) { Key(name); out_ += '{'; first_ = true; }
+  void Open(const char* name = nullptr) { Member(name); out_ += '{'; first_ = true; }
+  // Arrays of objects or strings: items are written with a null name.
+  void BeginArray(const char* name) { Member(name); out_ += '['; first_ = true; }
+  void EndArray() { out_ += ']'; first_ = false; }
   void Close() { out_ += '}'; first_ = false; }
-  void Number(const char* name, long long v) { Key(name); out_ += std::to_string(v); }
+  void Number(const char* name, long long v) { Member(name); out_ += std::to_string(v); }
   void String(const char* name, const std::string& utf8) {
-    Key(name);
+    Member(name);
     out_ += '"';
     for (unsigned char c : utf8) {
       if (c == '"' || c == '\\') { out_ += '\\'; out_ += char(c); }
@@ -27,7 +31,7 @@ class JsonWriter {
   }
   template <typename It>
   void Numbers(const char* name, It begin, It end) {
-    Key(name);
+    Member(name);
     out_ += '[';
     for (It i = begin; i != end; ++i) {
       if (i != begin) out_ += ',';
@@ -37,7 +41,7 @@ class JsonWriter {
   }
   template <typename Bank>
   void SetBits(const char* name, const Bank& bank) {
-    Key(name);
+    Member(name);
     out_ += '[';
     bool first = true;
     for (size_t n = 0; n < Bank::kBits; ++n) {
@@ -51,7 +55,7 @@ class JsonWriter {
   std::string Take() { return std::move(out_); }
 
  private:
-  void Key(const char* name) {
+  void Member(const char* name) {
     if (!first_) out_ += ",\n";
     first_ = false;
     if (name) { out_ += '"'; out_ += name; out_ += "\":"; }
@@ -82,8 +86,34 @@ std::string DumpStateJson(const TForm1& form) {
 #undef FIELD
   w.Close();
   w.Open("script");
-  w.String("CurrentScriptName", SjisToUtf8(form.Script.CurrentScriptName));
-  w.Number("ReadPos", form.Script.ReadPos);
+  const ScriptState& script = form.Script;
+  w.String("CurrentScriptName", SjisToUtf8(script.CurrentScriptName));
+  w.String("LoadedScriptName", SjisToUtf8(script.LoadedScriptName));
+  w.Number("ReadPos", script.ReadPos);
+  w.Number("LineStart", script.LineStart);
+  w.Number("NeedLine", script.NeedLine);
+  w.Number("CallDepth", script.CallDepth);
+  w.BeginArray("CallStack");
+  for (int i = 0; i < script.CallDepth; ++i) {
+    w.Open();
+    w.String("ScriptName", SjisToUtf8(script.CallStack[i].ScriptName));
+    w.Number("ReadPos", script.CallStack[i].ReadPos);
+    w.Close();
+  }
+  w.EndArray();
+  w.BeginArray("NameSlots");
+  for (const std::string& slot : script.NameSlots) w.String(nullptr, SjisToUtf8(slot));
+  w.EndArray();
+  w.String("SpeakerName", SjisToUtf8(script.SpeakerName));
+  w.String("LastVoiceName", SjisToUtf8(script.LastVoiceName));
+  // The finished backlog records, oldest first, and the one being filled.
+  w.BeginArray("Backlog");
+  for (int i = 0; i <= script.BacklogCount && i <= kBacklogRecords; ++i) {
+    const char* record = script.BacklogStore.data() + i * kBacklogRecordSize;
+    if (i == script.BacklogCount && record[0] == 0) break;
+    w.String(nullptr, SjisToUtf8(std::string(record, strnlen(record, kBacklogRecordSize))));
+  }
+  w.EndArray();
   w.Close();
   w.Open("banks");
   const auto& ints = b.Ints;
@@ -99,6 +129,22 @@ std::string DumpStateJson(const TForm1& form) {
   w.SetBits("ReadMarks", b.ReadMarks);
   w.Close();
   w.Number("RandomSeed", form.Random.SeedValue());
+  w.Open("text");
+  w.String("Page", PageTextUtf8(form.TextWindow, b.S(160) == 1));
+  w.Number("PageEmpty", form.TextWindow.PageEmpty);
+  w.Number("ColorIndex", form.TextWindow.ColorIndex);
+  w.Number("WideSpacing", form.TextWindow.WideSpacing);
+  w.Close();
+  w.Open("choice");
+  w.Number("ChoiceKind", s.ChoiceKind);
+  w.Number("Count", s.ChoiceKind != 0 ? form.Choice.Count : 0);
+  w.Number("Hovered", s.ChoiceKind != 0 ? form.Choice.Hovered : 0);
+  w.BeginArray("Cases");
+  for (int i = 1; s.ChoiceKind != 0 && i <= form.Choice.Count && i <= kMaxChoices; ++i) {
+    w.String(nullptr, SjisToUtf8(form.Choice.Text[i]));
+  }
+  w.EndArray();
+  w.Close();
   w.Close();
   std::string json = w.Take();
   json += '\n';

@@ -12,7 +12,6 @@ namespace glomix {
 void TForm1::MarkSceneReached(const std::string&) {}
 void TForm1::MarkRecollectionReached(const std::string&) {}
 void TForm1::EndReplay() {}
-int TForm1::ChoiceCommand(int index, const char*) { return CommandResult(index); }
 int TForm1::EffectCommand(int index, const char*) { return CommandResult(index); }
 int TForm1::AnimationCommand(int index, const char*) { return CommandResult(index); }
 int TForm1::ExtrasCommand(int index, const char*) { return CommandResult(index); }
@@ -20,15 +19,7 @@ int TForm1::ObjectCommand(int index, const char*) { return CommandResult(index);
 void TForm1::PlayMovie(const std::string&) {}
 void TForm1::ShowNameDialog() {}
 void TForm1::OpenConfigScreen() {}
-void TForm1::ChoiceClick(int, int) {}
-void TForm1::ChoiceRightClick(int, int) {}
-void TForm1::ChoiceHoverTick() {}
-void TForm1::SelectHover(int, int) {}
-void TForm1::ClickmapHover(int, int) {}
 void TForm1::SeltreeHover(int, int) {}
-int TForm1::HoveredChoice() { return 0; }
-int TForm1::ChoiceCount() { return 0; }
-void TForm1::SelectCursorPoint(int, int* x, int* y) { *x = State.LastMouseX; *y = State.LastMouseY; }
 void TForm1::EndMovie() { State.MovieTag = 0; }
 bool TForm1::MovieStillPlaying() { return false; }
 
@@ -41,35 +32,6 @@ void TForm1::AnimatedBackgroundStep() {}
 void TForm1::InitObjectControl() {}
 void TForm1::RestoreUnderMark() {}
 void TForm1::RestoreAnimationUnderWindow() {}
-
-// Text.
-void TForm1::CreateTextFont() {}
-void TForm1::LoadSystemPictures() {}
-void TForm1::ResetTextColours() {}
-void TForm1::NewPage() {
-  State.CharCount = 0;
-  State.TextColumn = 0;
-  State.TextRow = 0;
-}
-void TForm1::ClearPage() { NewPage(); }
-void TForm1::PlaceChar(const uint8_t*, int) {
-  State.CharCount += 1;
-  State.TextColumn += 1;
-}
-void TForm1::PlaceRuby(const std::string&) {}
-void TForm1::ShowSpeaker(const std::string&) {}
-void TForm1::SetTextColor(int) {}
-void TForm1::SetWideSpacing(bool) {}
-void TForm1::SetNovelLayout(bool) {}
-void TForm1::OpenTextWindow() { State.TextWindowShown = 1; }
-void TForm1::CloseTextWindow() { State.TextWindowShown = 0; }
-void TForm1::InvalidateWindowImage() {}
-void TForm1::ComposeWindowImage() {}
-void TForm1::RedrawTextWindow() {}
-void TForm1::AnimateClickMark() {}
-void TForm1::EraseClickMark() {}
-void TForm1::HideTextWindow() {}
-void TForm1::RestoreTextWindow() {}
 
 // Player services.
 void TForm1::ClearSaveTable() {}
@@ -112,7 +74,6 @@ void TForm1::QuickSave() {}
 void TForm1::RefreshMenus() {}
 void TForm1::ConfirmClick(MouseButton, int, int) { State.ConfirmKind = 0; }
 void TForm1::ConfirmHover(int, int) {}
-void TForm1::OpenExternal(const std::string&) {}
 void TForm1::OpenRightClickMenu(int, int) {}
 void TForm1::CloseRightClickMenu() {}
 void TForm1::OpenSettings() {}

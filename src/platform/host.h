@@ -67,6 +67,8 @@ class Host {
   virtual WindowControl ControlUnderCursor() = 0;
   virtual void MoveCursorToStage(int x, int y) = 0;  // put the mouse cursor on a stage pixel
   virtual int ScreenWidth() = 0;
+  // Opens a web address or a file with the desktop's default handler, never through a shell.
+  virtual void OpenExternal(const std::string& target) = 0;
 
   // Sound: how many output devices exist (0: the game runs silently), and one opened for
   // `source` at about `wantedRate` (nullptr when none can be opened).
@@ -74,6 +76,9 @@ class Host {
   virtual std::unique_ptr<AudioDevice> OpenAudio(AudioSource& source, uint32_t wantedRate) = 0;
   // Which window has the focus: the main window, the save/load list, the settings dialog, ...
   virtual ActiveWindow ActiveWindowKind() = 0;
+
+  // Puts UTF-8 text on the desktop's clipboard (the text export for reading with dictionaries).
+  virtual void CopyTextToClipboard(std::string_view utf8) {}
 
   // Questions and notices. Texts are Shift-JIS; the host converts them for display.
   virtual MessageResult ShowMessage(std::string_view textSjis, std::string_view captionSjis,

@@ -390,6 +390,8 @@ void TForm1::GameClearCommand() {
   SyncSystemData();
 }
 
+void TForm1::OpenExternal(const std::string& target) { host_.OpenExternal(target); }
+
 // A web address opens in the desktop's browser; any other target must be a file inside the game
 // folder. Nothing goes through a shell, so script text can never become a command.
 void TForm1::WebCommand(const char* arg) {

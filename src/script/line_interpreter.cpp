@@ -12,7 +12,7 @@ namespace {
 
 // A step that never meets a wait (a script jumping in a circle) gives the window back after this
 // many lines instead of hanging; the next idle pass goes on where it stopped.
-constexpr int kMaxLinesPerStep = 100000;
+constexpr int kMaxLinesPerStep = 2000;
 
 // While typing, a byte below 0x20 or from 0x7F up begins a two-byte character.
 bool IsTypingLeadByte(uint8_t b) { return b < 0x20 || b >= 0x7F; }

@@ -70,6 +70,8 @@ class HeadlessHost : public Host {
   WindowControl ControlUnderCursor() override;
   void MoveCursorToStage(int x, int y) override;
   int ScreenWidth() override { return 1920; }
+  void OpenExternal(const std::string& target) override { opened_.push_back(target); }
+  const std::vector<std::string>& Opened() const { return opened_; }
   MessageResult ShowMessage(std::string_view textSjis, std::string_view captionSjis,
                             MessageIcon icon, MessageButtons buttons) override;
   // Sound: no real device. A "mixer tap" pulls the mixer in step with the virtual clock, so
@@ -113,6 +115,7 @@ class HeadlessHost : public Host {
   int cursorX_ = 0, cursorY_ = 0;
   bool toolStrip_ = false;
   std::string caption_;
+  std::vector<std::string> opened_;
   Surface window_;
   uint32_t presentCount_ = 0;
   AudioSource* audioSource_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QMessageBox>
 #include <QScreen>
 #include <QThread>
@@ -135,6 +137,12 @@ void QtHost::MoveCursorToStage(int x, int y) {
 int QtHost::ScreenWidth() {
   QScreen* screen = window_->screen();
   return screen ? screen->geometry().width() : 1920;
+}
+
+void QtHost::OpenExternal(const std::string& target) {
+  const QString text = QString::fromStdString(target);
+  const QUrl url = text.startsWith('/') ? QUrl::fromLocalFile(text) : QUrl(text, QUrl::StrictMode);
+  if (url.isValid()) QDesktopServices::openUrl(url);
 }
 
 int QtHost::CountAudioOutputs() { return CountSdlAudioOutputs(); }

@@ -43,6 +43,7 @@ class QtHost : public QObject, public Host {
   WindowControl ControlUnderCursor() override;
   void MoveCursorToStage(int x, int y) override;
   int ScreenWidth() override;
+  void OpenExternal(const std::string& target) override;
   MessageResult ShowMessage(std::string_view textSjis, std::string_view captionSjis,
                             MessageIcon icon, MessageButtons buttons) override;
   int CountAudioOutputs() override;

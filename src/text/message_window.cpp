@@ -1,0 +1,555 @@
+// The message window: the page buffer, placing and drawing characters, the name plate, the two
+// layouts, opening, closing, fading and hiding the window, the click-wait mark and the text export.
+#include "text/message_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/form1.h"
+#include "gfx/picture.h"
+#include "gfx/pixel_routines.h"
+#include "platform/text_encoding.h"
+
+namespace glomix {
+
+namespace {
+
+constexpr uint32_t kYellow = 0x00FFFF;  // names while the backlog screen is shown
+
+bool IsOpeningBracket(uint32_t code) {
+  return code == 0x8175 || code == 0x8169 || code == 0x8177;  // 「 （ 『
+}
+
+// Blends `rows` x `width` pixels of `picture` (image rows from `srcY`, coverage rows from
+// `coverageY`, columns from `srcX`) over `base` at (x, y) into `out` at (ox, oy), keeping every
+// access inside the three surfaces.
+void BlendStackedArea(const Surface& base, int x, int y, const Surface& picture, int srcX, int srcY,
+                      int coverageY, int width, int rows, Surface& out, int ox, int oy) {
+  for (int r = 0; r < rows; ++r) {
+    const int by = y + r, iy = srcY + r, cy = coverageY + r, oyr = oy + r;
+    if (by < 0 || by >= base.height || iy < 0 || iy >= picture.height || cy < 0 ||
+        cy >= picture.height || oyr < 0 || oyr >= out.height) {
+      continue;
+    }
+    for (int c = 0; c < width; ++c) {
+      const int bx = x + c, sx = srcX + c, ox2 = ox + c;
+      if (bx < 0 || bx >= base.width || sx < 0 || sx >= picture.width || ox2 < 0 || ox2 >= out.width) continue;
+      const uint8_t* b = base.Row(by) + bx * 3;
+      const uint8_t* s = picture.Row(iy) + sx * 3;
+      const uint8_t* m = picture.Row(cy) + sx * 3;
+      uint8_t* o = out.Row(oyr) + ox2 * 3;
+      for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>((b[k] * (255 - m[k]) + s[k] * m[k]) >> 8);
+    }
+  }
+}
+
+void CopyArea(const Surface& from, int fx, int fy, int w, int h, Surface& to, int tx, int ty) {
+  for (int r = 0; r < h; ++r) {
+    const int sy = fy + r, dy = ty + r;
+    if (sy < 0 || sy >= from.height || dy < 0 || dy >= to.height) continue;
+    for (int c = 0; c < w; ++c) {
+      const int sx = fx + c, dx = tx + c;
+      if (sx < 0 || sx >= from.width || dx < 0 || dx >= to.width) continue;
+      std::memcpy(to.Row(dy) + dx * 3, from.Row(sy) + sx * 3, 3);
+    }
+  }
+}
+
+}  // namespace
+
+bool IsNoBreakBefore(uint32_t code) {
+  static constexpr uint32_t kCodes[] = {
+      0x8140, 0x8141, 0x8142, 0x8148, 0x8149, 0x815B, 0x8160, 0x816A, 0x8176, 0x8178, 0x8193,
+      0x81F4, 0x829F, 0x82A1, 0x82A3, 0x82A5, 0x82A7, 0x82C1, 0x82E1, 0x82E3, 0x82E5, 0x82EC,
+      0x8340, 0x8342, 0x8344, 0x8346, 0x8348, 0x8362, 0x8383, 0x8385, 0x8387, 0x838E, 0x8396};
+  return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
+}
+
+std::string PageTextUtf8(const TextWindowState& page, bool novelLayout) {
+  std::string out;
+  for (int line = 0; line < kPageLines; ++line) {
+    const char* bytes = reinterpret_cast<const char*>(page.PageText.data() + line * kPageLineBytes);
+    std::string text;
+    for (int i = 0; i < kPageLineBytes; ++i) {
+      if (bytes[i] != 0) text.push_back(bytes[i]);  // skipped places (indents, wide spacing) are zero
+    }
+    if (text.empty()) continue;
+    if (line == 0 && !novelLayout) out += "\xE3\x80\x90" + SjisToUtf8(text) + "\xE3\x80\x91\n";  // 【name】
+    else out += SjisToUtf8(text) + "\n";
+  }
+  return out;
+}
+
+// ---- Start-up.
+
+void TForm1::CreateTextFont() {
+  const std::string& name = Settings.FontName.empty() ? Config.FONT_NAME : Settings.FontName;
+  Glyphs.OpenFace(name, Settings.FONTBold != 0);
+  Glyphs.SetPointSize(TextPointSize());
+  RubyGlyphs.OpenFace(name, false);
+  RubyGlyphs.SetPixelHeight(9);
+  LabelGlyphs.OpenFace(name, false);
+  LabelGlyphs.SetPixelHeight(16);
+}
+
+int TForm1::TextPointSize() const {
+  if (Settings.FONTSIZE > 0) return Settings.FONTSIZE;
+  return Config.FONT_SIZE > 0 ? Config.FONT_SIZE : 22;
+}
+
+void TForm1::LoadSystemPictures() {
+  TextWindowState& w = TextWindow;
+  Surface gaiji;
+  LoadPicture(Archives, "sys_gaiji", gaiji);
+  Glyphs.SetExternalCharPicture(gaiji);
+  Glyphs.RebuildCache();
+  w.NamePlatePicture = Surface();
+  LoadPicture(Archives, "sys_np", w.NamePlatePicture);
+  w.MarkStrip = Surface();
+  LoadPicture(Archives, "sys_clickw", w.MarkStrip);
+  w.NamePlate.Resize(std::max(Config.NP_SZ_X, 0), std::max(Config.NP_SZ_Y, 0));
+  w.ScreenWork.Resize(kStageWidth, kStageHeight);
+  PrepareWindowPicture();
+  LoadChoicePictures();
+}
+
+void TForm1::ResetTextColours() {
+  Glyphs.SetTextColor(1, DefaultTextColor());
+  Glyphs.SetTextColor(0, DefaultTextColor());
+}
+
+uint32_t TForm1::DefaultTextColor() { return static_cast<uint32_t>(Banks.S(37)) & 0xFFFFFF; }
+
+void TForm1::PrepareWindowPicture() {
+  TextWindowState& w = TextWindow;
+  const int width = std::max(Config.TXW_SIZE_X, 0), height = std::max(Config.TXW_SIZE_Y, 0);
+  Surface loaded;
+  LoadPicture(Archives, "sys_tw", loaded);
+  w.WindowPicture.Resize(width, height * 2);  // a missing or smaller picture leaves black (clear)
+  CopyArea(loaded, 0, 0, width, height * 2, w.WindowPicture, 0, 0);
+  w.WindowTint = Surface();
+  LoadPicture(Archives, "sys_tw1", w.WindowTint);
+  const bool recolour = Settings.TXBG_R != Config.TXW_COLOR_R || Settings.TXBG_G != Config.TXW_COLOR_G ||
+                        Settings.TXBG_B != Config.TXW_COLOR_B;
+  const bool reopacity = Settings.TXBG_A != Config.TXW_ALPHA;
+  auto blendPlane = [&](int top, uint8_t b, uint8_t g, uint8_t r) {
+    for (int y = 0; y < height && y < w.WindowTint.height; ++y) {
+      uint8_t* row = w.WindowPicture.Row(top + y);
+      const uint8_t* tint = w.WindowTint.Row(y);
+      for (int x = 0; x < width && x < w.WindowTint.width; ++x) {
+        const uint8_t plane[3] = {b, g, r};
+        for (int k = 0; k < 3; ++k) {
+          const int m = tint[x * 3 + k];
+          row[x * 3 + k] = static_cast<uint8_t>((row[x * 3 + k] * (255 - m) + plane[k] * m) >> 8);
+        }
+      }
+    }
+  };
+  if (recolour) {
+    blendPlane(0, static_cast<uint8_t>(Settings.TXBG_B), static_cast<uint8_t>(Settings.TXBG_G),
+               static_cast<uint8_t>(Settings.TXBG_R));
+  }
+  if (reopacity) {
+    const auto a = static_cast<uint8_t>(Settings.TXBG_A);
+    blendPlane(height, a, a, a);
+  }
+  w.WindowImage.Resize(width, height);
+  w.WindowImageValid = 0;
+}
+
+// ---- Positions and drawing of single characters.
+
+bool TForm1::NovelLayout() { return Banks.S(160) == 1; }
+
+void TForm1::TextPosition(int column, int line, int* x, int* y) {
+  if (NovelLayout()) {
+    *x = column * Config.TX2_PITCH_X + Config.TX2_OFS_X;
+    *y = line * Config.TX2_PITCH_Y + Config.TX2_OFS_Y;
+  } else {
+    *x = column * Config.TX_PITCH_X + Config.TXW_OFS_X + Config.TX_OFS_X;
+    *y = line * Config.TX_PITCH_Y + Config.TXW_OFS_Y + Config.TX_OFS_Y;
+  }
+}
+
+void TForm1::PrepareTextChar(const uint8_t* bytes, int length) {
+  Glyphs.SetPointSize(TextPointSize());
+  Glyphs.PrepareChar(bytes, static_cast<size_t>(length));
+}
+
+void TForm1::DrawGlyphOnStage(int x, int y) {
+  Glyphs.DrawGlyph(StageSurface, x, y);
+  const Rect area = ClipRect({x, y, kGlyphCellWidth + 1, kGlyphShownRows + 1}, kStageWidth, kStageHeight);
+  if (!area.Empty()) host_.Present(StageSurface, area);
+}
+
+// ---- The page.
+
+void TForm1::ClearPage() {
+  TextWindowState& w = TextWindow;
+  if (!w.PageEmpty) ExportPageText();
+  State.TextColumn = 0;
+  State.TextRow = 0;
+  w.PageText.fill(0);
+  w.PageColors.fill(0);
+  w.PageEmpty = 1;
+  w.WideSpacing = 0;
+  w.ColorIndex = 0;
+  State.CharCount = 0;
+  Banks.S(38) = 0;
+}
+
+void TForm1::ExportPageText() {
+  TextWindowState& w = TextWindow;
+  if (!w.ExportEnabled) return;
+  const std::string text = PageTextUtf8(w, NovelLayout());
+  if (text.empty()) return;
+  w.LastExportedPage = text;
+  host_.CopyTextToClipboard(text);
+}
+
+void TForm1::NewPage() {
+  TextWindowState& w = TextWindow;
+  ClearPage();
+  Banks.S(37) = static_cast<int32_t>(kWhite);
+  Glyphs.SetTextColor(0, DefaultTextColor());
+  if (NovelLayout()) {
+    if (State.TextWindowShown) {
+      ComposeWindowImage();
+      CopyOverlapping(DarkenedScene, StageSurface);
+      DrawQuickButtons();
+      RedrawTextWindow();
+    } else {
+      CopyOverlapping(StageSurface, PreviousScreen);
+      ComposeWindowImage();
+      CopyOverlapping(DarkenedScene, StageSurface);
+      DrawQuickButtons();
+      if (!State.SkipActive) CrossFadeToScreen(1);
+      State.TextWindowShown = 1;
+    }
+    host_.Present(StageSurface, StageSurface.Bounds());
+    return;
+  }
+  if (State.TextWindowShown) {
+    if (!w.WindowImageValid) ComposeWindowImage();
+    CopyArea(w.WindowImage, 0, 0, w.WindowImage.width, w.WindowImage.height, StageSurface,
+             Config.TXW_OFS_X, Config.TXW_OFS_Y);
+    const Rect window = ClipRect({Config.TXW_OFS_X, Config.TXW_OFS_Y, w.WindowImage.width, w.WindowImage.height},
+                                 kStageWidth, kStageHeight);
+    if (!window.Empty()) host_.Present(StageSurface, window);
+    Script.SpeakerName.clear();
+    CopyArea(SceneSurface, Config.NP_OFS_X, Config.NP_OFS_Y, Config.NP_SZ_X, Config.NP_SZ_Y, StageSurface,
+             Config.NP_OFS_X, Config.NP_OFS_Y);
+    const Rect plate = ClipRect({Config.NP_OFS_X, Config.NP_OFS_Y, Config.NP_SZ_X, Config.NP_SZ_Y}, kStageWidth,
+                                kStageHeight);
+    if (!plate.Empty()) host_.Present(StageSurface, plate);
+    return;
+  }
+  State.TextWindowShown = 1;
+  RedrawTextWindow();
+  host_.Present(StageSurface, StageSurface.Bounds());
+}
+
+void TForm1::PlaceChar(const uint8_t* bytes, int length) {
+  TextWindowState& w = TextWindow;
+  EngineState& s = State;
+  if (length < 1 || length > 2) return;
+  if (!s.TextWindowShown) NewPage();
+  const bool novel = NovelLayout();
+  if (!novel && s.TextColumn == 0 && s.TextRow == 0) s.TextRow = 1;
+  const uint32_t code = length == 2 ? bytes[0] * 256u + bytes[1] : bytes[0];
+  // Wrap. Characters that may not begin a line hang past the margin by up to two places.
+  // A game without a line length never wraps (every character would otherwise start a line).
+  const int limit = novel ? Config.MOJI_MAX2_X : Config.MOJI_MAX_X;
+  if (limit > 0 && s.TextColumn >= limit) {
+    const bool hangs = length == 2 && IsNoBreakBefore(code);
+    if (!hangs || s.TextColumn > limit + 2) {
+      s.TextColumn = 0;
+      s.TextRow += 1;
+      FinishBacklogLine();
+      Banks.S(38) = 1;
+    }
+  }
+  if (!novel) {
+    if (s.TextColumn == 0 && s.TextRow != 0 && !IsOpeningBracket(code)) s.TextColumn = 2;
+    if (s.TextColumn == 2 && Banks.S(38) == 1 && code == 0x8140) return;  // no space after a wrap
+  }
+  // Store the character and its colour; text past the page's 20 x 100 bytes is drawn but not kept.
+  if (s.TextRow >= 0 && s.TextRow < kPageLines && s.TextColumn >= 0 &&
+      s.TextColumn + length <= kPageLineBytes) {
+    const int at = s.TextRow * kPageLineBytes + s.TextColumn;
+    for (int i = 0; i < length; ++i) {
+      w.PageText[at + i] = bytes[i];
+      w.PageColors[at + i] = static_cast<uint8_t>(w.ColorIndex);
+    }
+  }
+  PrepareTextChar(bytes, length);
+  w.PageEmpty = 0;
+  int x = 0, y = 0;
+  TextPosition(s.TextColumn, s.TextRow, &x, &y);
+  DrawGlyphOnStage(x, y);
+  s.CharCount += 1;
+  s.TextColumn += (w.WideSpacing && !novel) ? 3 : length;
+}
+
+void TForm1::PlaceRuby(const std::string& reading) {
+  EngineState& s = State;
+  const bool novel = NovelLayout();
+  if (!novel && s.TextColumn == 0 && s.TextRow == 0) s.TextRow = 1;
+  const int limit = novel ? Config.MOJI_MAX2_X : Config.MOJI_MAX_X;
+  int column = s.TextColumn, line = s.TextRow;
+  if (column == 0) {
+    column = 2;
+  } else if (column == limit) {
+    column = 2;
+    line += 1;
+  }
+  int x = 0, y = 0;
+  TextPosition(column, line, &x, &y);
+  x += 3;
+  y -= 7;
+  RubyGlyphs.SetTextColor(0, kWhite);
+  const auto* p = reinterpret_cast<const uint8_t*>(reading.data());
+  size_t i = 0;
+  int left = x;
+  while (i < reading.size()) {
+    int length = 0;
+    CharacterCode(p + i, reading.size() - i, &length);
+    if (length == 0) break;
+    RubyGlyphs.PrepareChar(p + i, reading.size() - i);
+    // The ruby face is 9 pixels high; its cell starts two rows above the text.
+    RubyGlyphs.DrawGlyphPlain(StageSurface, x, y - 2);
+    x += length == 2 ? 9 : 5;
+    i += static_cast<size_t>(length);
+  }
+  const Rect area = ClipRect({left, y - 2, x - left + 2, 14}, kStageWidth, kStageHeight);
+  if (!area.Empty()) host_.Present(StageSurface, area);
+}
+
+void TForm1::SetTextColor(int index) {
+  TextWindow.ColorIndex = index;
+  Glyphs.SetTextColor(index, DefaultTextColor());
+}
+
+void TForm1::SetWideSpacing(bool on) { TextWindow.WideSpacing = on ? 1 : 0; }
+
+// ---- The name plate.
+
+void TForm1::ShowSpeaker(const std::string& name) {
+  TextWindowState& w = TextWindow;
+  std::fill(w.PageText.begin(), w.PageText.begin() + kPageLineBytes, 0);
+  std::memcpy(w.PageText.data(), name.data(), std::min<size_t>(name.size(), kPageLineBytes - 1));
+  DrawNamePlate(name);
+}
+
+void TForm1::DrawNamePlate(const std::string& name) {
+  TextWindowState& w = TextWindow;
+  uint32_t color = kWhite;
+  for (int i = 1; i < kSpeakerCount; ++i) {
+    if (Config.NAME[i].Defined && Config.NAME[i].Name == name) {
+      color = Config.NAME[i].Color;
+      break;
+    }
+  }
+  if (State.BacklogOpen) color = kYellow;
+  Banks.S(37) = static_cast<int32_t>(color);
+  Glyphs.SetTextColor(0, DefaultTextColor());
+  Surface& plate = w.NamePlate;
+  if (plate.width == 0 || plate.height == 0) return;
+  CopyArea(SceneSurface, Config.NP_OFS_X, Config.NP_OFS_Y, plate.width, plate.height, plate, 0, 0);
+  if (w.NamePlatePicture.width > 0) DrawStackedSprite(plate, 0, 0, w.NamePlatePicture);
+  Glyphs.SetPointSize(TextPointSize());
+  Glyphs.DrawTextLeft(name, 32, plate, 0, 6, Config.TX_PITCH_X, DefaultTextColor());
+  CopyArea(plate, 0, 0, plate.width, plate.height, StageSurface, Config.NP_OFS_X, Config.NP_OFS_Y);
+  const Rect area = ClipRect({Config.NP_OFS_X, Config.NP_OFS_Y, plate.width, plate.height}, kStageWidth, kStageHeight);
+  if (!area.Empty()) host_.Present(StageSurface, area);
+}
+
+// ---- Redrawing.
+
+void TForm1::RedrawPage() {
+  TextWindowState& w = TextWindow;
+  if (w.PageEmpty) return;
+  const bool novel = NovelLayout();
+  int firstLine = 0;
+  int lines = std::min(novel ? Config.MOJI_MAX2_Y : Config.MOJI_MAX_Y, kPageLines);
+  if (!novel) {
+    const std::string name(reinterpret_cast<const char*>(w.PageText.data()),
+                           strnlen(reinterpret_cast<const char*>(w.PageText.data()), kPageLineBytes));
+    if (!name.empty()) DrawNamePlate(name);
+    firstLine = 1;
+  }
+  const int width = std::min((novel ? Config.MOJI_MAX2_X : Config.MOJI_MAX_X) + 2, kPageLineBytes);
+  int lastColor = 0;
+  Glyphs.SetPointSize(TextPointSize());
+  Glyphs.SetTextColor(0, DefaultTextColor());
+  for (int line = firstLine; line < lines; ++line) {
+    const uint8_t* text = w.PageText.data() + line * kPageLineBytes;
+    const uint8_t* colors = w.PageColors.data() + line * kPageLineBytes;
+    for (int i = 0; i < width;) {
+      if (text[i] == 0) {
+        ++i;
+        continue;
+      }
+      const int length = (text[i] >= 0x80 && i + 1 < kPageLineBytes) ? 2 : 1;
+      if (colors[i] != lastColor) {
+        lastColor = colors[i];
+        Glyphs.SetTextColor(lastColor, DefaultTextColor());
+      }
+      Glyphs.PrepareChar(text + i, static_cast<size_t>(length));
+      int x = 0, y = 0;
+      TextPosition(i, line, &x, &y);
+      DrawGlyphOnStage(x, y);
+      i += length;
+    }
+  }
+  Glyphs.SetTextColor(w.ColorIndex, DefaultTextColor());
+}
+
+void TForm1::InvalidateWindowImage() { TextWindow.WindowImageValid = 0; }
+
+void TForm1::ComposeWindowImage() {
+  TextWindowState& w = TextWindow;
+  if (w.WindowImageValid && !AnimationRunning()) {
+    w.WindowImage = w.WindowImageCache;
+    return;
+  }
+  if (NovelLayout()) {
+    ScaleFrame(SceneSurface, DarkenedScene, 255 - std::clamp(Settings.TXBG_A2, 0, 255));
+    return;
+  }
+  const int height = w.WindowPicture.height / 2;
+  w.WindowImage.Resize(w.WindowPicture.width, height);
+  BlendStackedArea(SceneSurface, Config.TXW_OFS_X, Config.TXW_OFS_Y, w.WindowPicture, 0, 0, height,
+                   w.WindowPicture.width, height, w.WindowImage, 0, 0);
+  w.WindowImageCache = w.WindowImage;
+  w.WindowImageValid = 1;
+}
+
+void TForm1::RedrawTextWindow() {
+  TextWindowState& w = TextWindow;
+  if (!State.TextWindowShown) return;
+  if (NovelLayout()) {
+    CopyOverlapping(DarkenedScene, StageSurface);
+  } else {
+    if (!w.WindowImageValid) ComposeWindowImage();
+    CopyArea(w.WindowImage, 0, 0, w.WindowImage.width, w.WindowImage.height, StageSurface,
+             Config.TXW_OFS_X, Config.TXW_OFS_Y);
+  }
+  DrawQuickButtons();
+  RedrawPage();
+}
+
+// ---- Layouts, opening and closing.
+
+void TForm1::SetNovelLayout(bool on) {
+  InvalidateWindowImage();
+  Banks.S(37) = static_cast<int32_t>(kWhite);
+  Glyphs.SetTextColor(0, DefaultTextColor());
+  if (!on) return;
+  ComposeWindowImage();
+  CopyOverlapping(State.TextWindowShown ? DarkenedScene : SceneSurface, StageSurface);
+  RedrawTextWindow();
+}
+
+// Fades the window from `from` to `to` over 320 ms: 8 levels per 10 ms slot, whatever the frame
+// rate; a click ends it at once.
+void TForm1::FadeWindow(const Surface& from, const Surface& to) {
+  Surface& work = TextWindow.ScreenWork;
+  work.Resize(kStageWidth, kStageHeight);
+  State.EffectRunning = 1;
+  State.EffectInterrupt = 0;
+  const uint32_t start = host_.Now();
+  int level = 0;
+  while (level < 256) {
+    CrossFadeFrame(to, from, level, work);
+    host_.Present(work, work.Bounds());
+    if (State.EffectInterrupt != 0) break;
+    const uint32_t slots = (host_.Now() - start) / 10;
+    WaitUntil(start + (slots + 1) * 10);
+    level = static_cast<int>(((host_.Now() - start) / 10) * 8);
+  }
+  State.EffectRunning = 0;
+  State.EffectInterrupt = 0;
+}
+
+void TForm1::OpenTextWindow() {
+  if (State.TextWindowShown) return;
+  Surface before = StageSurface;
+  State.TextWindowShown = 1;
+  CopyOverlapping(NovelLayout() ? DarkenedScene : SceneSurface, StageSurface);
+  ComposeWindowImage();
+  RedrawTextWindow();
+  if (!State.SkipActive) FadeWindow(before, StageSurface);
+  host_.Present(StageSurface, StageSurface.Bounds());
+  TextWindow.PageEmpty = 1;
+}
+
+void TForm1::CloseTextWindow() {
+  State.TextColumn = 0;
+  State.TextRow = 0;
+  TextWindow.WideSpacing = 0;
+  TextWindow.ColorIndex = 0;
+  if (!State.TextWindowShown) return;
+  if (!State.SkipActive) FadeWindow(StageSurface, SceneSurface);
+  host_.Present(SceneSurface, SceneSurface.Bounds());
+  CopyOverlapping(SceneSurface, StageSurface);
+  State.TextWindowShown = 0;
+  if (!TextWindow.PageEmpty) ExportPageText();
+  TextWindow.PageEmpty = 1;
+}
+
+// ---- The click-wait mark.
+
+void TForm1::AnimateClickMark() {
+  TextWindowState& w = TextWindow;
+  EraseClickMark();
+  w.MarkCounter += 1;
+  const int frames = std::max(Config.CLICK_WAIT_PAT, 1);
+  const int timing = std::clamp(Config.CLICK_WAIT_TIMING, 0, 31);
+  const int frame = static_cast<int>((w.MarkCounter >> timing) % static_cast<uint32_t>(frames));
+  if (NovelLayout()) {
+    w.MarkX = State.TextColumn * Config.TX2_PITCH_X + Config.TX2_OFS_X;
+    w.MarkY = State.TextRow * Config.TX2_PITCH_Y + Config.TX2_OFS_Y;
+  } else {
+    w.MarkX = Config.CLICK_WAIT_OFS_X;
+    w.MarkY = Config.CLICK_WAIT_OFS_Y;
+  }
+  const int width = Config.CLICK_WAIT_SIZE_X, height = Config.CLICK_WAIT_SIZE_Y;
+  if (width <= 0 || height <= 0 || w.MarkStrip.width == 0) return;
+  // The mark is put together beside the stage and shown; the stage itself never holds it.
+  CopyArea(StageSurface, w.MarkX, w.MarkY, width, height, w.ScreenWork, w.MarkX, w.MarkY);
+  BlendStackedArea(StageSurface, w.MarkX, w.MarkY, w.MarkStrip, frame * width, 0, height, width, height,
+                   w.ScreenWork, w.MarkX, w.MarkY);
+  const Rect area = ClipRect({w.MarkX, w.MarkY, width, height}, kStageWidth, kStageHeight);
+  if (!area.Empty()) host_.Present(w.ScreenWork, area);
+  w.MarkDrawn = 1;
+}
+
+void TForm1::EraseClickMark() {
+  TextWindowState& w = TextWindow;
+  if (!w.MarkDrawn) return;
+  w.MarkDrawn = 0;
+  // The whole mark, not only its first 24 x 24 pixels.
+  const Rect area = ClipRect({w.MarkX, w.MarkY, std::max(Config.CLICK_WAIT_SIZE_X, 24),
+                              std::max(Config.CLICK_WAIT_SIZE_Y, 24)}, kStageWidth, kStageHeight);
+  if (!area.Empty()) host_.Present(StageSurface, area);
+}
+
+// ---- Hiding the window.
+
+void TForm1::HideTextWindow() {
+  if (Banks.S(28) == 0) return;
+  TextWindow.HideSnapshot = StageSurface;
+  host_.Present(SceneSurface, SceneSurface.Bounds());
+  State.ScreenMode = Screen::TextHidden;
+}
+
+void TForm1::RestoreTextWindow() {
+  TextWindowState& w = TextWindow;
+  if (w.HideSnapshot.width > 0) host_.Present(w.HideSnapshot, w.HideSnapshot.Bounds());
+  w.HideSnapshot = Surface();
+  State.ScreenMode = Screen::Play;
+  DrawQuickButtons();
+}
+
+}  // namespace glomix

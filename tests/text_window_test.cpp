@@ -1,0 +1,324 @@
+// The message window and the choices on the headless host: pages in both layouts with a name plate,
+// wrapping with the line-start rule, the click-wait mark, a `select` with a hidden case and its
+// hover, a `clickmap` with a rectangle and a colour area, `switch`, and the text export.
+//
+// Golden frames live in tests/golden/text_window.txt as hashes. To rewrite them after a deliberate
+// change run
+//   GLOMIX_UPDATE_GOLDEN=1 ./tests/glomix_tests --gtest_filter='TextWindow*'
+// and add GLOMIX_GOLDEN_PNG_DIR=/some/folder to look at the frames.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "archive_writer.h"
+#include "engine_harness.h"
+#include "gfx/picture_encoder.h"
+#include "gfx/png_file.h"
+#include "platform/text_encoding.h"
+#include "script/choices.h"
+#include "text/message_window.h"
+
+namespace glomix::testing {
+namespace {
+
+const char* const kGoldenFile = GLOMIX_SOURCE_DIR "/tests/golden/text_window.txt";
+
+uint64_t Fnv(const Surface& s) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : s.pixels) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+Surface Filled(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
+  Surface s(w, h);
+  s.Fill(b, g, r);
+  return s;
+}
+
+// A picture over its coverage: `image` on top, coverage `alpha` below (rounded corners cut out).
+Surface Stacked(int w, int h, uint8_t b, uint8_t g, uint8_t r, uint8_t alpha) {
+  Surface s(w, h * 2);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = s.Row(y) + x * 3;
+      const bool border = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+      p[0] = border ? 255 : b, p[1] = border ? 255 : g, p[2] = border ? 255 : r;
+      const bool corner = (x < 4 || x >= w - 4) && (y < 4 || y >= h - 4);
+      std::memset(s.Row(h + y) + x * 3, corner ? 0 : (border ? 255 : alpha), 3);
+    }
+  }
+  return s;
+}
+
+const char kConfig[] =
+    "TITLE:Text\nTXW_OFS_X:20\nTXW_OFS_Y:420\nTXW_SIZE_X:760\nTXW_SIZE_Y:170\nTXW_COLOR_R:0\n"
+    "TXW_COLOR_G:0\nTXW_COLOR_B:64\nTXW_ALPHA:160\nTXW_ALPHA2:128\nFONT_NAME:ＭＳ ゴシック\nFONT_SIZE:22\n"
+    "TX_OFS_X:10\nTX_OFS_Y:8\nTX_PITCH_X:12\nTX_PITCH_Y:36\nMOJI_MAX_X:56\nMOJI_MAX_Y:5\n"
+    "TX2_OFS_X:60\nTX2_OFS_Y:40\nTX2_PITCH_X:12\nTX2_PITCH_Y:36\nMOJI_MAX2_X:56\nMOJI_MAX2_Y:14\n"
+    "NP_OFS_X:30\nNP_OFS_Y:380\nNP_SZ_X:200\nNP_SZ_Y:40\nCLICK_WAIT_OFS_X:740\nCLICK_WAIT_OFS_Y:560\n"
+    "CLICK_WAIT_SIZE_X:24\nCLICK_WAIT_SIZE_Y:24\nCLICK_WAIT_PAT:4\nCLICK_WAIT_TIMING:0\n"
+    "SELECT_Y_POS:240\nSELECT_Y_PITCH:48\nSELECT_EXPAND:20\n"
+    "NAME:1,アオイ,8CG\nNAME:2,ユウ,GG0\nEND\n";
+
+class TextWindowTest : public ::testing::Test {
+ protected:
+  // Packs the game: the configuration, `main` and the "map" table; the system pictures and a
+  // background; then starts it.
+  void Start(const std::string& mainUtf8) {
+    WriteScriptArchive(folder.path() / "gz_data.gmz",
+                       {{"_config", Utf8ToSjis(kConfig)},
+                        {"main", Utf8ToSjis(mainUtf8)},
+                        {"map", Utf8ToSjis(":MAP1\n2\n*door,100,100,300,200\n$F00,1\n:END\n")}});
+    Surface background(800, 600);
+    for (int y = 0; y < 600; ++y) {
+      for (int x = 0; x < 800; ++x) {
+        uint8_t* p = background.Row(y) + x * 3;
+        p[0] = uint8_t(90 + x / 8), p[1] = uint8_t(60 + y / 6), p[2] = uint8_t(40 + (x + y) / 16);
+      }
+    }
+    Surface strip(24 * 4, 48);
+    for (int f = 0; f < 4; ++f) {
+      for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 24; ++x) {
+          const bool in = std::abs(x - 12) + std::abs(y - 6 - f * 3) < 6;
+          uint8_t* p = strip.Row(y) + (f * 24 + x) * 3;
+          p[0] = 80, p[1] = 220, p[2] = 255;
+          std::memset(strip.Row(24 + y) + (f * 24 + x) * 3, in ? 255 : 0, 3);
+        }
+      }
+    }
+    std::vector<gmz::ArchiveEntry> entries;
+    auto add = [&](const char* name, const Surface& s) {
+      entries.push_back({name, EncodeCompressedPicture(s)});
+    };
+    add("BG01", background);
+    add("SYS_TW", Stacked(760, 170, 96, 32, 16, 160));
+    add("SYS_TW1", Filled(760, 170, 255, 255, 255));
+    add("SYS_NP", Stacked(200, 40, 40, 40, 120, 200));
+    add("SYS_CLICKW", strip);
+    add("SYS_SW", Stacked(400, 48, 120, 60, 40, 220));
+    add("SYS_SW2", Stacked(400, 48, 40, 120, 220, 230));
+    add("SYS_SWW", Stacked(560, 40, 120, 60, 40, 220));
+    add("SYS_SWW2", Stacked(560, 40, 40, 120, 220, 230));
+    Surface gaiji(24, 24);
+    add("SYS_GAIJI", gaiji);
+    gmz::Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(gmz::BuildArchiveBytes(ArchiveLayout::B, entries, &bytes, &error)) << error;
+    ASSERT_TRUE(gmz::WriteFileAtomically(folder.path() / "gz_gra.gmz", bytes, &error)) << error;
+
+    form = std::make_unique<TForm1>(host, folder.path());
+    host.SetEchoMessages(false);
+    host.Attach(form.get());
+    form->Random.Seed(1);
+    form->RandomSeeded = true;
+    form->FormCreate();
+    form->Banks.S(28) = 1;
+  }
+  // Runs until the script waits for a click or a choice (at most `limit` ms).
+  void RunToWait(uint32_t limit = 20000) {
+    for (uint32_t t = 0; t < limit; t += 50) {
+      host.Run(host.Now() + 50);
+      if (form->State.WaitState != 0 || form->State.ChoiceKind != 0) return;
+    }
+  }
+  void Click(int x, int y) {
+    InputCommand move, click;
+    move.kind = InputCommand::Move, move.a = x, move.b = y, move.hasPosition = true;
+    click.kind = InputCommand::Click, click.a = x, click.b = y, click.hasPosition = true;
+    host.SetInput({move, click});
+    host.Run(host.Now() + 400);
+  }
+  void Move(int x, int y) {
+    InputCommand move;
+    move.kind = InputCommand::Move, move.a = x, move.b = y, move.hasPosition = true;
+    host.SetInput({move});
+    host.Run(host.Now() + 60);
+  }
+  std::string PageUtf8() const { return PageTextUtf8(form->TextWindow, form->Banks.S(160) == 1); }
+  std::string Line(int n) const {
+    const char* p = reinterpret_cast<const char*>(form->TextWindow.PageText.data() + n * kPageLineBytes);
+    std::string s;
+    for (int i = 0; i < kPageLineBytes; ++i) s.push_back(p[i] ? p[i] : '_');
+    while (!s.empty() && s.back() == '_') s.pop_back();
+    return SjisToUtf8(s);
+  }
+  // Notes the window under `name` for the golden file.
+  void Frame(const std::string& name) {
+    frames[name] = Fnv(host.WindowImage());
+    if (const char* dir = std::getenv("GLOMIX_GOLDEN_PNG_DIR")) {
+      WritePng(std::string(dir) + "/" + name + ".png", host.WindowImage());
+    }
+  }
+  void CheckGolden() {
+    std::map<std::string, uint64_t> stored;
+    std::ifstream in(kGoldenFile);
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      const size_t blank = line.find(' ');
+      stored[line.substr(0, blank)] = std::stoull(line.substr(blank + 1), nullptr, 16);
+    }
+    if (std::getenv("GLOMIX_UPDATE_GOLDEN")) {
+      for (const auto& [name, hash] : frames) stored[name] = hash;
+      std::ofstream out(kGoldenFile);
+      out << "# name, FNV-1a 64 of the window's BGR bytes. Rewritten by the TextWindow tests with\n"
+             "# GLOMIX_UPDATE_GOLDEN=1.\n";
+      for (const auto& [name, hash] : stored) out << name << " " << std::hex << hash << "\n";
+      return;
+    }
+    for (const auto& [name, hash] : frames) {
+      ASSERT_TRUE(stored.count(name)) << name << " has no golden frame";
+      EXPECT_EQ(hash, stored[name]) << name;
+    }
+  }
+
+  TempFolder folder;
+  HeadlessHost host;
+  std::unique_ptr<TForm1> form;
+  std::map<std::string, uint64_t> frames;
+};
+
+TEST_F(TextWindowTest, AdventurePageWithNamePlateAndClickMark) {
+  Start("*bg BG01\n>アオイ\n「あいうえお、漢字とASCII text 123。[col 2]赤[col 0]い字も」\n"
+        "二行目の文章です。\\\n");
+  RunToWait();
+  ASSERT_EQ(form->State.WaitState, 1);
+  EXPECT_EQ(Line(0), "アオイ");
+  EXPECT_EQ(Line(1), "「あいうえお、漢字とASCII text 123。赤い字も」");  // not indented
+  EXPECT_EQ(Line(2), "__二行目の文章です。");                          // indented one place
+  // The colour index of each character is kept for redraws: the red character has index 2.
+  const int red = 1 * kPageLineBytes + static_cast<int>(Utf8ToSjis("「あいうえお、漢字とASCII text 123。").size());
+  EXPECT_EQ(form->TextWindow.PageColors[red], 2);
+  EXPECT_EQ(form->TextWindow.PageColors[red + 2], 0);
+  // The speaker's colour (8, C, G: red 128, green 192, blue 255) is the default colour meanwhile.
+  EXPECT_EQ(static_cast<uint32_t>(form->Banks.S(37)), 0xFFC080u);
+  // The stage never holds the mark; the window shows it at its place.
+  Surface stageMark(24, 24), shownMark(24, 24);
+  for (int y = 0; y < 24; ++y) {
+    std::memcpy(stageMark.Row(y), form->StageSurface.Row(560 + y) + 740 * 3, 72);
+    std::memcpy(shownMark.Row(y), host.WindowImage().Row(560 + y) + 740 * 3, 72);
+  }
+  EXPECT_NE(stageMark.pixels, shownMark.pixels);
+  Frame("adventure_page");
+  // A later mark frame differs; after the click the page is cleared and the plate gone.
+  host.Run(host.Now() + 55);
+  Frame("click_mark_next");
+  Click(400, 300);
+  EXPECT_EQ(form->TextWindow.PageEmpty, 1);
+  CheckGolden();
+}
+
+TEST_F(TextWindowTest, NovelPage) {
+  Start("*bg BG01\n*mode 1\n>ユウ\n漢字とかなとASCIIの混じった頁です。\n二行目。\\\n");
+  RunToWait();
+  ASSERT_EQ(form->State.WaitState, 1);
+  EXPECT_EQ(Line(0), "ユウ");  // the name is typed as text, on a line of its own
+  EXPECT_EQ(Line(1), "漢字とかなとASCIIの混じった頁です。");  // no indent in this layout
+  EXPECT_EQ(Line(2), "二行目。");
+  Frame("novel_page");
+  CheckGolden();
+}
+
+TEST_F(TextWindowTest, WrapHangsNoBreakCharactersAndIndents) {
+  // After the indent 27 full-width characters fill the 56-byte line; two "。" hang past it and
+  // the next character wraps to an indented line. A full-width space that would begin a wrapped
+  // line is dropped.
+  std::string full;
+  for (int i = 0; i < 27; ++i) full += "あ";
+  Start("*bg BG01\n" + full + "。。う\n" + full + "。。　か\\\n");
+  RunToWait();
+  ASSERT_EQ(form->State.WaitState, 1);
+  EXPECT_EQ(Line(1), "__" + full + "。。");
+  EXPECT_EQ(Line(2), "__う");
+  EXPECT_EQ(Line(3), "__" + full + "。。");
+  EXPECT_EQ(Line(4), "__か");
+  Frame("wrapped_lines");
+  CheckGolden();
+}
+
+TEST_F(TextWindowTest, SelectHidesAFalseCaseHighlightsAndBranches) {
+  Start("*bg BG01\n選んでください。\n*select\n{一つ目の道\n道一\\\n{(V001=1)隠れた道\n隠れ\\\n"
+        "{三つ目の道\n道三\\\n}\n終わり\\\n");
+  RunToWait();
+  ASSERT_EQ(form->State.ChoiceKind, 1);
+  EXPECT_EQ(form->Choice.Count, 2);
+  EXPECT_EQ(SjisToUtf8(form->Choice.Text[2]), "三つ目の道");
+  Frame("select_menu");
+  // Row 2 under the mouse: only the rows are redrawn, row 2 from the highlight.
+  const int x = 400, y = form->Choice.PanelY + 48 + 24;
+  Move(x, y);
+  EXPECT_EQ(form->Choice.Hovered, 2);
+  Frame("select_hover");
+  Click(x, y);
+  host.Run(host.Now() + 1500);
+  RunToWait();
+  EXPECT_EQ(form->State.ChoiceKind, 0);
+  EXPECT_EQ(Line(1), "__道三");
+  CheckGolden();
+}
+
+TEST_F(TextWindowTest, SelectPresetAndKeyboardCursorPoint) {
+  Start("*select 2\n{一\n道一\\\n{二\n道二\\\n}\n");
+  RunToWait();
+  EXPECT_EQ(form->State.ChoiceKind, 0);
+  EXPECT_EQ(Line(1), "__道二");
+}
+
+TEST_F(TextWindowTest, ClickmapRectangleAndColourArea) {
+  Start("*bg BG01\n*clickmap MAP1\n{*door\n扉\\\n{赤\n赤い所\\\n}\n");
+  // The parts picture: the door highlight inside the rectangle and a red colour area.
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      uint8_t* p = form->PartsSheet.Row(y) + x * 3;
+      const bool door = x >= 100 && x < 300 && y >= 100 && y < 200;
+      const bool red = x >= 500 && x < 600 && y >= 300 && y < 400;
+      p[0] = door ? 200 : 0, p[1] = door ? 230 : 0, p[2] = door ? 90 : (red ? 0xF3 : 0);
+    }
+  }
+  RunToWait();
+  ASSERT_EQ(form->State.ChoiceKind, 4);
+  ASSERT_EQ(form->Choice.Count, 2);
+  Move(200, 150);
+  EXPECT_EQ(form->Choice.Hovered, 1);
+  Frame("clickmap_rectangle");
+  Move(550, 350);
+  EXPECT_EQ(form->Choice.Hovered, 2);
+  Move(50, 50);
+  EXPECT_EQ(form->Choice.Hovered, 0);
+  Click(550, 350);
+  RunToWait();
+  EXPECT_EQ(form->State.ChoiceKind, 0);
+  EXPECT_EQ(Line(1), "__赤い所");
+  CheckGolden();
+}
+
+TEST_F(TextWindowTest, ClickmapMissingFromTheTableLetsPlayGoOn) {
+  Start("*clickmap NOSUCH\n{a\nA\\\n}\n後\\\n");
+  RunToWait();
+  EXPECT_EQ(form->State.ChoiceKind, 0);
+  EXPECT_EQ(Line(1), "__後");
+}
+
+TEST_F(TextWindowTest, SwitchWithAndWithoutName) {
+  Start("!V001=2\n*switch\n{(V001=1)\n一\\\n{(V001=2)\n二\\\n{\n既定\\\n}\n"
+        "*switch b\n{:b(V001=5)\n五\\\n}:b\n*switch\n{(V001=9)\n九\\\n}\n最後\\\n");
+  RunToWait();
+  EXPECT_EQ(Line(1), "__二");
+  Click(400, 300);
+  RunToWait();
+  EXPECT_EQ(Line(1), "__最後");  // nothing true and no default: after the closing braces
+}
+
+TEST_F(TextWindowTest, ExportsEachFinishedPageAsUtf8) {
+  Start(">アオイ\nこんにちは。\\\n次の頁。\\\n");
+  form->TextWindow.ExportEnabled = 1;
+  RunToWait();
+  Click(400, 300);
+  RunToWait();
+  EXPECT_EQ(form->TextWindow.LastExportedPage, "【アオイ】\nこんにちは。\n");
+}
+
+}  // namespace
+}  // namespace glomix::testing
