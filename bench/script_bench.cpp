@@ -13,6 +13,16 @@ namespace {
 
 using namespace glomix;
 
+// The interpreter without the message window: characters are counted, not drawn.
+class NoDrawing : public TForm1 {
+ public:
+  using TForm1::TForm1;
+
+ protected:
+  void PlaceChar(const uint8_t*, int) override { State.CharCount += 1; }
+  void NewPage() override { State.CharCount = 0; }
+};
+
 std::vector<uint8_t> TextScript(int* lines) {
   std::vector<uint8_t> image;
   const std::string line = "\x82\xA0\x82\xA2\x82\xA4 The quick brown fox jumps over it.";  // 38 bytes
@@ -30,15 +40,17 @@ void BM_InterpreterSkippingText(benchmark::State& state) {
   const std::vector<uint8_t> image = TextScript(&lines);
   HeadlessHost host;
   host.SetEchoMessages(false);
-  TForm1 form(host, "/nonexistent");
+  NoDrawing form(host, "/nonexistent");
   host.Attach(&form);
   for (auto _ : state) {
     std::memcpy(form.Script.ScriptBuffer.data(), image.data(), image.size());
     form.Script.ScriptSize = static_cast<int32_t>(image.size());
     form.Script.ReadPos = 0;
     form.Script.NeedLine = 1;
+    form.State.ScriptRunning = 1;
     form.State.SkipActive = 1;
-    form.AppIdle();  // one pass types the whole script while skipping
+    // Skipping types line after line; each pass gives the window back after a bounded run.
+    while (form.Script.ReadPos < form.Script.ScriptSize) form.AppIdle();
     benchmark::DoNotOptimize(form.Script.BacklogCount);
   }
   state.counters["lines_per_second"] =
