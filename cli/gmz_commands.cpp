@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "data/game_config.h"
+#include "lint.h"
 #include "platform/text_encoding.h"
 
 namespace glomix::gmz {
@@ -327,7 +328,8 @@ int RunGmz(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "usage: gmz list ARCHIVE\n"
            "       gmz extract ARCHIVE DIR [--raw]\n"
            "       gmz pack ARCHIVE [--mask separate|side|stacked] [--loop FRAMES] [--utf8] FILES...\n"
-           "       gmz build SRC_DIR OUT_DIR\n";
+           "       gmz build SRC_DIR OUT_DIR\n"
+           "       gmz lint GAME_DIR\n";
     return 2;
   };
   if (args.empty()) return usage();
@@ -365,6 +367,15 @@ int RunGmz(const std::vector<std::string>& args, std::ostream& out, std::ostream
     ok = PackArchive(args[1], sources, &error);
   } else if (command == "build" && args.size() == 3) {
     ok = BuildGame(args[1], args[2], &error);
+  } else if (command == "lint" && args.size() == 2) {
+    std::vector<LintProblem> problems;
+    ok = LintGame(args[1], &problems, &error);
+    bool anyError = false;
+    for (const LintProblem& problem : problems) {
+      out << FormatLintProblem(problem) << '\n';
+      anyError = anyError || problem.error;
+    }
+    if (ok && anyError) return 1;
   } else {
     return usage();
   }

@@ -4,6 +4,7 @@
 //   gmz extract ARCHIVE DIR [--raw]
 //   gmz pack ARCHIVE [--mask FORM] [--loop FRAMES] [--utf8] FILES...
 //   gmz build SRC_DIR OUT_DIR          (SRC_DIR/game.manifest names what goes where)
+//   gmz lint GAME_DIR                  (lint.h: checks the scripts against the archives)
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>

@@ -1,0 +1,400 @@
+#include "lint.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "gfx/picture.h"
+#include "gmz_commands.h"
+#include "script/command_table.h"
+#include "script/script_image.h"
+#include "script/script_state.h"
+
+namespace glomix::gmz {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMaxLineBytes = 2047;       // the line buffer holds 2048 bytes with the NUL
+constexpr size_t kMaxEntryBytes = 262144;    // the script buffer
+
+// Entries read as tables, not run: their lines are not commands.
+bool IsTableEntry(const std::string& upperName) {
+  static const std::set<std::string> kTables = {"VIEW", "VIEW_1", "VIEW_2", "MAP", "SYS_FLASHBAK",
+                                                "SELTREE", "MAPCTRL", "SROLL"};
+  return (!upperName.empty() && upperName[0] == '_') || kTables.count(upperName) > 0;
+}
+
+struct ScriptLine {
+  std::string text;  // without the NUL
+  int32_t position = 0;
+  int32_t next = 0;  // position after the NUL
+};
+
+struct Script {
+  std::string name;
+  std::vector<uint8_t> image;
+  std::vector<ScriptLine> lines;
+  ImageView View() const { return {image.data(), static_cast<int32_t>(image.size())}; }
+};
+
+std::vector<ScriptLine> SplitLines(const std::vector<uint8_t>& image) {
+  std::vector<ScriptLine> lines;
+  size_t start = 0;
+  while (start < image.size()) {
+    size_t end = start;
+    while (end < image.size() && image[end] != 0) ++end;
+    ScriptLine line;
+    line.text.assign(image.begin() + start, image.begin() + end);
+    line.position = static_cast<int32_t>(start);
+    line.next = static_cast<int32_t>(end + 1);
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Offset of the first byte that is not well-formed Shift-JIS; npos when all are.
+size_t FirstBadSjisByte(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t b = static_cast<uint8_t>(text[i]);
+    if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) continue;
+    if (!IsSjisLeadByte(b)) return i;
+    if (i + 1 >= text.size()) return i;
+    const uint8_t trail = static_cast<uint8_t>(text[i + 1]);
+    if (trail < 0x40 || trail == 0x7F || trail > 0xFC) return i;
+    ++i;
+  }
+  return std::string_view::npos;
+}
+
+std::string UntilAny(std::string_view text, std::string_view stops) {
+  return std::string(text.substr(0, std::min(text.find_first_of(stops), text.size())));
+}
+
+std::vector<std::string> SplitAny(std::string_view text, std::string_view separators) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find_first_of(separators, start);
+    fields.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return fields;
+    start = end + 1;
+  }
+}
+
+class Linter {
+ public:
+  explicit Linter(const ArchiveSet& archives) : archives_(archives) {}
+
+  std::vector<LintProblem> Run() {
+    LoadScripts();
+    for (const Script& script : scripts_) LintScript(script);
+    return std::move(problems_);
+  }
+
+ private:
+  void LoadScripts() {
+    std::set<std::string> seen;
+    for (const ArchiveIndex* index : {&archives_.Data2, &archives_.Data}) {
+      for (int i = 0; i < index->Count; ++i) {
+        const std::string name = UpperCaseSjis(index->Names[i]);
+        if (!seen.insert(name).second) continue;
+        Script script;
+        script.name = index->Names[i];
+        if (!ReadScriptEntry(*index, i, &script.image)) {
+          Report(script.name, 1, true, "entry cannot be read");
+          continue;
+        }
+        script.lines = SplitLines(script.image);
+        scriptByName_[name] = scripts_.size();
+        scripts_.push_back(std::move(script));
+      }
+    }
+    const auto map = scriptByName_.find("MAP");
+    if (map != scriptByName_.end()) mapTable_ = &scripts_[map->second];
+  }
+
+  void Report(const std::string& script, int line, bool error, std::string message) {
+    problems_.push_back({script, line, error, std::move(message)});
+  }
+
+  const Script* FindScript(std::string_view name) const {
+    const auto it = scriptByName_.find(UpperCaseSjis(name));
+    return it == scriptByName_.end() ? nullptr : &scripts_[it->second];
+  }
+
+  void LintScript(const Script& script) {
+    current_ = &script;
+    if (script.image.size() > kMaxEntryBytes) {
+      Error(1, "entry is " + std::to_string(script.image.size()) + " bytes; a script holds at most " +
+                   std::to_string(kMaxEntryBytes));
+    }
+    for (size_t i = 0; i < script.lines.size(); ++i) {
+      const std::string& text = script.lines[i].text;
+      lineNumber_ = static_cast<int>(i) + 1;
+      if (text.size() > kMaxLineBytes) {
+        Error("line is " + std::to_string(text.size()) + " bytes; a line holds at most " +
+              std::to_string(kMaxLineBytes));
+      }
+      const size_t bad = FirstBadSjisByte(text);
+      if (bad != std::string_view::npos) Error("not Shift-JIS at byte " + std::to_string(bad + 1));
+    }
+    if (IsTableEntry(UpperCaseSjis(script.name))) return;
+
+    int openBlockLine = 0;  // the first '{' line of the open unnamed construct; 0 when none
+    std::set<std::string> namedBlocks;  // names of "{:name" lines and named switches seen so far
+    for (size_t i = 0; i < script.lines.size(); ++i) {
+      const ScriptLine& line = script.lines[i];
+      lineNumber_ = static_cast<int>(i) + 1;
+      if (line.text.empty()) continue;
+      const char first = line.text[0];
+      if (first == '*' || first == '@') {
+        LintCommand(line.text, line.next, &namedBlocks);
+      } else if (first == '{' && line.text.size() > 1 && line.text[1] == ':') {
+        const std::string name = UntilAny(std::string_view(line.text).substr(2), "(");
+        namedBlocks.insert(UpperCaseSjis(name));
+        if (FindBlockEnd(script.View(), line.next, name) == kNotFound)
+          Error("block {:" + name + " has no }:" + name + " after it");
+      } else if (first == '{') {
+        if (openBlockLine == 0) openBlockLine = lineNumber_;
+      } else if (first == '}' && line.text.size() > 1 && line.text[1] == ':') {
+        const std::string name = line.text.substr(2);
+        if (!namedBlocks.count(UpperCaseSjis(name))) Error("}:" + name + " closes no block");
+      } else if (first == '}') {
+        if (openBlockLine == 0) Error("} without an open block");
+        openBlockLine = 0;
+      }
+    }
+    if (openBlockLine != 0) {
+      lineNumber_ = openBlockLine;
+      Error("{ without a closing }");
+    }
+  }
+
+  void Error(int line, std::string message) { Report(current_->name, line, true, std::move(message)); }
+  void Error(std::string message) { Error(lineNumber_, std::move(message)); }
+  void Warning(std::string message) { Report(current_->name, lineNumber_, false, std::move(message)); }
+
+  // `line` holds the prefix byte at 0; `after` is the position of the next line.
+  void LintCommand(const std::string& line, int32_t after, std::set<std::string>* namedBlocks) {
+    const int index = MatchCommand(line.c_str() + 1);
+    if (index < 0) {
+      Error("unknown command \"" + UntilAny(std::string_view(line).substr(1), " ") + "\"");
+      return;
+    }
+    const std::string_view arg = CommandArgument(index, line.c_str());
+    switch (index) {
+      case Command::Go:
+        CheckLabel(*current_, std::string(arg), "go");
+        break;
+      case Command::If:
+        LintIf(line, after, namedBlocks);
+        break;
+      case Command::Chain:
+      case Command::Call:
+        LintScriptJump(index == Command::Chain ? "chain" : "call", arg);
+        break;
+      case Command::Switch:
+        if (arg.empty()) {
+          CheckClosingBrace(after, "switch");
+        } else {
+          namedBlocks->insert(UpperCaseSjis(arg));
+          if (FindBlockEnd(current_->View(), after, arg) == kNotFound)
+            Error("switch " + std::string(arg) + " has no }:" + std::string(arg) + " after it");
+        }
+        break;
+      case Command::Select:
+        CheckClosingBrace(after, "select");
+        break;
+      case Command::Clickmap:
+        CheckClickMap(std::string(arg));
+        CheckClosingBrace(after, "clickmap");
+        break;
+      case Command::Gra:
+      case Command::Grb: {
+        const std::string name = UntilAny(arg, " ,]");
+        if (!name.empty() && (name[0] == 'A' || name[0] == 'a' || name[0] == 'B' || name[0] == 'b'))
+          CheckPicture(name);
+        break;
+      }
+      case Command::Bg:
+        CheckStagePicture(UntilAny(arg, " ,]"));
+        break;
+      case Command::Spr:
+      case Command::Char:
+        for (const std::string& field : SplitAny(arg, ",:")) {
+          if (field.empty() || field == "-" || field[0] == '#' || (field[0] >= '0' && field[0] <= '9')) continue;
+          CheckPicture(field);
+        }
+        break;
+      case Command::Ovr: {
+        const std::string name = UntilAny(arg, " ,");
+        if (!EqualsIgnoringCase(name, "OFF")) CheckPicture(name);
+        break;
+      }
+      case Command::PartsLoad: {
+        const size_t comma = arg.find(',');
+        CheckStagePicture(std::string(arg.substr(0, comma)));
+        if (comma != std::string_view::npos) CheckStagePicture(std::string(arg.substr(comma + 1)));
+        break;
+      }
+      case Command::Wipeset:
+        CheckPicture(std::string(arg));
+        break;
+      case Command::Se:
+      case Command::Seloop:
+      case Command::Cv:
+        CheckSound(std::string(arg));
+        break;
+      case Command::Music: {
+        const int32_t number = ReadNumber(std::string(arg).c_str());
+        if (number > 0) {
+          char name[16];
+          std::snprintf(name, sizeof name, "M%02d", static_cast<int>(number));
+          if (archives_.Bgm.FindEntry(name) < 0) Error("music " + std::to_string(number) + ": no entry " + name);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  // "if (condition) action": an action line is checked as a line of its own, anything else is a label.
+  void LintIf(const std::string& line, int32_t after, std::set<std::string>* namedBlocks) {
+    const size_t close = line.find(')');
+    if (close == std::string::npos) {
+      Error("if without ')'");
+      return;
+    }
+    size_t p = close + 1;
+    while (p < line.size() && line[p] == ' ') ++p;
+    if (p < line.size() && (line[p] == '*' || line[p] == '@')) {
+      LintCommand(line.substr(p), after, namedBlocks);
+    } else if (p >= line.size() || line[p] != '!') {
+      CheckLabel(*current_, line.substr(p), "if");
+    }
+  }
+
+  void LintScriptJump(const char* command, std::string_view arg) {
+    if (!arg.empty() && arg[0] == '$') {
+      if (std::string(command) == "call") {
+        Warning("call " + std::string(arg) + ": the script is named at run time and is not checked");
+        return;
+      }
+    }
+    const std::string name = UntilAny(arg, " :");
+    std::string label;
+    bool hasLabel = false;
+    if (name.size() < arg.size() && arg[name.size()] == ':') {
+      hasLabel = true;
+      label = std::string(arg.substr(name.size() + 1));
+    }
+    const Script* target = FindScript(name);
+    if (target == nullptr) {
+      Error(std::string(command) + ": no script " + name);
+      return;
+    }
+    if (hasLabel) CheckLabel(*target, label, command);
+  }
+
+  void CheckLabel(const Script& script, const std::string& label, const char* command) {
+    if (FindLabel(script.View(), label) >= 0) return;
+    if (&script == current_) {
+      Error(std::string(command) + ": no label :" + label);
+    } else {
+      Error(std::string(command) + ": no label :" + label + " in " + script.name);
+    }
+  }
+
+  void CheckClosingBrace(int32_t after, const char* command) {
+    if (SkipBlock(current_->View(), after, '}') == kNotFound) Error(std::string(command) + " has no } after it");
+  }
+
+  void CheckClickMap(const std::string& name) {
+    if (mapTable_ == nullptr) {
+      Error("clickmap " + name + ": there is no map table");
+      return;
+    }
+    const std::vector<uint8_t>& table = mapTable_->image;
+    for (size_t p = 0; p < table.size(); ++p) {
+      if (table[p] != ':' || p + 1 + name.size() > table.size()) continue;
+      if (EqualsIgnoringCase(std::string_view(reinterpret_cast<const char*>(&table[p + 1]), name.size()), name)) return;
+    }
+    Error("clickmap " + name + ": not in the map table");
+  }
+
+  // A spec of a stage picture: "#" composite and "S" colours are not pictures.
+  void CheckStagePicture(const std::string& spec) {
+    if (spec.empty() || spec[0] == '#' || spec[0] == 'S' || spec[0] == 's') return;
+    CheckPicture(spec);
+  }
+
+  void CheckPicture(const std::string& name) {
+    if (name.empty()) return;
+    if (!PictureExists(archives_, UpperCaseSjis(name))) Error("no picture " + name);
+  }
+
+  // What plays a sound by name: the voice archives, then the effect archives.
+  void CheckSound(const std::string& name) {
+    if (name.empty()) return;
+    const std::string upper = UpperCaseSjis(name);
+    for (const ArchiveIndex& index : archives_.Ogg)
+      if (index.FindEntry(upper) >= 0) return;
+    for (const ArchiveIndex& index : archives_.Se)
+      if (index.FindEntry(upper) >= 0) return;
+    Error("no sound " + name);
+  }
+
+  const ArchiveSet& archives_;
+  std::vector<Script> scripts_;
+  std::map<std::string, size_t> scriptByName_;
+  const Script* mapTable_ = nullptr;
+  const Script* current_ = nullptr;
+  int lineNumber_ = 0;
+  std::vector<LintProblem> problems_;
+};
+
+}  // namespace
+
+std::string FormatLintProblem(const LintProblem& problem) {
+  return problem.script + ":" + std::to_string(problem.line) + ": " + (problem.error ? "error" : "warning") +
+         ": " + problem.message;
+}
+
+std::vector<LintProblem> LintArchiveSet(const ArchiveSet& archives) { return Linter(archives).Run(); }
+
+bool LintGame(const fs::path& folder, std::vector<LintProblem>* problems, std::string* error) {
+  fs::path packed = folder;
+  fs::path built;
+  if (fs::exists(folder / kManifestName)) {
+    char pattern[] = "/tmp/gmz-lint-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+      *error = "cannot create a temporary folder";
+      return false;
+    }
+    built = packed = pattern;
+    if (!BuildGame(folder, built, error)) {
+      std::error_code ec;
+      fs::remove_all(built, ec);
+      return false;
+    }
+  }
+  ArchiveSet archives;
+  OpenScriptArchiveSet(packed, &archives);
+  OpenArchiveSet(packed, {}, "", &archives, [](const fs::path&) { return false; });
+  const bool hasScripts = !archives.Data.FileName.empty() || !archives.Data2.FileName.empty();
+  if (hasScripts) *problems = LintArchiveSet(archives);
+  if (!built.empty()) {
+    std::error_code ec;
+    fs::remove_all(built, ec);
+  }
+  if (!hasScripts) *error = "no gz_data.gmz or gz_data2.gmz in " + folder.string();
+  return hasScripts;
+}
+
+}  // namespace glomix::gmz

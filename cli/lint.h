@@ -1,0 +1,30 @@
+#pragma once
+// gmz lint: static checks of a game's scripts against its archives. Every problem names the
+// script entry and the line (from 1) it was found on; errors are what would misbehave when the
+// game runs, warnings what cannot be checked before it runs.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/archive.h"
+
+namespace glomix::gmz {
+
+struct LintProblem {
+  std::string script;  // entry name as stored (upper case)
+  int line = 0;        // from 1
+  bool error = true;   // false: a warning
+  std::string message;
+};
+
+// "SCRIPT:LINE: error: what" (or "warning").
+std::string FormatLintProblem(const LintProblem& problem);
+
+// Checks every script entry of `archives` (gz_data2.gmz shadows gz_data.gmz), in entry order.
+std::vector<LintProblem> LintArchiveSet(const ArchiveSet& archives);
+
+// Checks a packed game folder, or a source tree (a folder with game.manifest), which is built
+// into a temporary folder first. False with `error` set when there is nothing to check.
+bool LintGame(const std::filesystem::path& folder, std::vector<LintProblem>* problems, std::string* error);
+
+}  // namespace glomix::gmz

@@ -1,0 +1,147 @@
+// gmz lint: each kind of fault in a script is reported once, on its own script and line; the
+// demo game lints clean.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "archive_writer.h"
+#include "engine_harness.h"
+#include "gmz_commands.h"
+#include "lint.h"
+
+namespace glomix {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteArchive(const fs::path& file, const std::vector<gmz::ArchiveEntry>& entries) {
+  gmz::Bytes bytes;
+  std::string error;
+  ASSERT_TRUE(gmz::BuildArchiveBytes(gmz::LayoutForArchive(file), entries, &bytes, &error)) << error;
+  ASSERT_TRUE(gmz::WriteFileAtomically(file, bytes, &error)) << error;
+}
+
+gmz::ArchiveEntry Script(const std::string& name, const std::string& text) {
+  return {name, gmz::ScriptTextToEntry(text)};
+}
+
+gmz::ArchiveEntry Blob(const std::string& name) { return {name, {1, 2, 3}}; }
+
+// A game whose main script holds, after a run of lines that are all fine, one of each fault.
+void WriteFaultyGame(const fs::path& folder) {
+  const std::string main =
+      ";lint fixture\n"          // 1
+      "*bg BG01\n"               // 2
+      ":start\n"                 // 3
+      "*go START\n"              // 4
+      "*spr C01,-,5\n"           // 5
+      "*ovr OFF,1\n"             // 6
+      "*chain other:Here\n"      // 7
+      "*cv V01\n"                // 8
+      "*se SE01\n"               // 9
+      "*music 1\n"               // 10
+      "*clickmap room1\n"        // 11
+      "{(F001=1)door\n"          // 12
+      "{window\n"                // 13
+      "}\n"                      // 14
+      "*switch sw\n"             // 15
+      "{:sw(V001==1)\n"          // 16
+      "}:sw\n"                   // 17
+      "*if (V001==1) *go start\n"  // 18
+      "*bogus thing\n"           // 19
+      "*go nowhere\n"            // 20
+      "*chain other:missing\n"   // 21
+      "*call nosuch\n"           // 22
+      "*gra A99,3\n"             // 23
+      "*se SE99\n"               // 24
+      "*music 7\n"               // 25
+      "*clickmap room9\n"        // 26
+      "{a\n"                     // 27
+      "}\n"                      // 28
+      "{:blk\n"                  // 29
+      "}\n"                      // 30
+      + std::string(2048, 'x') + "\n"  // 31
+      "\x82\x20 half a character\n"    // 32
+      "*if (V001==1) gone\n"     // 33
+      "*call $1\n"               // 34
+      "*spr C01,B77\n"           // 35
+      "{\n";                     // 36
+  std::string big;
+  while (big.size() <= 262144) big += ";filler\n";
+  WriteArchive(folder / "gz_data.gmz", {Script("MAIN", main), Script("OTHER", ":here\n*end\n"),
+                                        Script("MAP", ":ROOM1\n1\n*door,0,0,10,10\n"), Script("BIG", big)});
+  WriteArchive(folder / "gz_gra.gmz", {Blob("BG01"), Blob("C01"), Blob("MC01")});
+  WriteArchive(folder / "gz_se0.gmz", {Blob("SE01")});
+  WriteArchive(folder / "gz_ogg1.gmz", {Blob("V01")});
+  WriteArchive(folder / "gz_bgm.gmz", {Blob("M01")});
+}
+
+TEST(GmzLintTest, ReportsEachFaultOnceAtItsLine) {
+  testing::TempFolder folder;
+  WriteFaultyGame(folder.path());
+  std::vector<gmz::LintProblem> problems;
+  std::string error;
+  ASSERT_TRUE(gmz::LintGame(folder.path(), &problems, &error)) << error;
+
+  struct Expected {
+    const char* where;  // "SCRIPT:LINE: severity"
+    const char* what;   // a word of the message
+  };
+  const std::vector<Expected> expected = {
+      {"MAIN:31: error", "2048 bytes"},         {"MAIN:32: error", "Shift-JIS"},
+      {"MAIN:19: error", "bogus"},              {"MAIN:20: error", "nowhere"},
+      {"MAIN:21: error", "missing in OTHER"},   {"MAIN:22: error", "nosuch"},
+      {"MAIN:23: error", "A99"},                {"MAIN:24: error", "SE99"},
+      {"MAIN:25: error", "M07"},                {"MAIN:26: error", "room9"},
+      {"MAIN:29: error", "}:blk"},              {"MAIN:30: error", "without an open block"},
+      {"MAIN:33: error", "gone"},               {"MAIN:34: warning", "$1"},
+      {"MAIN:35: error", "B77"},                {"MAIN:36: error", "without a closing"},
+      {"BIG:1: error", "262144"},
+  };
+  std::vector<std::string> lines;
+  for (const gmz::LintProblem& problem : problems) lines.push_back(gmz::FormatLintProblem(problem));
+  ASSERT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(lines);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind(std::string(expected[i].where) + ": ", 0), 0u) << lines[i];
+    EXPECT_NE(lines[i].find(expected[i].what), std::string::npos) << lines[i];
+  }
+
+  // The command prints the same lines and fails because there are errors.
+  std::ostringstream out, err;
+  EXPECT_EQ(gmz::RunGmz({"lint", folder.path().string()}, out, err), 1);
+  EXPECT_EQ(out.str().substr(0, lines[0].size() + 1), lines[0] + "\n");
+}
+
+TEST(GmzLintTest, WarningsAloneDoNotFail) {
+  testing::TempFolder folder;
+  WriteArchive(folder.path() / "gz_data.gmz", {Script("MAIN", "*call $0\n")});
+  std::ostringstream out, err;
+  EXPECT_EQ(gmz::RunGmz({"lint", folder.path().string()}, out, err), 0);
+  EXPECT_EQ(out.str().rfind("MAIN:1: warning: ", 0), 0u) << out.str();
+}
+
+TEST(GmzLintTest, SourceTreeIsBuiltAndCheckedByItsScriptLines) {
+  testing::TempFolder folder;
+  fs::create_directories(folder.path() / "scripts");
+  std::ofstream(folder.path() / "game.manifest") << "gz_data.gmz: scripts/*.S\n";
+  std::ofstream(folder.path() / "scripts" / "main.S") << ";first\r\n*go away\r\n:here\r\n";
+  std::ostringstream out, err;
+  EXPECT_EQ(gmz::RunGmz({"lint", folder.path().string()}, out, err), 1);
+  EXPECT_EQ(out.str(), "MAIN:2: error: go: no label :away\n");
+
+  std::ostringstream out2, err2;
+  EXPECT_EQ(gmz::RunGmz({"lint", (folder.path() / "nothing").string()}, out2, err2), 1);
+  EXPECT_NE(err2.str().find("gz_data.gmz"), std::string::npos);
+}
+
+TEST(GmzLintTest, DemoGameIsClean) {
+  const fs::path demo = fs::path(GMZ_BINARY).parent_path().parent_path() / "games" / "demo";
+  ASSERT_TRUE(fs::exists(demo / "gz_data.gmz")) << demo;
+  std::ostringstream out, err;
+  EXPECT_EQ(gmz::RunGmz({"lint", demo.string()}, out, err), 0) << err.str();
+  EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace
+}  // namespace glomix
