@@ -4,6 +4,12 @@
 //   se/SE01.wav                    a short effect
 //   bgm/M01.wav                    a music track (the manifest gives its loop point)
 //   voice/V0001.ogg                a voice, Ogg Vorbis
+//   seloop/SE10.wav                a soft wind that loops (its archive makes it loop)
+//   sys/*.png                      system pictures with transparency, packed with the coverage
+//                                  stacked under the image: the text window, the name plate, the
+//                                  click-wait strip and the menu rows
+//   plain/SYS_TW1.png              where the player's window colour applies
+//   plain/PARTS01.png              the click map's parts picture: the room's window in one colour
 // Usage: make_assets OUT_DIR
 #include <vorbis/vorbisenc.h>
 
@@ -122,6 +128,107 @@ glomix::RgbaImage DrawFigure(int r, int g, int b) {
   return image;
 }
 
+// Coverage of a rounded rectangle at pixel centre (x, y): 1 inside, 0 outside, a one-pixel ramp at
+// the edge. `inset` > 0 measures the rectangle shrunk by that many pixels (for borders).
+double RoundedCoverage(int x, int y, int width, int height, double radius, double inset = 0) {
+  const double px = x + 0.5, py = y + 0.5;
+  const double left = inset, top = inset, right = width - inset, bottom = height - inset;
+  const double r = std::max(0.0, radius - inset);
+  const double cx = std::clamp(px, left + r, right - r), cy = std::clamp(py, top + r, bottom - r);
+  const double outside = std::hypot(px - cx, py - cy) - r;  // negative inside the rounded corners
+  const double edge = std::min({px - left, right - px, py - top, bottom - py});
+  const double distance = (px == cx && py == cy) ? -edge : outside;
+  return std::clamp(0.5 - distance, 0.0, 1.0);
+}
+
+struct PanelStyle {
+  int fillR, fillG, fillB, fillAlpha;      // the body: colour and opacity
+  int borderR, borderG, borderB, borderAlpha;
+  double radius, border;                   // corner radius and border width in pixels
+};
+
+// A translucent rounded panel with a subtle light border and a faint sheen towards the top.
+glomix::RgbaImage DrawPanel(int width, int height, const PanelStyle& s) {
+  glomix::RgbaImage image = NewImage(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double outer = RoundedCoverage(x, y, width, height, s.radius);
+      if (outer <= 0) continue;
+      const double body = RoundedCoverage(x, y, width, height, s.radius, s.border);
+      const double sheen = 1.0 + 0.25 * std::max(0.0, 1.0 - 2.0 * y / height);
+      auto mix = [&](int fill, int border) {
+        return static_cast<int>(std::lround(std::min(255.0, fill * sheen) * body + border * (1 - body)));
+      };
+      const double alpha = outer * (s.fillAlpha * body + s.borderAlpha * (1 - body));
+      SetPixel(image, x, y, mix(s.fillR, s.borderR), mix(s.fillG, s.borderG), mix(s.fillB, s.borderB),
+               static_cast<int>(std::lround(alpha)));
+    }
+  }
+  return image;
+}
+
+// The text window: the colour and opacity of the configuration (TXW_COLOR_*, TXW_ALPHA).
+glomix::RgbaImage DrawTextWindow() {
+  return DrawPanel(760, 170, {0, 0, 32, 160, 150, 170, 230, 220, 14, 2.5});
+}
+
+// Where the player's own window colour and opacity apply: the body, not the border.
+glomix::RgbaImage DrawTextWindowTint() {
+  glomix::RgbaImage image = NewImage(760, 170);
+  for (int y = 0; y < 170; ++y)
+    for (int x = 0; x < 760; ++x) {
+      const int grey = static_cast<int>(std::lround(255 * RoundedCoverage(x, y, 760, 170, 14, 2.5)));
+      SetPixel(image, x, y, grey, grey, grey);
+    }
+  return image;
+}
+
+glomix::RgbaImage DrawNamePlate() { return DrawPanel(200, 32, {16, 24, 72, 200, 170, 190, 240, 235, 10, 2}); }
+
+// A menu row (44 pixels of image, its coverage below): normal and highlighted.
+glomix::RgbaImage DrawMenuRow(bool hot) {
+  glomix::RgbaImage row = NewImage(480, 44);
+  const PanelStyle style = hot ? PanelStyle{60, 84, 170, 225, 220, 230, 255, 255, 12, 2}
+                               : PanelStyle{14, 18, 52, 185, 130, 150, 210, 220, 12, 2};
+  const glomix::RgbaImage panel = DrawPanel(480, 40, style);
+  std::copy(panel.pixels.begin(), panel.pixels.end(), row.pixels.begin() + 480 * 2 * 4);
+  return row;
+}
+
+// The click-wait mark: eight frames of a small downward triangle that bobs and glows.
+glomix::RgbaImage DrawClickWaitStrip() {
+  constexpr int kFrame = 24, kFrames = 8;
+  glomix::RgbaImage image = NewImage(kFrame * kFrames, kFrame);
+  for (int f = 0; f < kFrames; ++f) {
+    const double phase = 2 * kPi * f / kFrames;
+    const double top = 6 + 3 * std::sin(phase);
+    const int glow = static_cast<int>(200 + 55 * std::cos(phase));
+    for (int y = 0; y < kFrame; ++y)
+      for (int x = 0; x < kFrame; ++x) {
+        // Triangle 14 wide, 10 high, its tip at the bottom; one pixel of soft edge.
+        const double py = y + 0.5 - top, px = x + 0.5 - 12;
+        const double halfWidth = 7 * (1 - py / 10);
+        const double inside = std::min({py, 10 - py, halfWidth - std::abs(px)});
+        const double coverage = std::clamp(inside + 0.5, 0.0, 1.0);
+        if (coverage <= 0) continue;
+        SetPixel(image, f * kFrame + x, y, glow, glow, 255, static_cast<int>(255 * coverage));
+      }
+  }
+  return image;
+}
+
+// The click map's parts picture: black, with the room's window panes in one colour (the area
+// "$F80": red F, green 8, blue 0 once masked with 0xF0F0F0).
+glomix::RgbaImage DrawRoomParts() {
+  glomix::RgbaImage image = NewImage(800, 600);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const bool pane = x > 480 && x < 700 && y > 80 && y < 300;
+      SetPixel(image, x, y, pane ? 0xF4 : 0, pane ? 0x86 : 0, pane ? 0x08 : 0);
+    }
+  return image;
+}
+
 void WriteWav(const fs::path& path, const Samples& samples, int channels, int rate) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
@@ -155,6 +262,22 @@ Samples MakeChime() {
     const double t = static_cast<double>(i) / rate;
     phase += 2 * kPi * (660 + 900 * t) / rate;
     s[i] = Clip(0.6 * std::exp(-6 * t) * (std::sin(phase) + 0.3 * std::sin(2 * phase)));
+  }
+  return s;
+}
+
+// A soft wind for a looping effect: 2 s mono at 22050 Hz, made only of whole cycles so that the
+// end joins the start without a click.
+Samples MakeWind() {
+  const int rate = 22050, frames = rate * 2;
+  const int cycles[][2] = {{110, 30}, {173, 22}, {231, 16}, {297, 11}, {389, 8}};  // per 2 s, weight
+  Samples s(frames);
+  for (int i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / frames;  // 0..1 over the loop
+    double v = 0;
+    for (const auto& c : cycles) v += c[1] / 100.0 * std::sin(2 * kPi * c[0] * t + c[0]);
+    const double swell = 0.6 + 0.4 * std::sin(2 * kPi * t);  // one breath per loop
+    s[i] = Clip(0.35 * swell * v);
   }
   return s;
 }
@@ -277,6 +400,14 @@ int main(int argc, char** argv) {
   Save(DrawFigure(70, 90, 170), out / "chara" / "C01A.png");
   Save(DrawFigure(170, 70, 90), out / "chara" / "C02A.png");
   WriteWav(out / "se" / "SE01.wav", MakeChime(), 1, 22050);
+  WriteWav(out / "seloop" / "SE10.wav", MakeWind(), 1, 22050);
+  Save(DrawTextWindow(), out / "sys" / "sys_tw.png");
+  Save(DrawNamePlate(), out / "sys" / "sys_np.png");
+  Save(DrawClickWaitStrip(), out / "sys" / "sys_clickw.png");
+  Save(DrawMenuRow(false), out / "sys" / "sys_sw.png");
+  Save(DrawMenuRow(true), out / "sys" / "sys_sw2.png");
+  Save(DrawTextWindowTint(), out / "plain" / "sys_tw1.png");
+  Save(DrawRoomParts(), out / "plain" / "PARTS01.png");
   int64_t loop = 0;
   WriteWav(out / "bgm" / "M01.wav", MakeMusic(&loop), 2, 44100);
   WriteOgg(out / "voice" / "V0001.ogg", MakeVoice(22050), 22050);

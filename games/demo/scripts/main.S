@@ -40,5 +40,47 @@ The overlay goes in a block dissolve, the figures in an iris.\
 *bg BG02,13
 A soft wipe back to the room.\
 >Guide
-That is all for now.\
+Now the text: names in colour, readings over words,
+a novel page, a menu, a click map, a second script.\
+>ユウ
+<ゆう>夕<ぐ>暮れの<へや>部屋だね。\
+>アオイ
+ええ。<まど>窓の<そと>外はもう<よる>夜です。\
+; The novel layout: the scene darkens and the text fills the screen.
+*mode 1
+ユウ「<しず>静かな<よる>夜だ。」
+アオイ「<かぜ>風の<おと>音だけが<き>聞こえます。」
+
+In the novel layout the page holds many lines,
+and names are typed as text. A click turns the page.\
+*mode 0
+!V001=0;V002=0
+>Guide
+Choose one. The third case is hidden by its condition.
+*select
+{窓を開ける
+!V001=1
+>アオイ
+<まど>窓を<あ>開けました。<かぜ>風が<はい>入ってきます。\
+{このまま話す
+!V001=2
+>ユウ
+このまま<はな>話そう。\
+{(V001=9)秘密の扉
+This case never shows.\
+}
+*if (V001=1) *seloop SE10
+>Guide
+Next, a second script: a click map over the room.\
+*call extra
+*seoff
+; Both cases of the menu end here, each with its own line.
+>アオイ
+*if (V001=2) still_talking
+<まど>窓を<し>閉めました。
+*if (V001=1) the_end
+:still_talking
+<はなし>話はまだ<つづ>続きます。
+:the_end
+おしまい。\
 *music -10
