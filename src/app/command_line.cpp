@@ -24,7 +24,9 @@ const char* UsageText() {
          "       glomix --headless GAME_DIR [--input FILE] [--time-limit MS] [--seed N]\n"
          "                                  [--shot-at MS:FILE]... [--shot FILE]\n"
          "                                  [--dump-state FILE] [--audio-out FILE.wav]\n"
-         "                                  [--quiet]\n";
+         "                                  [--quiet]\n"
+         "       glomix --headless GAME_DIR --explore [--explore-depth N] [--explore-max N]\n"
+         "                                  [--explore-json FILE] [--time-limit MS] [--seed N]\n";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error) {
@@ -67,6 +69,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
       if (!value(&cl.finalShot)) return fail("--shot needs a file");
     } else if (a == "--dump-state") {
       if (!value(&cl.dumpState)) return fail("--dump-state needs a file");
+    } else if (a == "--explore") {
+      cl.explore = true;
+    } else if (a == "--explore-depth") {
+      if (!value(&v) || !ParseUnsigned(v, &cl.exploreDepth)) return fail("--explore-depth needs a number");
+    } else if (a == "--explore-max") {
+      if (!value(&v) || !ParseUnsigned(v, &cl.exploreMax)) return fail("--explore-max needs a number");
+    } else if (a == "--explore-json") {
+      if (!value(&cl.exploreJson)) return fail("--explore-json needs a file");
     } else if (a == "--audio-out") {
       if (!value(&cl.audioOut)) return fail("--audio-out needs a file");
     } else if (!a.empty() && a[0] == '-') {
@@ -82,6 +92,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
     return fail("--input, --shot, --shot-at, --seed, --dump-state and --audio-out need --headless");
   }
   if (cl.headless && cl.gameDir.empty() && !cl.help) return fail("--headless needs GAME_DIR");
+  if ((cl.explore || !cl.exploreJson.empty()) && !cl.headless) return fail("--explore needs --headless");
   *out = std::move(cl);
   return true;
 }

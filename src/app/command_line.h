@@ -25,6 +25,11 @@ struct CommandLine {
   std::string dumpState;
   std::string audioOut;  // WAV file of everything the mixer played
   bool quiet = false;
+  // --explore: play every route through the choices instead of one run.
+  bool explore = false;
+  uint32_t exploreDepth = 8;
+  uint32_t exploreMax = 64;
+  std::string exploreJson;
 };
 
 // False, with `error` saying why, when the arguments do not make sense.

@@ -68,6 +68,7 @@ class TForm1 {
   void PBPaint();
   void RightClickAction();
   void ReleaseWait();
+  void ConfirmChoiceCase(int n);  // takes case n of the choice on screen, as a click on it would
 
   // The script engine.
   virtual bool LoadScript(const std::string& name, int target = 1);  // target 1 main, 2 table
@@ -113,6 +114,9 @@ class TForm1 {
   GlyphRenderer RubyGlyphs, LabelGlyphs;  // ruby (9 pixels) and click-map labels (16 pixels)
   TextWindowState TextWindow;      // the page, the window pictures, the click-wait mark
   ChoiceState Choice;              // the `select` or `clickmap` on screen
+  // What play met that the game lacks, in order: "label NAME", "script NAME", "picture NAME",
+  // "sound NAME", "music NAME". Each routine that notices a miss adds one line.
+  std::vector<std::string> Problems;
 
   // Keyboard and mouse helpers shared by the handlers.
   void ClickAtLastMouse(MouseButton button);

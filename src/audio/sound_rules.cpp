@@ -103,6 +103,7 @@ void TForm1::PlaySoundByName(const std::string& name) {
                          Settings.Vol[1], looped);
     return;
   }
+  Problems.push_back("sound " + name);  // neither a voice nor an effect of that name
 }
 
 void TForm1::PlaySystemSound(const char* name) {
@@ -153,7 +154,7 @@ void TForm1::PlayMusic(int number) {
   char name[16];
   std::snprintf(name, sizeof name, "M%02d", number);
   const int position = Archives.Bgm.FindEntry(name);
-  if (position < 0) return;
+  if (position < 0) return Problems.push_back(std::string("music ") + name);
   std::vector<uint8_t> entry;
   if (!ReadEntry(Archives.Bgm, position, &entry)) return;
   StartMusicStream(std::move(entry), false);

@@ -256,7 +256,10 @@ void TForm1::ExportCompositeBackgrounds() {
 int TForm1::LoadStagePicture(const std::string& spec, Surface& surface) {
   if (!spec.empty() && spec[0] == '#') {
     std::vector<CompositePart> parts;
-    if (!FindComposite(Stage.BackgroundSetDefinitions, UpperCaseSjis(spec.substr(1)), &parts)) return 1;
+    if (!FindComposite(Stage.BackgroundSetDefinitions, UpperCaseSjis(spec.substr(1)), &parts)) {
+      Problems.push_back("picture " + spec);
+      return 1;
+    }
     Surface part;  // an offset part that fails to load draws what the last one left here
     for (const CompositePart& p : parts) {
       if (!p.hasOffset) {
@@ -272,7 +275,9 @@ int TForm1::LoadStagePicture(const std::string& spec, Surface& surface) {
     FillWithColourSpec(surface, spec);
     return 0;
   }
-  return LoadPicture(Archives, spec, surface) ? 0 : 1;
+  if (LoadPicture(Archives, spec, surface)) return 0;
+  Problems.push_back("picture " + spec);
+  return 1;
 }
 
 void TForm1::SetBackground(const std::string& spec) {
@@ -295,7 +300,7 @@ void TForm1::LoadMaskedPicture(const std::string& name, Surface& picture, Surfac
     }
     return;
   }
-  LoadPicture(Archives, name, picture);
+  if (!LoadPicture(Archives, name, picture)) Problems.push_back("picture " + name);
   LoadPicture(Archives, MaskEntryName(name), mask);
 }
 

@@ -502,6 +502,14 @@ void TForm1::ChoiceHoverTick() {
   host_.Present(StageSurface, StageSurface.Bounds());
 }
 
+// A click that lands on case n: the same confirmation, without aiming the mouse at it.
+void TForm1::ConfirmChoiceCase(int n) {
+  if (State.ChoiceKind != 1 && State.ChoiceKind != 2 && State.ChoiceKind != 4) return;
+  if (n < 1 || n > Choice.Count) return;
+  Choice.Hovered = n;
+  ConfirmChoice(false);
+}
+
 void TForm1::SelectHover(int x, int y) { HoverChoice(x, y); }
 int TForm1::HoveredChoice() { return Choice.Hovered; }
 int TForm1::ChoiceCount() { return Choice.Count; }

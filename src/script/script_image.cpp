@@ -86,7 +86,10 @@ bool TForm1::LoadScript(const std::string& name, int target) {
   Script.SubstText.clear();
   Script.SubstPos = 0;
   std::vector<uint8_t> entry;
-  if (!ReadScriptEntryByName(Archives, upper, &entry)) return false;
+  if (!ReadScriptEntryByName(Archives, upper, &entry)) {
+    if (target == 1) Problems.push_back("script " + name);  // tables are optional
+    return false;
+  }
   // An entry that does not fit the buffer is refused as if it were missing.
   if (entry.size() > static_cast<size_t>(kScriptBufferSize)) return false;
   MarkRecollectionReached(upper);
@@ -113,7 +116,7 @@ ImageView TForm1::TableImage() const { return {Script.ConfigBuffer.data(), Scrip
 
 void TForm1::JumpToLabel(const std::string& label) {
   const int32_t p = FindLabel(MainImage(), label);
-  if (p < 0) return;
+  if (p < 0) return Problems.push_back("label " + label);
   Script.ReadPos = p;
   Script.NeedLine = 1;
 }

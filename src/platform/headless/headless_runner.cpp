@@ -1,5 +1,6 @@
 #include "platform/headless/headless_runner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -8,10 +9,39 @@
 #include "app/state_dump.h"
 #include "gfx/png_file.h"
 #include "platform/headless/headless_host.h"
+#include "platform/headless/route_explorer.h"
 
 namespace glomix {
 
+namespace {
+
+// `--explore`: every route through the choices, printed on stdout (and as JSON when asked).
+int RunExplore(const CommandLine& cl, const std::string& gameFolder) {
+  ExploreOptions options;
+  options.maxDepth = static_cast<int>(std::min<uint32_t>(cl.exploreDepth, kMaxChoices * 64));
+  options.maxRoutes = static_cast<int>(std::min<uint32_t>(cl.exploreMax, 1u << 20));
+  options.timeLimitMs = cl.timeLimitMs;
+  options.seed = cl.seed.value_or(1);
+  const ExploreResult result = ExploreRoutes(gameFolder, options);
+  std::fputs(FormatRoutesText(result).c_str(), stdout);
+  if (!cl.exploreJson.empty()) {
+    std::ofstream out(cl.exploreJson, std::ios::binary | std::ios::trunc);
+    out << FormatRoutesJson(result);
+    if (!out.flush()) {
+      std::fprintf(stderr, "glomix: cannot write %s\n", cl.exploreJson.c_str());
+      return ExitCode::Failure;
+    }
+  }
+  if (!result.routes.empty() && result.routes.front().end == RouteEnd::GameDataMissing) {
+    return ExitCode::GameDataMissing;
+  }
+  return ExitCode::Ok;
+}
+
+}  // namespace
+
 int RunHeadless(const CommandLine& cl, const std::string& gameFolder) {
+  if (cl.explore) return RunExplore(cl, gameFolder);
   HeadlessHost host;
   host.SetEchoMessages(!cl.quiet);
   if (!cl.inputFile.empty()) {

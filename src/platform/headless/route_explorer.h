@@ -1,0 +1,65 @@
+#pragma once
+// Route exploration: plays every path through a game's choices. Each route is a fresh engine on a
+// fresh headless host, replayed from the start with a fixed list of case numbers; text is clicked
+// through at once, and the first choice past the list is taken as case 1 while its other cases
+// become routes of their own. Everything runs in virtual time, so a route costs little real time.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace glomix {
+
+struct ExploreOptions {
+  int maxDepth = 8;              // choices taken on one route at most
+  int maxRoutes = 64;            // routes played at most
+  uint32_t timeLimitMs = 60000;  // virtual time one route may take
+  uint32_t stallMs = 30000;      // virtual time without any change that counts as a wait that never ends
+  uint32_t seed = 1;
+};
+
+enum class RouteEnd {
+  ScriptEnd,        // the end of the script image with no caller
+  Title,            // the title script ("STITLE") was loaded
+  ExitGame,         // the game asked to close
+  Stalled,          // nothing changed for stallMs: a wait that never ends
+  TimeLimit,        // timeLimitMs of virtual time ran out
+  DepthLimit,       // one more choice than maxDepth allows
+  GameDataMissing,  // the game's data files are missing
+};
+const char* RouteEndName(RouteEnd end);
+
+struct TakenChoice {
+  int kind = 0;          // 1 or 2: a `select`; 4: a `clickmap`
+  int number = 0;        // the case taken, from 1
+  int count = 0;         // cases (select) or areas (clickmap) on offer
+  std::string text;      // the case's text (Shift-JIS, as in the script)
+  std::string script;    // the script that showed the choice
+};
+
+struct ExploredRoute {
+  std::vector<TakenChoice> choices;
+  RouteEnd end = RouteEnd::ScriptEnd;
+  uint32_t endTimeMs = 0;             // virtual time of the end
+  std::string endScript;              // the script loaded when the route ended
+  std::vector<std::string> problems;  // missing labels, scripts, pictures, sounds; each once
+};
+
+struct ExploreResult {
+  std::vector<ExploredRoute> routes;
+  size_t unexplored = 0;  // routes found but not played because of maxRoutes
+  // The engine's own interface sounds ("SSE01" for a confirmed choice ...) that the game lacks.
+  // Games may leave them out, so they are listed once here rather than as problems of each route.
+  std::vector<std::string> missingInterfaceSounds;
+};
+
+ExploreResult ExploreRoutes(const std::filesystem::path& gameFolder, const ExploreOptions& options);
+
+// One block per route, in UTF-8.
+std::string FormatRoutesText(const ExploreResult& result);
+// {"routes":[{"choices":[{"kind":1,"number":2,"count":2,"text":"...","script":"..."}],"end":"script end",
+//  "time_ms":...,"end_script":"...","problems":["label X"]}],"unexplored":0,
+//  "missing_interface_sounds":["SSE01"]}
+std::string FormatRoutesJson(const ExploreResult& result);
+
+}  // namespace glomix

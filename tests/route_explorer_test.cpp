@@ -1,0 +1,153 @@
+// Route exploration: every case of every choice is played from the start, each route ends where
+// the game leaves it, and what the game lacks on the way is named.
+#include "platform/headless/route_explorer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/command_line.h"
+#include "engine_harness.h"
+
+namespace glomix {
+namespace {
+
+class RouteExplorerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("XDG_CONFIG_HOME", settings_.path().c_str(), 1); }
+  void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+
+  void Pack(const std::string& main) {
+    testing::WriteScriptArchive(game_.path() / "gz_data.gmz", {{"main", main}});
+    game_.Touch("gz_gra.gmz");
+  }
+  ExploreResult Explore(ExploreOptions options = {}) { return ExploreRoutes(game_.path(), options); }
+
+  testing::TempFolder settings_, game_;
+};
+
+const ExploredRoute* RouteThrough(const ExploreResult& result, std::vector<int> cases) {
+  for (const ExploredRoute& r : result.routes) {
+    std::vector<int> taken;
+    for (const TakenChoice& c : r.choices) taken.push_back(c.number);
+    if (taken == cases) return &r;
+  }
+  return nullptr;
+}
+
+// Case 1 jumps to a label that is not there and ends at the end of the script; case 2 calls a
+// script that is not there and closes the game.
+constexpr const char* kTwoEndings =
+    "Which way?\\\n"
+    "*select\n"
+    "{Left\n"
+    "*go left\n"
+    "{Right\n"
+    "*go right\n"
+    "}\n"
+    ":right\n"
+    "*call NOSUCH\n"
+    "The right ending.\\\n"
+    "*exitgame\n"
+    ":left\n"
+    "*go nowhere\n"
+    "The left ending.\\\n";
+
+TEST_F(RouteExplorerTest, FindsBothRoutesTheirEndsAndWhatIsMissing) {
+  Pack(kTwoEndings);
+  const ExploreResult result = Explore();
+  ASSERT_EQ(result.routes.size(), 2u) << FormatRoutesText(result);
+  EXPECT_EQ(result.unexplored, 0u);
+
+  const ExploredRoute* left = RouteThrough(result, {1});
+  ASSERT_NE(left, nullptr) << FormatRoutesText(result);
+  EXPECT_EQ(left->end, RouteEnd::ScriptEnd);
+  EXPECT_EQ(left->problems, std::vector<std::string>{"label nowhere"});
+  EXPECT_EQ(left->choices[0].text, "Left");
+  EXPECT_EQ(left->choices[0].count, 2);
+  EXPECT_EQ(left->choices[0].kind, 1);
+
+  const ExploredRoute* right = RouteThrough(result, {2});
+  ASSERT_NE(right, nullptr) << FormatRoutesText(result);
+  EXPECT_EQ(right->end, RouteEnd::ExitGame);
+  EXPECT_EQ(right->problems, std::vector<std::string>{"script NOSUCH"});
+
+  const std::string text = FormatRoutesText(result);
+  EXPECT_NE(text.find("missing label nowhere"), std::string::npos) << text;
+  EXPECT_NE(text.find("end: exitgame"), std::string::npos) << text;
+  const std::string json = FormatRoutesJson(result);
+  EXPECT_NE(json.find("\"problems\":[\"script NOSUCH\"]"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"end\":\"script end\""), std::string::npos) << json;
+}
+
+// Choices nested two deep give four routes; the bounds cut them short and say so.
+TEST_F(RouteExplorerTest, DepthAndCountBoundsAreKept) {
+  Pack("*select\n{A\n*go second\n{B\n*go second\n}\n"
+       ":second\n*select\n{C\n*go end\n{D\n*go end\n}\n"
+       ":end\nDone.\\\n");
+  EXPECT_EQ(Explore().routes.size(), 4u);
+
+  ExploreOptions shallow;
+  shallow.maxDepth = 1;
+  const ExploreResult cut = Explore(shallow);
+  ASSERT_EQ(cut.routes.size(), 2u) << FormatRoutesText(cut);
+  for (const ExploredRoute& r : cut.routes) EXPECT_EQ(r.end, RouteEnd::DepthLimit);
+
+  ExploreOptions few;
+  few.maxRoutes = 3;
+  const ExploreResult capped = Explore(few);
+  EXPECT_EQ(capped.routes.size(), 3u);
+  EXPECT_EQ(capped.unexplored, 1u);
+}
+
+TEST_F(RouteExplorerTest, TitleAndWaitsThatNeverEnd) {
+  // A select whose only case is hidden can never be answered.
+  Pack("*select\n{(V001=1)Hidden\n*chain STITLE\n}\n*chain stitle\n");
+  ExploreOptions options;
+  options.stallMs = 5000;
+  ExploreResult result = Explore(options);
+  ASSERT_EQ(result.routes.size(), 1u);
+  EXPECT_EQ(result.routes[0].end, RouteEnd::Stalled) << FormatRoutesText(result);
+
+  Pack("Start.\\\n*chain stitle\n");
+  result = Explore(options);
+  ASSERT_EQ(result.routes.size(), 1u);
+  EXPECT_EQ(result.routes[0].end, RouteEnd::Title) << FormatRoutesText(result);
+  EXPECT_EQ(result.routes[0].problems, std::vector<std::string>{"script stitle"});
+}
+
+TEST_F(RouteExplorerTest, MissingGameData) {
+  const ExploreResult result = Explore();
+  ASSERT_EQ(result.routes.size(), 1u);
+  EXPECT_EQ(result.routes[0].end, RouteEnd::GameDataMissing);
+}
+
+TEST(RouteExplorerDemoTest, SomeRouteReachesTheEndWithNothingMissing) {
+  testing::TempFolder settings;
+  setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+  const auto demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+  ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
+  const ExploreResult result = ExploreRoutes(demo, {});
+  unsetenv("XDG_CONFIG_HOME");
+  bool clean = false;
+  for (const ExploredRoute& r : result.routes) clean |= r.end == RouteEnd::ScriptEnd && r.problems.empty();
+  EXPECT_TRUE(clean) << FormatRoutesText(result);
+}
+
+TEST(RouteExplorerCommandLineTest, Options) {
+  CommandLine cl;
+  std::string error;
+  ASSERT_TRUE(ParseCommandLine({"--headless", "g", "--explore", "--explore-depth", "3", "--explore-max", "9",
+                                "--explore-json", "r.json"},
+                               &cl, &error))
+      << error;
+  EXPECT_TRUE(cl.explore);
+  EXPECT_EQ(cl.exploreDepth, 3u);
+  EXPECT_EQ(cl.exploreMax, 9u);
+  EXPECT_EQ(cl.exploreJson, "r.json");
+  EXPECT_FALSE(ParseCommandLine({"g", "--explore"}, &cl, &error));
+  EXPECT_FALSE(ParseCommandLine({"--headless", "g", "--explore", "--explore-max", "x"}, &cl, &error));
+}
+
+}  // namespace
+}  // namespace glomix
