@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/command_line.h"
 #include "app/form1.h"
 #include "app/state_dump.h"
 #include "engine_harness.h"
@@ -91,6 +92,7 @@ TEST_P(DemoPlayTest, ReachesTheEndingThroughEachCase) {
   EXPECT_TRUE(menuShown_);
   EXPECT_EQ(shownCases_, 2);  // the third case's condition is false
   EXPECT_TRUE(mapShown_);
+  EXPECT_TRUE(form_->TextWindow.LastExportedPage.empty());  // the text export is off by default
   EXPECT_EQ(form_->Banks.V(1), route.v001);
   EXPECT_EQ(form_->Banks.V(2), route.v002);
   EXPECT_EQ(form_->Script.CallDepth, 0);  // the second script returned
@@ -104,6 +106,50 @@ INSTANTIATE_TEST_SUITE_P(
     Branches, DemoPlayTest,
     ::testing::Values(Route{1, 590, 140, "窓を開けました。風が入ってきます。", "窓の外に星が見えます。", "窓を閉めました。", 1, 2},
                       Route{2, 200, 200, "このまま話そう。", "壁に小さな傷がある。", "話はまだ続きます。", 2, 1}));
+
+// The headless text export: each finished page, as UTF-8, then a blank line; the file grows.
+TEST(DemoTextExportTest, HeadlessRunAppendsEachFinishedPage) {
+  testing::TempFolder folder;
+  const auto input = folder.path() / "in.txt", exported = folder.path() / "pages.txt";
+  std::ofstream(input) << "until-wait 30000\nclick 5 5\nuntil-wait 30000\nclick 5 5\nuntil-wait 30000\n";
+  std::ofstream(exported) << "earlier\n";
+  const std::string command = "XDG_CONFIG_HOME=" + folder.path().string() + " " + GLOMIX_BINARY +
+                              " --headless " + DemoFolder().string() + " --quiet --time-limit 120000 --input " +
+                              input.string() + " --export-text " + exported.string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(exported, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text,
+            "earlier\n"
+            "【Guide】\nWelcome to the Glomix demo.\nClick, press Return or turn the wheel to go on.\n\n"
+            "【Guide】\nEverything here was drawn and played by code:\nthe pictures, the music, this voice.\n"
+            "Listen to the voice to its end, then the chime:\n\n");
+}
+
+TEST(DemoTextExportTest, TheFlagTakesAFileOnlyWhenHeadless) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok, exportText;
+    std::string file, gameDir;
+  };
+  const Case cases[] = {
+      {{"game", "--export-text"}, true, true, "", "game"},
+      {{"--export-text", "game"}, true, true, "", "game"},  // a window run: the next word is the game
+      {{"--headless", "game", "--export-text", "out.txt"}, true, true, "out.txt", "game"},
+      {{"--export-text", "out.txt", "--headless", "game"}, true, true, "out.txt", "game"},
+      {{"--headless", "game", "--export-text"}, false, false, "", ""},
+      {{"--headless", "game"}, true, false, "", "game"},
+  };
+  for (const Case& c : cases) {
+    CommandLine cl;
+    std::string error;
+    ASSERT_EQ(ParseCommandLine(c.args, &cl, &error), c.ok) << c.args.front() << ": " << error;
+    if (!c.ok) continue;
+    EXPECT_EQ(cl.exportText, c.exportText);
+    EXPECT_EQ(cl.exportTextFile, c.file);
+    EXPECT_EQ(cl.gameDir, c.gameDir);
+  }
+}
 
 }  // namespace
 }  // namespace glomix

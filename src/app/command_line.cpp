@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace glomix {
@@ -20,17 +21,19 @@ bool ParseUnsigned(const std::string& text, uint32_t* value) {
 }  // namespace
 
 const char* UsageText() {
-  return "usage: glomix [GAME_DIR]\n"
+  return "usage: glomix [GAME_DIR] [--export-text]\n"
          "       glomix --headless GAME_DIR [--input FILE] [--time-limit MS] [--seed N]\n"
          "                                  [--shot-at MS:FILE]... [--shot FILE]\n"
          "                                  [--dump-state FILE] [--audio-out FILE.wav]\n"
-         "                                  [--quiet]\n"
+         "                                  [--quiet] [--export-text FILE]\n"
          "       glomix --headless GAME_DIR --explore [--explore-depth N] [--explore-max N]\n"
          "                                  [--explore-json FILE] [--time-limit MS] [--seed N]\n";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error) {
   CommandLine cl;
+  // "--export-text" takes a file only when headless, wherever "--headless" stands.
+  const bool headless = std::find(args.begin(), args.end(), "--headless") != args.end();
   auto fail = [&](const std::string& what) {
     *error = what;
     return false;
@@ -49,6 +52,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
       cl.help = true;
     } else if (a == "--quiet") {
       cl.quiet = true;
+    } else if (a == "--export-text") {
+      cl.exportText = true;
+      if (headless && !value(&cl.exportTextFile)) return fail("--export-text needs a file when headless");
     } else if (a == "--input") {
       if (!value(&cl.inputFile)) return fail("--input needs a file");
     } else if (a == "--time-limit") {

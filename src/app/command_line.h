@@ -1,6 +1,6 @@
 #pragma once
 // The program's command line:
-//   glomix [GAME_DIR]                       play in a window
+//   glomix [GAME_DIR] [--export-text]       play in a window
 //   glomix --headless GAME_DIR [options]    play without a display (see docs/headless.md)
 #include <cstdint>
 #include <optional>
@@ -25,6 +25,10 @@ struct CommandLine {
   std::string dumpState;
   std::string audioOut;  // WAV file of everything the mixer played
   bool quiet = false;
+  // --export-text: each finished page's text to the clipboard (window) or appended to
+  // exportTextFile (headless).
+  bool exportText = false;
+  std::string exportTextFile;
   // --explore: play every route through the choices instead of one run.
   bool explore = false;
   uint32_t exploreDepth = 8;

@@ -45,6 +45,7 @@ struct UserSettings {
   std::array<int32_t, 10> GV{};
   int32_t TXBG_R = 0, TXBG_G = 0, TXBG_B = 0;
   int32_t TXBG_A = 0, TXBG_A2 = 0;
+  int32_t TextExport = 0;  // 1: every finished page's text goes to the clipboard
 };
 
 }  // namespace glomix

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "app/form1.h"
 #include "audio/pcm_sound.h"
@@ -281,6 +282,20 @@ MessageResult HeadlessHost::ShowMessage(std::string_view textSjis, std::string_v
   if (echoMessages_) std::fprintf(stderr, "%s: %s\n", m.captionUtf8.c_str(), m.textUtf8.c_str());
   messages_.push_back(std::move(m));
   return answer;
+}
+
+bool HeadlessHost::SetTextExportFile(const std::string& file) {
+  std::ofstream out(file, std::ios::binary | std::ios::app);
+  if (!out) return false;
+  textExportFile_ = file;
+  return true;
+}
+
+void HeadlessHost::CopyTextToClipboard(std::string_view utf8) {
+  if (textExportFile_.empty()) return;
+  std::ofstream out(textExportFile_, std::ios::binary | std::ios::app);
+  out.write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
+  out << (utf8.empty() || utf8.back() != '\n' ? "\n\n" : "\n");  // the page, then a blank line
 }
 
 }  // namespace glomix

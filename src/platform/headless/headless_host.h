@@ -72,6 +72,10 @@ class HeadlessHost : public Host {
   int ScreenWidth() override { return 1920; }
   void OpenExternal(const std::string& target) override { opened_.push_back(target); }
   const std::vector<std::string>& Opened() const { return opened_; }
+  // The clipboard of a headless run: each text is appended to this file, then a blank line.
+  // False when the file cannot be created.
+  bool SetTextExportFile(const std::string& file);
+  void CopyTextToClipboard(std::string_view utf8) override;
   MessageResult ShowMessage(std::string_view textSjis, std::string_view captionSjis,
                             MessageIcon icon, MessageButtons buttons) override;
   // Sound: no real device. A "mixer tap" pulls the mixer in step with the virtual clock, so
@@ -116,6 +120,7 @@ class HeadlessHost : public Host {
   bool toolStrip_ = false;
   std::string caption_;
   std::vector<std::string> opened_;
+  std::string textExportFile_;
   Surface window_;
   uint32_t presentCount_ = 0;
   AudioSource* audioSource_ = nullptr;

@@ -61,6 +61,10 @@ int RunHeadless(const CommandLine& cl, const std::string& gameFolder) {
     host.SetInput(std::move(*commands));
   }
   for (const CommandLine::Shot& s : cl.shots) host.AddTimedShot(s.at, s.file);
+  if (!cl.exportTextFile.empty() && !host.SetTextExportFile(cl.exportTextFile)) {
+    std::fprintf(stderr, "glomix: cannot write %s\n", cl.exportTextFile.c_str());
+    return ExitCode::Failure;
+  }
   if (!cl.audioOut.empty() && !host.SetAudioOut(cl.audioOut)) {
     std::fprintf(stderr, "glomix: cannot write %s\n", cl.audioOut.c_str());
     return ExitCode::Failure;
@@ -71,6 +75,7 @@ int RunHeadless(const CommandLine& cl, const std::string& gameFolder) {
   form.Random.Seed(cl.seed.value_or(1));
   form.RandomSeeded = true;
   form.FormCreate();
+  form.TextWindow.ExportEnabled = cl.exportText || form.Settings.TextExport != 0;
   bool written = host.Run(cl.timeLimitMs);
   if (!host.Closed()) form.FormDestroy();
   if (!host.FinishAudioOut()) {

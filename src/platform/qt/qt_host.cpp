@@ -1,6 +1,7 @@
 #include "platform/qt/qt_host.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QUrl>
@@ -137,6 +138,10 @@ void QtHost::MoveCursorToStage(int x, int y) {
 int QtHost::ScreenWidth() {
   QScreen* screen = window_->screen();
   return screen ? screen->geometry().width() : 1920;
+}
+
+void QtHost::CopyTextToClipboard(std::string_view utf8) {
+  QGuiApplication::clipboard()->setText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 void QtHost::OpenExternal(const std::string& target) {

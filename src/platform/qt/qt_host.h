@@ -44,6 +44,7 @@ class QtHost : public QObject, public Host {
   void MoveCursorToStage(int x, int y) override;
   int ScreenWidth() override;
   void OpenExternal(const std::string& target) override;
+  void CopyTextToClipboard(std::string_view utf8) override;
   MessageResult ShowMessage(std::string_view textSjis, std::string_view captionSjis,
                             MessageIcon icon, MessageButtons buttons) override;
   int CountAudioOutputs() override;

@@ -7,13 +7,14 @@
 
 namespace glomix {
 
-int RunWindowed(const CommandLine&, const std::string& gameFolder, int argc, char** argv) {
+int RunWindowed(const CommandLine& cl, const std::string& gameFolder, int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Glomix");
   QtHost host;
   TForm1 form(host, gameFolder);
   host.Attach(&form);
   host.Guard([&] { form.FormCreate(); });
+  form.TextWindow.ExportEnabled = cl.exportText || form.Settings.TextExport != 0;
   host.Start();
   app.exec();
   return ExitCode::Ok;
