@@ -2,6 +2,8 @@
 //   bg/BG01.png, bg/BG02.png       backgrounds, 800 x 600
 //   chara/C01A.png, chara/C02A.png sprites with transparency (packed with separate masks)
 //   se/SE01.wav                    a short effect
+//   se/SSE01.wav ... se/SSE09.wav  the engine's interface sounds (choice, menu, save, load,
+//                                  configuration, backlog): short bell tones
 //   bgm/M01.wav                    a music track (the manifest gives its loop point)
 //   voice/V0001.ogg                a voice, Ogg Vorbis
 //   seloop/SE10.wav                a soft wind that loops (its archive makes it loop)
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -266,6 +269,26 @@ Samples MakeChime() {
   return s;
 }
 
+// The engine's interface sounds: short bell-like tones (a sine with a soft octave above, a 4 ms
+// fade-in against clicks, an exponential decay), one or more notes each. 22050 Hz mono.
+struct BellNote {
+  double startSeconds, hertz, gain;
+};
+Samples MakeBells(std::initializer_list<BellNote> notes, double seconds) {
+  const int rate = 22050, frames = static_cast<int>(rate * seconds);
+  std::vector<double> mix(frames, 0.0);
+  for (const BellNote& note : notes)
+    for (int i = static_cast<int>(note.startSeconds * rate); i < frames; ++i) {
+      const double t = static_cast<double>(i) / rate - note.startSeconds;
+      const double envelope = std::min(1.0, t / 0.004) * std::exp(-9 * t);
+      const double w = 2 * kPi * note.hertz * t;
+      mix[i] += note.gain * envelope * (std::sin(w) + 0.25 * std::sin(2 * w));
+    }
+  Samples s(frames);
+  for (int i = 0; i < frames; ++i) s[i] = Clip(mix[i]);
+  return s;
+}
+
 // A soft wind for a looping effect: 2 s mono at 22050 Hz, made only of whole cycles so that the
 // end joins the start without a click.
 Samples MakeWind() {
@@ -401,6 +424,13 @@ int main(int argc, char** argv) {
   Save(DrawFigure(170, 70, 90), out / "chara" / "C02A.png");
   WriteWav(out / "se" / "SE01.wav", MakeChime(), 1, 22050);
   WriteWav(out / "seloop" / "SE10.wav", MakeWind(), 1, 22050);
+  // Interface sounds, looked up by name among the effects like the script's own.
+  WriteWav(out / "se" / "SSE01.wav", MakeBells({{0, 880, 0.4}, {0.07, 1318.5, 0.35}}, 0.35), 1, 22050);  // choice confirmed
+  WriteWav(out / "se" / "SSE02.wav", MakeBells({{0, 659.3, 0.35}}, 0.3), 1, 22050);                     // menu shown
+  WriteWav(out / "se" / "SSE05.wav", MakeBells({{0, 784, 0.35}, {0.08, 1046.5, 0.3}, {0.16, 1568, 0.25}}, 0.45), 1, 22050);  // save
+  WriteWav(out / "se" / "SSE06.wav", MakeBells({{0, 1568, 0.3}, {0.08, 1046.5, 0.3}, {0.16, 784, 0.35}}, 0.45), 1, 22050);  // load
+  WriteWav(out / "se" / "SSE07.wav", MakeBells({{0, 587.3, 0.35}, {0.06, 740, 0.3}}, 0.3), 1, 22050);   // configuration screen
+  WriteWav(out / "se" / "SSE09.wav", MakeBells({{0, 523.3, 0.3}, {0.06, 440, 0.3}}, 0.3), 1, 22050);    // backlog
   Save(DrawTextWindow(), out / "sys" / "sys_tw.png");
   Save(DrawNamePlate(), out / "sys" / "sys_np.png");
   Save(DrawClickWaitStrip(), out / "sys" / "sys_clickw.png");
