@@ -328,10 +328,10 @@ class Linter {
     Error("clickmap " + name + ": not in the map table");
   }
 
-  // A spec of a stage picture: "#" composite and "S" colours are not pictures.
-  void CheckStagePicture(const std::string& spec) {
-    if (spec.empty() || spec[0] == '#' || spec[0] == 'S' || spec[0] == 's') return;
-    CheckPicture(spec);
+  // A stage picture argument: "#" composite and "S" colours are not pictures.
+  void CheckStagePicture(const std::string& pictureSource) {
+    if (pictureSource.empty() || pictureSource[0] == '#' || pictureSource[0] == 'S' || pictureSource[0] == 's') return;
+    CheckPicture(pictureSource);
   }
 
   void CheckPicture(const std::string& name) {

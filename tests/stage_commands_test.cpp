@@ -54,7 +54,7 @@ TEST_F(StageCommandTest, PictureCommandsSetTheStageAndUpdateWithTheirKinds) {
       {"a later number wins", {{"*gra A01,2 9", {9}, 0, "", "A01"}}},
       {"colour", {{"*gra S888,4", {4}, 0, "", "S888"}}},
       {"other first letters do nothing", {{"*gra X01,4", {}, 0, "", ""}}},
-      {"bg with any spec and a blank", {{"*bg S123 2", {2}, 0, "", "S123"}}},
+      {"bg with any picture and a blank", {{"*bg S123 2", {2}, 0, "", "S123"}}},
       {"bg default kind", {{"*bg A02", {-1}, 0, "", "A02"}}},
       {"bg deferred", {{"*grb B02", {}, 1, "B02", ""}, {"*bg A02,3", {}, 1, "B02", "A02"}}},
       {"spr with a kind", {{"*spr B02,B05,3", {3}, 2, "B02,B05", ""}}},

@@ -153,7 +153,7 @@ TEST_F(StageCompositionTest, CompositeSpritePlacesOffsetPartsFromThePlainPartsCo
 
 TEST_F(StageCompositionTest, BackgroundSpecsPicturesColoursAndComposites) {
   struct Case {
-    const char* spec;
+    const char* pictureSource;
     int result;
     Pixel at0, at105;  // pixels (0, 0) and (105, 105)
   };
@@ -167,9 +167,9 @@ TEST_F(StageCompositionTest, BackgroundSpecsPicturesColoursAndComposites) {
       {"#NOPE", 1, {200, 100, 50}, {200, 100, 50}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(form.LoadStagePicture(c.spec, form.BackgroundSurface), c.result) << c.spec;
-    EXPECT_EQ(At(form.BackgroundSurface, 0, 0), c.at0) << c.spec;
-    EXPECT_EQ(At(form.BackgroundSurface, 105, 105), c.at105) << c.spec;
+    EXPECT_EQ(form.LoadStagePicture(c.pictureSource, form.BackgroundSurface), c.result) << c.pictureSource;
+    EXPECT_EQ(At(form.BackgroundSurface, 0, 0), c.at0) << c.pictureSource;
+    EXPECT_EQ(At(form.BackgroundSurface, 105, 105), c.at105) << c.pictureSource;
   }
 }
 

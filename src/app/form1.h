@@ -122,8 +122,8 @@ class TForm1 {
   void ClickAtLastMouse(MouseButton button);
 
   // Stage composition (gfx/stage.cpp) and screen transitions (gfx/transitions.cpp).
-  int LoadStagePicture(const std::string& spec, Surface& surface);  // 0 done, 1 missing
-  void SetBackground(const std::string& spec);
+  int LoadStagePicture(const std::string& pictureSource, Surface& surface);  // 0 done, 1 missing
+  void SetBackground(const std::string& pictureSource);
   int LoadSpriteSet(const std::string& text);  // returns the transition kind in the text
   void ComposeScene();
   void ApplySceneFilter();

@@ -67,8 +67,8 @@ uint8_t ColourDigit(char c) {
   return 0;
 }
 
-void FillWithColourSpec(Surface& surface, std::string_view spec) {
-  auto digit = [&](size_t i) { return i < spec.size() ? ColourDigit(spec[i]) : uint8_t{0}; };
+void FillWithColourCode(Surface& surface, std::string_view pictureSource) {
+  auto digit = [&](size_t i) { return i < pictureSource.size() ? ColourDigit(pictureSource[i]) : uint8_t{0}; };
   surface.Fill(digit(3), digit(2), digit(1));  // blue, green, red
 }
 
@@ -253,11 +253,11 @@ void TForm1::ExportCompositeBackgrounds() {
   }
 }
 
-int TForm1::LoadStagePicture(const std::string& spec, Surface& surface) {
-  if (!spec.empty() && spec[0] == '#') {
+int TForm1::LoadStagePicture(const std::string& pictureSource, Surface& surface) {
+  if (!pictureSource.empty() && pictureSource[0] == '#') {
     std::vector<CompositePart> parts;
-    if (!FindComposite(Stage.BackgroundSetDefinitions, UpperCaseSjis(spec.substr(1)), &parts)) {
-      Problems.push_back("picture " + spec);
+    if (!FindComposite(Stage.BackgroundSetDefinitions, UpperCaseSjis(pictureSource.substr(1)), &parts)) {
+      Problems.push_back("picture " + pictureSource);
       return 1;
     }
     Surface part;  // an offset part that fails to load draws what the last one left here
@@ -271,19 +271,19 @@ int TForm1::LoadStagePicture(const std::string& spec, Surface& surface) {
     }
     return 0;
   }
-  if (!spec.empty() && (spec[0] == 'S' || spec[0] == 's')) {
-    FillWithColourSpec(surface, spec);
+  if (!pictureSource.empty() && (pictureSource[0] == 'S' || pictureSource[0] == 's')) {
+    FillWithColourCode(surface, pictureSource);
     return 0;
   }
-  if (LoadPicture(Archives, spec, surface)) return 0;
-  Problems.push_back("picture " + spec);
+  if (LoadPicture(Archives, pictureSource, surface)) return 0;
+  Problems.push_back("picture " + pictureSource);
   return 1;
 }
 
-void TForm1::SetBackground(const std::string& spec) {
+void TForm1::SetBackground(const std::string& pictureSource) {
   Stage.BackgroundChanged = 1;
-  MarkPictureSeen(spec);
-  LoadStagePicture(spec, BackgroundSurface);
+  MarkPictureSeen(pictureSource);
+  LoadStagePicture(pictureSource, BackgroundSurface);
 }
 
 // A sprite picture and its mask: the picture NAME and the picture "M" + NAME[1..], or with

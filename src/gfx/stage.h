@@ -35,7 +35,7 @@ struct StageState {
   StageState& operator=(const StageState&) = delete;
   ~StageState();
 
-  std::string BackgroundName;  // a picture name, an "S" colour spec or a "#" composite name
+  std::string BackgroundName;  // a picture name, an "S" colour code or a "#" composite name
   std::string SpriteSetText;   // the current sprite set, names joined by ","
   std::string OverlayName;     // "OFF" or a picture name
   std::array<std::string, kSpritePositions> SpriteNames;  // upper case; empty = no sprite
@@ -71,12 +71,12 @@ void CopyOverlapping(const Surface& from, Surface& to);
 // Puts a surface that a load gave another size back to 800 x 600 (top-left kept, rest black).
 void KeepStageSize(Surface& s);
 
-// ---- Colour specs and filters.
+// ---- Colour codes and filters.
 
 // The byte of one colour digit: 0-9, a-f, A-F give d * 16, g or G gives 255, anything else 0.
 uint8_t ColourDigit(char c);
 // "S" + three digits for red, green, blue; a missing digit reads as 0.
-void FillWithColourSpec(Surface& surface, std::string_view spec);
+void FillWithColourCode(Surface& surface, std::string_view pictureSource);
 
 enum SceneFilter { kFilterNone = 0, kFilterBrightness = 1, kFilterSepia = 2, kFilterGrey = 3, kFilterUpsideDown = 4 };
 // Applies filter `kind` with `level` (brightness in sixteenths) to a whole surface.

@@ -63,18 +63,18 @@ int TForm1::StageCommand(int index, const char* line) {
     case Command::Bg: {
       InvalidateWindowImage();
       size_t end = 0;
-      const std::string spec = NameUntil(arg, " ,]", kPictureNameMax, &end);
+      const std::string pictureSource = NameUntil(arg, " ,]", kPictureNameMax, &end);
       int kind = -1;
       if (arg[end] == ' ' || arg[end] == ',') {
         const char* rest = arg + end + 1;
         while (*rest == ' ') ++rest;
         if (IsDigit(*rest) || *rest == '-' || *rest == '+') kind = ReadNumber(rest);
       }
-      Stage.EditorBgName = spec;
+      Stage.EditorBgName = pictureSource;
       Stage.EditorBgLine = Script.LineStart;
       Stage.EditorSpriteLayout = 0;
-      SetBackground(spec);
-      Stage.BackgroundName = spec.substr(0, kBackgroundNameMax);
+      SetBackground(pictureSource);
+      Stage.BackgroundName = pictureSource.substr(0, kBackgroundNameMax);
       if (Stage.DeferUpdate) return CommandResult(index);
       ClearSprites();
       UpdateScreen(kind);
@@ -135,7 +135,7 @@ int TForm1::StageCommand(int index, const char* line) {
       // black background is only recorded.
       const PictureCommandArgs black = ParsePictureCommand("S000,3");
       Stage.BackgroundName = black.name;
-      FillWithColourSpec(BackgroundSurface, black.name);
+      FillWithColourCode(BackgroundSurface, black.name);
       Stage.BackgroundChanged = 1;
       if (!Stage.DeferUpdate) {
         ClearSprites();
@@ -196,7 +196,7 @@ int TForm1::PictureCommand(const char* arg, bool deferred) {
     }
   } else if (first == 'S') {
     Stage.BackgroundName = a.name.substr(0, kBackgroundNameMax);
-    FillWithColourSpec(BackgroundSurface, a.name);
+    FillWithColourCode(BackgroundSurface, a.name);
     Stage.BackgroundChanged = 1;
     if (!Stage.DeferUpdate) {
       ClearSprites();
