@@ -98,8 +98,13 @@ ExploredRoute PlayRoute(const std::filesystem::path& folder, const ExploreOption
     return route;
   };
 
+  size_t nextSnapshot = 0;
   while (true) {
     host.Run(kSliceMs);
+    while (nextSnapshot < options.snapshotTimesMs.size() && host.Now() >= options.snapshotTimesMs[nextSnapshot]) {
+      route.snapshots.push_back(host.WindowImage());
+      ++nextSnapshot;
+    }
     if (form.GameDataMissing()) return finish(RouteEnd::GameDataMissing);
     if (host.Closed()) return finish(RouteEnd::ExitGame);
     if (form.TitleReached) return finish(RouteEnd::Title);

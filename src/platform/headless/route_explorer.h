@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "gfx/surface.h"
+
 namespace glomix {
 
 struct ExploreOptions {
@@ -16,6 +18,9 @@ struct ExploreOptions {
   uint32_t timeLimitMs = 60000;  // virtual time one route may take
   uint32_t stallMs = 30000;      // virtual time without any change that counts as a wait that never ends
   uint32_t seed = 1;
+  // Virtual times (ascending) at which each route keeps a copy of the window: the window as it
+  // stands at the end of the first slice that reaches the time. Times past a route's end are skipped.
+  std::vector<uint32_t> snapshotTimesMs;
 };
 
 enum class RouteEnd {
@@ -43,6 +48,7 @@ struct ExploredRoute {
   uint32_t endTimeMs = 0;             // virtual time of the end
   std::string endScript;              // the script loaded when the route ended
   std::vector<std::string> problems;  // missing labels, scripts, pictures, sounds; each once
+  std::vector<Surface> snapshots;     // the window at each of ExploreOptions::snapshotTimesMs reached
 };
 
 struct ExploreResult {

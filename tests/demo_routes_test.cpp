@@ -1,0 +1,129 @@
+// The packed demo game explored route by route in virtual time: nothing missing on any route, the
+// engine's interface sounds all present, every route reaching the end of the script, one route per
+// pair of menu case and click map area, and golden frames of the window at fixed times per route.
+//
+// The golden frames live in tests/golden/demo_routes.txt as hashes. To rewrite them after a
+// deliberate change (to the demo or to drawing), run
+//   GLOMIX_UPDATE_GOLDEN=1 ./tests/glomix_tests --gtest_filter='DemoRoutes*'
+// and, to look at the frames, add GLOMIX_GOLDEN_PNG_DIR=/some/folder.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "gfx/png_file.h"
+#include "platform/headless/route_explorer.h"
+#include "stage_test_util.h"
+
+namespace glomix::testing {
+namespace {
+
+const char* const kGoldenFile = GLOMIX_SOURCE_DIR "/tests/golden/demo_routes.txt";
+// Early text, mid-way, on the menu's branch, and after the click map (the choices come late).
+const std::vector<uint32_t> kShotTimesMs = {4000, 20000, 36000, 38000};
+
+// games/demo/scripts: main.S offers two menu cases (the third is hidden by its condition) and
+// extra.S a click map with two areas.
+constexpr int kMenuCasesOffered = 2;
+constexpr int kClickMapAreas = 2;
+constexpr int kSelect = 1, kClickMap = 4;
+
+class DemoRoutesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    TempFolder settings;
+    setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+    const auto demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+    ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
+    ExploreOptions options;
+    options.snapshotTimesMs = kShotTimesMs;
+    result_ = new ExploreResult(ExploreRoutes(demo, options));
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  static void TearDownTestSuite() {
+    delete result_;
+    result_ = nullptr;
+  }
+  static const ExploreResult& Result() { return *result_; }
+
+ private:
+  static ExploreResult* result_;
+};
+ExploreResult* DemoRoutesTest::result_ = nullptr;
+
+std::string Picks(const ExploredRoute& route) {
+  std::string picks;
+  for (const TakenChoice& c : route.choices) picks += (picks.empty() ? "" : ",") + std::to_string(c.number);
+  return picks;
+}
+
+TEST_F(DemoRoutesTest, EveryRouteEndsAtTheScriptEndWithNothingMissing) {
+  const ExploreResult& result = Result();
+  const std::string report = FormatRoutesText(result);
+  EXPECT_TRUE(result.missingInterfaceSounds.empty()) << report;
+  EXPECT_EQ(result.unexplored, 0u) << report;
+  for (const ExploredRoute& route : result.routes) {
+    EXPECT_EQ(route.end, RouteEnd::ScriptEnd) << "route " << Picks(route) << "\n" << report;
+    EXPECT_TRUE(route.problems.empty()) << "route " << Picks(route) << "\n" << report;
+  }
+}
+
+TEST_F(DemoRoutesTest, OneRoutePerMenuCaseAndClickMapArea) {
+  const ExploreResult& result = Result();
+  ASSERT_EQ(result.routes.size(), size_t{kMenuCasesOffered * kClickMapAreas}) << FormatRoutesText(result);
+  std::set<std::pair<int, int>> pairs;
+  for (const ExploredRoute& route : result.routes) {
+    ASSERT_EQ(route.choices.size(), 2u) << Picks(route);
+    const TakenChoice& menu = route.choices[0];
+    const TakenChoice& map = route.choices[1];
+    EXPECT_EQ(menu.kind, kSelect);
+    EXPECT_EQ(menu.count, kMenuCasesOffered);
+    EXPECT_EQ(map.kind, kClickMap);
+    EXPECT_EQ(map.count, kClickMapAreas);
+    pairs.insert({menu.number, map.number});
+  }
+  // Each pair once: every menu branch meets every area.
+  EXPECT_EQ(pairs.size(), result.routes.size());
+}
+
+TEST_F(DemoRoutesTest, WindowMatchesItsGoldenFramesOnEveryRoute) {
+  const ExploreResult& result = Result();
+  const char* pngDir = std::getenv("GLOMIX_GOLDEN_PNG_DIR");
+  std::map<std::string, std::string> lines;
+  for (const ExploredRoute& route : result.routes) {
+    ASSERT_EQ(route.snapshots.size(), kShotTimesMs.size()) << "route " << Picks(route) << " ended early";
+    std::ostringstream line;
+    line << Picks(route) << " " << route.endTimeMs;
+    for (size_t i = 0; i < kShotTimesMs.size(); ++i) {
+      line << " " << kShotTimesMs[i] << ":" << std::hex << HashSurface(route.snapshots[i]) << std::dec;
+      if (pngDir) {
+        WritePng(std::string(pngDir) + "/route" + Picks(route) + "_" + std::to_string(kShotTimesMs[i]) + ".png",
+                 route.snapshots[i]);
+      }
+    }
+    lines[Picks(route)] = line.str();
+  }
+  ASSERT_FALSE(lines.empty());
+
+  if (std::getenv("GLOMIX_UPDATE_GOLDEN")) {
+    std::ofstream out(kGoldenFile);
+    out << "# the cases taken on a route, its end in virtual ms, then time:hash of the window at fixed\n"
+           "# virtual times (FNV-1a 64 of the BGR bytes). Rewritten by DemoRoutesTest with GLOMIX_UPDATE_GOLDEN=1.\n";
+    for (const auto& [picks, line] : lines) out << line << "\n";
+    return;
+  }
+  std::ifstream in(kGoldenFile);
+  ASSERT_TRUE(in) << kGoldenFile;
+  std::map<std::string, std::string> golden;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    golden[line.substr(0, line.find(' '))] = line;
+  }
+  EXPECT_EQ(golden.size(), lines.size());
+  for (const auto& [picks, line] : lines) EXPECT_EQ(line, golden[picks]) << "route " << picks;
+}
+
+}  // namespace
+}  // namespace glomix::testing
