@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QThread>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "app/form1.h"
@@ -101,6 +103,13 @@ void QtHost::Present(const Surface& stage, const Rect& area) {
     std::memcpy(frame.scanLine(y) + r.x * 3, stage.Row(y) + r.x * 3, static_cast<size_t>(r.w) * 3);
   }
   window_->PB()->RepaintStageRect(QRect(r.x, r.y, r.w, r.h));
+  // For start-up timing by scripts/measure.sh: one line when the first frame reaches the window.
+  static bool firstFrameTraced = false;
+  if (!firstFrameTraced && std::getenv("GLOMIX_TRACE_FIRST_FRAME")) {
+    firstFrameTraced = true;
+    std::fprintf(stderr, "glomix: first frame at %u ms\n", Now());
+    std::fflush(stderr);
+  }
 }
 
 void QtHost::CaptureWindow(Surface& out) {
