@@ -31,7 +31,8 @@ class ProgramTest : public ::testing::Test {
     game.Touch("gz_gra.gmz");
     env = {{"XDG_RUNTIME_DIR", runtime.path().string()},
            {"XDG_CONFIG_HOME", (runtime.path() / "config").string()},
-           {"QT_QPA_PLATFORM", "offscreen"}};
+           {"QT_QPA_PLATFORM", "offscreen"},
+           {"SDL_AUDIODRIVER", "dummy"}};
   }
   int Run(const std::vector<std::string>& args, ChildProcess* child, int timeoutMs = 60000) {
     std::vector<std::string> argv{GLOMIX_BINARY};
@@ -105,6 +106,15 @@ TEST_F(ProgramTest, HeadlessRunWritesShotsAndStateTheSameEveryTime) {
     EXPECT_EQ(image.height, 600);
     EXPECT_EQ(image.pixels[0] + image.pixels[1] + image.pixels[2], 0);  // a black stage
   }
+}
+
+TEST_F(ProgramTest, AWindowedGameStopsOnTerminate) {
+  ChildProcess game;
+  StartProcess(&game, {GLOMIX_BINARY, this->game.path().string()}, env, Path("term"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // started, sound opened
+  ASSERT_EQ(game.Wait(0), -1) << game.Err();
+  kill(game.pid, SIGTERM);
+  EXPECT_NE(game.Wait(10000), -1);
 }
 
 TEST_F(ProgramTest, SecondCopyLeavesAtOnceWithCodeOne) {

@@ -6,7 +6,11 @@ namespace glomix {
 namespace {
 
 bool StartAudioSubsystem() {
-  return SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return true;
+  // SDL would otherwise take SIGINT and SIGTERM for its own event queue, which nobody reads here,
+  // and the program could no longer be stopped by a signal.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 class SdlAudioDevice : public AudioDevice {
