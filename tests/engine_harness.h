@@ -167,6 +167,17 @@ inline void WriteScriptArchive(const std::filesystem::path& file,
   std::ofstream(file, std::ios::binary) << out;
 }
 
+// Attaches `form` to `host` with a fixed seed and runs start-up; with `firstPass`, also the first
+// idle pass, which starts the game.
+inline void StartEngine(HeadlessHost& host, TForm1& form, bool firstPass = true) {
+  host.SetEchoMessages(false);
+  host.Attach(&form);
+  form.Random.Seed(1);
+  form.RandomSeeded = true;
+  form.FormCreate();
+  if (firstPass) host.Run(1);
+}
+
 // A started game: the data files exist (empty), start-up has run and the first idle pass has
 // started the game, so the engine stands in play with the script running.
 class EngineTest : public ::testing::Test {
@@ -174,12 +185,7 @@ class EngineTest : public ::testing::Test {
   void SetUp() override {
     folder.Touch("gz_data.gmz");
     folder.Touch("gz_gra.gmz");
-    host.SetEchoMessages(false);
-    host.Attach(&form);
-    form.Random.Seed(1);
-    form.RandomSeeded = true;
-    form.FormCreate();
-    host.Run(1);  // the first idle pass runs StartGame
+    StartEngine(host, form);
     form.ClearTrace();
   }
   // Lets `ms` of virtual time pass with passes and ticks running.

@@ -15,14 +15,9 @@ class ScriptTest : public ::testing::Test {
     WriteScriptArchive(folder.path() / "gz_data.gmz", scripts);
     if (!replacements.empty()) WriteScriptArchive(folder.path() / "gz_data2.gmz", replacements);
     folder.Touch("gz_gra.gmz");
-    host.SetEchoMessages(false);
     form.fakeScripts = false;
-    host.Attach(&form);
-    form.Random.Seed(1);
-    form.RandomSeeded = true;
-    form.Settings.Delay = 1;  // whole lines unless a test asks for typing one by one
-    form.FormCreate();
-    form.State.PerCharDelay = 0;
+    StartEngine(host, form, /*firstPass=*/false);
+    form.State.PerCharDelay = 0;  // whole lines unless a test asks for typing one by one
     host.Run(1);  // the first idle pass loads "main"
     form.ClearTrace();
   }
@@ -120,11 +115,8 @@ TEST_F(ScriptTest, CjmpRunsTheChosenCaseOrGoesPastTheBlock) {
     RecordingForm f(h, fresh.path());
     WriteScriptArchive(fresh.path() / "gz_data.gmz", {{"main", script}});
     fresh.Touch("gz_gra.gmz");
-    h.SetEchoMessages(false);
     f.fakeScripts = false;
-    h.Attach(&f);
-    f.FormCreate();
-    h.Run(1);
+    StartEngine(h, f);
     f.Banks.V(1) = n;
     f.Step();
     EXPECT_EQ(f.Banks.V(2), expected);

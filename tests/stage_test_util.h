@@ -95,13 +95,8 @@ class StageTest : public ::testing::Test {
     all.insert(all.begin(), {"main", "*sleep 1\n"});
     WriteScriptArchive(folder.path() / "gz_data.gmz", all);
     WritePictureArchive(folder.path() / "gz_gra.gmz", pictures);
-    host.SetEchoMessages(false);
     form.fakeScripts = false;
-    host.Attach(&form);
-    form.Random.Seed(1);
-    form.RandomSeeded = true;
-    form.FormCreate();
-    host.Run(1);
+    StartEngine(host, form);
     form.ClearTrace();
   }
   // Runs a stage command line ("*gra A01,5") the way the interpreter hands it over.

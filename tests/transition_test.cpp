@@ -86,12 +86,7 @@ class TransitionTest : public ::testing::Test {
   void SetUp() override {
     folder.Touch("gz_data.gmz");
     folder.Touch("gz_gra.gmz");
-    host.SetEchoMessages(false);
-    host.Attach(&form);
-    form.Random.Seed(1);
-    form.RandomSeeded = true;
-    form.FormCreate();
-    host.Run(1);
+    StartEngine(host, form);
   }
   // Runs `kind` from the old to the new picture with S016 = `speed`; input is delivered as it
   // falls due.
