@@ -1,9 +1,11 @@
-// Plays the packed demo game headless to its last line, answering every click wait and choosing
-// each case of its menu and click map in turn.
+// Plays the packed demo game headless through each pair of menu case and click map area, answering
+// every click wait: each menu case leads to its own ending, whose text follows what was clicked on
+// the map, and both endings return to the title, which then offers its afterword.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/command_line.h"
@@ -12,6 +14,7 @@
 #include "engine_harness.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/input_script.h"
+#include "platform/text_encoding.h"
 
 namespace glomix {
 namespace {
@@ -20,13 +23,17 @@ std::filesystem::path DemoFolder() {
   return std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
 }
 
+// Where the click map's areas lie: the left wall, and the window's panes.
+constexpr int kWallX = 200, kWallY = 200, kWindowX = 590, kWindowY = 140;
+
 struct Route {
   int menuRow;         // 1 or 2: the shown menu row to click
   int mapX, mapY;      // where to click on the click map
-  const char* menuLine;
-  const char* mapLine;
-  const char* closingLine;
-  int v001, v002;
+  const char* ending;  // the ending's script
+  const char* endingTitle;
+  const char* lineShown;     // the ending's line that follows the click map
+  const char* lineNotShown;  // the line the other area would have given
+  int v001, v002, f010;
 };
 
 class DemoPlayTest : public ::testing::TestWithParam<Route> {
@@ -35,7 +42,7 @@ class DemoPlayTest : public ::testing::TestWithParam<Route> {
     setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
     ASSERT_TRUE(std::filesystem::exists(DemoFolder() / "gz_data.gmz")) << DemoFolder();
     host_.SetEchoMessages(false);
-    form_ = std::make_unique<TForm1>(host_, DemoFolder());
+    form_ = std::make_unique<Form>(host_, DemoFolder());
     host_.Attach(form_.get());
     form_->FormCreate();
     ASSERT_FALSE(form_->GameDataMissing());
@@ -45,6 +52,16 @@ class DemoPlayTest : public ::testing::TestWithParam<Route> {
     unsetenv("XDG_CONFIG_HOME");
   }
 
+  // The engine, noting each script it runs.
+  struct Form : TForm1 {
+    using TForm1::TForm1;
+    std::vector<std::string> scriptsRun;
+    bool LoadScript(const std::string& name, int target) override {
+      if (target == 1) scriptsRun.push_back(name);
+      return TForm1::LoadScript(name, target);
+    }
+  };
+
   void Send(const std::string& input) {
     std::string error;
     auto commands = ParseInputScript(input, &error);
@@ -53,59 +70,117 @@ class DemoPlayTest : public ::testing::TestWithParam<Route> {
   }
 
   std::string Page() const { return PageTextUtf8(form_->TextWindow, form_->Banks.S(160) == 1); }
+  bool AtTitleMenu() const {
+    return form_->Script.LoadedScriptName == "STITLE" && form_->State.ChoiceKind == 1 && form_->WaitingForPlayer();
+  }
 
-  // Clicks through the game until the ending line waits for a click; false when it never does.
-  bool PlayToTheEnd(const Route& route) {
-    for (int step = 0; step < 2000; ++step) {
+  // Clicks a row of the menu on screen, once the guard against a click carried over from the
+  // page before has run out.
+  void ClickMenuRow(int row) {
+    for (int i = 0; i < 20 && form_->State.ClickGuard != 0; ++i) host_.Run(50);
+    const int pitch = form_->Config.SELECT_Y_PITCH;
+    const int y = form_->Choice.PanelY + (row - 1) * pitch + pitch / 2;
+    std::ostringstream input;
+    input << "move 400 " << y << "\nclick 400 " << y << "\n";
+    Send(input.str());
+  }
+
+  // Clicks through the game, taking the route's cases, until `done` holds; false when it never does.
+  bool PlayUntil(const Route& route, const std::function<bool()>& done) {
+    for (int step = 0; step < 3000; ++step) {
       host_.Run(100);
-      if (Page().find("おしまい。") != std::string::npos && form_->WaitingForPlayer()) return true;
+      if (done()) return true;
       if (!form_->WaitingForPlayer()) continue;
-      const ChoiceState& c = form_->Choice;
-      std::ostringstream input;
       if (form_->State.ChoiceKind == 1) {
         menuShown_ = true;
-        shownCases_ = c.Count;
-        const int pitch = form_->Config.SELECT_Y_PITCH;
-        const int y = c.PanelY + (route.menuRow - 1) * pitch + pitch / 2;
-        input << "move 400 " << y << "\nclick 400 " << y << "\n";
+        shownCases_ = form_->Choice.Count;
+        ClickMenuRow(route.menuRow);
       } else if (form_->State.ChoiceKind == 4) {
         mapShown_ = true;
+        std::ostringstream input;
         input << "move " << route.mapX << ' ' << route.mapY << "\nclick " << route.mapX << ' ' << route.mapY << "\n";
+        Send(input.str());
       } else {
-        input << "click 5 5\n";
+        Send("click 5 5\n");
       }
-      Send(input.str());
     }
     return false;
   }
 
   testing::TempFolder config_;
   HeadlessHost host_;
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<Form> form_;
   bool menuShown_ = false, mapShown_ = false;
   int shownCases_ = 0;
 };
 
-TEST_P(DemoPlayTest, ReachesTheEndingThroughEachCase) {
+TEST_P(DemoPlayTest, EachBranchReachesItsOwnEndingAndTheTitle) {
   const Route& route = GetParam();
-  ASSERT_TRUE(PlayToTheEnd(route)) << "stopped at: " << Page();
+  std::string endingPage;
+  ASSERT_TRUE(PlayUntil(route, [&] {
+    if (Page().find(route.endingTitle) != std::string::npos) endingPage = Page();
+    return AtTitleMenu();
+  })) << "stopped at: " << Page();
   EXPECT_TRUE(menuShown_);
   EXPECT_EQ(shownCases_, 2);  // the third case's condition is false
   EXPECT_TRUE(mapShown_);
   EXPECT_TRUE(form_->TextWindow.LastExportedPage.empty());  // the text export is off by default
   EXPECT_EQ(form_->Banks.V(1), route.v001);
   EXPECT_EQ(form_->Banks.V(2), route.v002);
-  EXPECT_EQ(form_->Script.CallDepth, 0);  // the second script returned
-  EXPECT_EQ(Page(), std::string("【アオイ】\n") + route.closingLine + "\nおしまい。\n");
+  EXPECT_EQ(static_cast<int>(form_->Banks.F.Get(10)), route.f010);
+  EXPECT_EQ(form_->Script.CallDepth, 0);
+  EXPECT_EQ(form_->Banks.S(100), 1);  // the game counted one clearing
+  EXPECT_TRUE(form_->Banks.E.Get(999));
+
+  // The scripts in the story's order: the click map is a call, so main runs on after it.
+  std::vector<std::string> expected = {"main", "extra", "main", route.ending, "STITLE"};
+  EXPECT_EQ(form_->scriptsRun, expected);
+  EXPECT_NE(endingPage.find("Thank you for playing."), std::string::npos) << endingPage;
   const std::string dump = DumpStateJson(*form_);
-  EXPECT_NE(dump.find(route.menuLine), std::string::npos);
-  EXPECT_NE(dump.find(route.mapLine), std::string::npos);
+  EXPECT_NE(dump.find(route.lineShown), std::string::npos);
+  EXPECT_EQ(dump.find(route.lineNotShown), std::string::npos);
+
+  // A cleared game's title offers the afterword between starting again and quitting.
+  EXPECT_EQ(form_->Choice.Count, 3);
+  EXPECT_EQ(SjisToUtf8(form_->Choice.Text[2]), "あとがき");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Branches, DemoPlayTest,
-    ::testing::Values(Route{1, 590, 140, "窓を開けました。風が入ってきます。", "窓の外に星が見えます。", "窓を閉めました。", 1, 2},
-                      Route{2, 200, 200, "このまま話そう。", "壁に小さな傷がある。", "話はまだ続きます。", 2, 1}));
+    ::testing::Values(
+        Route{1, kWindowX, kWindowY, "end_open", "エンド１「星の夜」", "さっき見えた星が、空いっぱいに広がっています。",
+              "星はまだ見ていませんね。", 1, 2, 1},
+        Route{1, kWallX, kWallY, "end_open", "エンド１「星の夜」", "星はまだ見ていませんね。",
+              "さっき見えた星が", 1, 1, 0},
+        Route{2, kWindowX, kWindowY, "end_talk", "エンド２「続く話」", "星はまた今度見ましょう。",
+              "あの壁の傷", 2, 2, 1},
+        Route{2, kWallX, kWallY, "end_talk", "エンド２「続く話」", "あの壁の傷、昔ユウが付けたんですよ。",
+              "星はまた今度", 2, 1, 0}));
+
+// From the title: starting again clears the last play's variables, the afterword returns to the
+// title, and quitting closes the window after the usual question.
+TEST_F(DemoPlayTest, TheTitleStartsAgainReadsTheAfterwordOrQuits) {
+  const Route route{1, kWindowX, kWindowY, "end_open", "", "", "", 1, 2, 1};
+  ASSERT_TRUE(PlayUntil(route, [&] { return AtTitleMenu(); })) << "stopped at: " << Page();
+  ClickMenuRow(1);  // はじめから
+  ASSERT_TRUE(PlayUntil(route, [&] { return form_->Script.LoadedScriptName == "main" && form_->WaitingForPlayer(); }));
+  EXPECT_EQ(form_->Banks.V(1), 0);
+  EXPECT_EQ(static_cast<int>(form_->Banks.F.Get(10)), 0);
+
+  ASSERT_TRUE(PlayUntil(route, [&] { return AtTitleMenu(); })) << "stopped at: " << Page();
+  EXPECT_EQ(form_->Banks.S(100), 2);  // cleared twice
+  ClickMenuRow(2);  // あとがき
+  std::string afterword;
+  ASSERT_TRUE(PlayUntil(route, [&] {
+    if (Page().find("This demo was made") != std::string::npos) afterword = Page();
+    return AtTitleMenu();
+  }));
+  EXPECT_FALSE(afterword.empty());
+  ClickMenuRow(3);  // おわる
+  for (int i = 0; i < 20 && !host_.Closed(); ++i) host_.Run(100);
+  EXPECT_TRUE(host_.Closed());
+  ASSERT_FALSE(host_.Messages().empty());  // the close question was asked
+}
 
 // The headless text export: each finished page, as UTF-8, then a blank line; the file grows.
 TEST(DemoTextExportTest, HeadlessRunAppendsEachFinishedPage) {

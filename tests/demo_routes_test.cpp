@@ -1,6 +1,7 @@
 // The packed demo game explored route by route in virtual time: nothing missing on any route, the
-// engine's interface sounds all present, every route reaching the end of the script, one route per
-// pair of menu case and click map area, and golden frames of the window at fixed times per route.
+// engine's interface sounds all present, every route reaching the title through the ending its menu
+// case picks, one route per pair of menu case and click map area, and golden frames of the window
+// at fixed times per route.
 //
 // The golden frames live in tests/golden/demo_routes.txt as hashes. To rewrite them after a
 // deliberate change (to the demo or to drawing), run
@@ -21,11 +22,12 @@ namespace glomix::testing {
 namespace {
 
 const char* const kGoldenFile = GLOMIX_SOURCE_DIR "/tests/golden/demo_routes.txt";
-// Early text, mid-way, on the menu's branch, and after the click map (the choices come late).
-const std::vector<uint32_t> kShotTimesMs = {4000, 20000, 36000, 38000};
+// Early text, mid-way, on the menu's branch, after the click map, and in the ending (the choices
+// come late).
+const std::vector<uint32_t> kShotTimesMs = {4000, 20000, 36000, 38000, 40000};
 
 // games/demo/scripts: main.S offers two menu cases (the third is hidden by its condition) and
-// extra.S a click map with two areas.
+// extra.S a click map with two areas. The first case ends in end_open, the second in end_talk.
 constexpr int kMenuCasesOffered = 2;
 constexpr int kClickMapAreas = 2;
 constexpr int kSelect = 1, kClickMap = 4;
@@ -59,13 +61,17 @@ std::string Picks(const ExploredRoute& route) {
   return picks;
 }
 
-TEST_F(DemoRoutesTest, EveryRouteEndsAtTheScriptEndWithNothingMissing) {
+TEST_F(DemoRoutesTest, EveryRouteReachesTheTitleThroughItsEndingWithNothingMissing) {
   const ExploreResult& result = Result();
   const std::string report = FormatRoutesText(result);
   EXPECT_TRUE(result.missingInterfaceSounds.empty()) << report;
   EXPECT_EQ(result.unexplored, 0u) << report;
   for (const ExploredRoute& route : result.routes) {
-    EXPECT_EQ(route.end, RouteEnd::ScriptEnd) << "route " << Picks(route) << "\n" << report;
+    ASSERT_FALSE(route.choices.empty()) << report;
+    const std::string ending = route.choices[0].number == 1 ? "end_open" : "end_talk";
+    const std::vector<std::string> scripts = {"main", "extra", "main", ending, "STITLE"};
+    EXPECT_EQ(route.end, RouteEnd::Title) << "route " << Picks(route) << "\n" << report;
+    EXPECT_EQ(route.scripts, scripts) << "route " << Picks(route) << "\n" << report;
     EXPECT_TRUE(route.problems.empty()) << "route " << Picks(route) << "\n" << report;
   }
 }

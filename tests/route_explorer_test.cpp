@@ -78,6 +78,9 @@ TEST_F(RouteExplorerTest, FindsBothRoutesTheirEndsAndWhatIsMissing) {
   const std::string json = FormatRoutesJson(result);
   EXPECT_NE(json.find("\"problems\":[\"script NOSUCH\"]"), std::string::npos) << json;
   EXPECT_NE(json.find("\"end\":\"script end\""), std::string::npos) << json;
+  // The failed call left the first script running: it is the only one the route ran.
+  EXPECT_EQ(right->scripts, std::vector<std::string>{"main"});
+  EXPECT_NE(json.find("\"scripts\":[\"main\"]"), std::string::npos) << json;
 }
 
 // Choices nested two deep give four routes; the bounds cut them short and say so.
@@ -122,7 +125,7 @@ TEST_F(RouteExplorerTest, MissingGameData) {
   EXPECT_EQ(result.routes[0].end, RouteEnd::GameDataMissing);
 }
 
-TEST(RouteExplorerDemoTest, SomeRouteReachesTheEndWithNothingMissing) {
+TEST(RouteExplorerDemoTest, SomeRouteReachesTheTitleWithNothingMissing) {
   testing::TempFolder settings;
   setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
   const auto demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
@@ -130,7 +133,7 @@ TEST(RouteExplorerDemoTest, SomeRouteReachesTheEndWithNothingMissing) {
   const ExploreResult result = ExploreRoutes(demo, {});
   unsetenv("XDG_CONFIG_HOME");
   bool clean = false;
-  for (const ExploredRoute& r : result.routes) clean |= r.end == RouteEnd::ScriptEnd && r.problems.empty();
+  for (const ExploredRoute& r : result.routes) clean |= r.end == RouteEnd::Title && r.problems.empty();
   EXPECT_TRUE(clean) << FormatRoutesText(result);
 }
 

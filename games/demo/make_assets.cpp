@@ -1,10 +1,13 @@
 // Draws the demo game's pictures and synthesises its sounds, all from code, into one folder:
-//   bg/BG01.png, bg/BG02.png       backgrounds, 800 x 600
+//   bg/BG01.png, bg/BG02.png       backgrounds, 800 x 600: the meadow and the room
+//   bg/BG03.png                    the meadow at night under stars (the first ending)
+//   bg/BG04.png                    the title screen with the game's name in block letters
 //   chara/C01A.png, chara/C02A.png sprites with transparency (packed with separate masks)
 //   se/SE01.wav                    a short effect
 //   se/SSE01.wav ... se/SSE09.wav  the engine's interface sounds (choice, menu, save, load,
 //                                  configuration, backlog): short bell tones
-//   bgm/M01.wav                    a music track (the manifest gives its loop point)
+//   bgm/M01.wav, bgm/M02.wav       two music tracks, the second slower for the endings (the
+//                                  manifest gives their loop points)
 //   voice/V0001.ogg                a voice, Ogg Vorbis
 //   seloop/SE10.wav                a soft wind that loops (its archive makes it loop)
 //   sys/*.png                      system pictures with transparency, packed with the coverage
@@ -16,6 +19,7 @@
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -101,6 +105,93 @@ glomix::RgbaImage DrawRoom() {
       }
     }
   }
+  return image;
+}
+
+// The meadow's hills under a night sky with scattered stars and a crescent moon.
+glomix::RgbaImage DrawNightMeadow() {
+  glomix::RgbaImage image = NewImage(800, 600);
+  uint32_t seed = 12345;
+  auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      const double hill = 420 + 40 * std::sin(x / 90.0) + 20 * std::sin(x / 37.0 + 1);
+      const bool moon = std::hypot(x - 150, y - 110) < 40 && std::hypot(x - 168, y - 98) >= 36;
+      if (y > hill) {
+        const int shade = static_cast<int>(30 * (y - hill) / (600 - hill));
+        SetPixel(image, x, y, 14 - shade / 3, 40 - shade, 30 - shade / 2);
+      } else if (moon) {
+        SetPixel(image, x, y, 250, 240, 190);
+      } else {
+        const int t = y * 60 / 600;
+        SetPixel(image, x, y, 8 + t / 3, 12 + t / 2, 40 + t);
+      }
+    }
+  }
+  for (int i = 0; i < 260; ++i) {
+    const int x = static_cast<int>(next() % 800), y = static_cast<int>(next() % 380);
+    const int glow = 150 + static_cast<int>(next() % 106);
+    const bool big = next() % 9 == 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int px = x + dx, py = y + dy;
+        if (px < 0 || px >= 800 || py < 0 || py >= 600) continue;
+        const bool centre = dx == 0 && dy == 0, cross = dx == 0 || dy == 0;
+        if (!centre && !(big && cross)) continue;
+        const int v = centre ? glow : glow / 2;
+        SetPixel(image, px, py, v, v, std::min(255, v + 30));
+      }
+  }
+  return image;
+}
+
+// Block letters five cells wide and seven high, for the title's name.
+const char* Glyph(char c) {
+  switch (c) {
+    case 'G': return " ### #   ##    # ####   ##   # ### ";
+    case 'L': return "#    #    #    #    #    #    #####";
+    case 'O': return " ### #   ##   ##   ##   ##   # ### ";
+    case 'M': return "#   ### ### # ##   ##   ##   ##   #";
+    case 'I': return " ###   #    #    #    #    #   ### ";
+    case 'X': return "#   ##   # # #   #   # # #   ##   #";
+    case 'D': return "#### #   ##   ##   ##   ##   ##### ";
+    case 'E': return "######    #    #### #    #    #####";
+    default: return "                                   ";
+  }
+}
+
+// The title: a dusk gradient and the name in block letters with a shadow, above where the menu
+// shows (rows from y 168 down).
+glomix::RgbaImage DrawTitle() {
+  glomix::RgbaImage image = NewImage(800, 600);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const double t = y / 600.0;
+      SetPixel(image, x, y, static_cast<int>(30 + 170 * t), static_cast<int>(20 + 60 * t), static_cast<int>(70 + 40 * t));
+    }
+  auto word = [&](const std::string& text, int top, int cell, int r, int g, int b) {
+    const int width = static_cast<int>(text.size()) * 6 * cell - cell;
+    const int left = (800 - width) / 2;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char* glyph = Glyph(text[i]);
+      for (int row = 0; row < 7; ++row)
+        for (int col = 0; col < 5; ++col) {
+          if (glyph[row * 5 + col] != '#') continue;
+          const int x0 = left + static_cast<int>(i) * 6 * cell + col * cell, y0 = top + row * cell;
+          for (int y = 0; y < cell; ++y)
+            for (int x = 0; x < cell; ++x) {
+              SetPixel(image, x0 + x + cell / 3, y0 + y + cell / 3, 20, 10, 30);  // shadow
+            }
+          for (int y = 0; y < cell; ++y)
+            for (int x = 0; x < cell; ++x) {
+              const bool edge = x == 0 || y == 0 || x == cell - 1 || y == cell - 1;
+              SetPixel(image, x0 + x, y0 + y, edge ? r * 3 / 4 : r, edge ? g * 3 / 4 : g, edge ? b * 3 / 4 : b);
+            }
+        }
+    }
+  };
+  word("GLOMIX", 18, 12, 250, 225, 150);
+  word("DEMO", 114, 6, 210, 200, 240);
   return image;
 }
 
@@ -305,16 +396,16 @@ Samples MakeWind() {
   return s;
 }
 
-// Eight bars of a gentle arpeggio in stereo at 44100 Hz; loops back to bar 3.
-Samples MakeMusic(int64_t* loopFrame) {
-  const int rate = 44100, beat = rate / 4;  // sixteenth notes at 150 bpm
-  const double chords[4][3] = {{261.63, 329.63, 392.00}, {220.00, 261.63, 329.63},
-                               {174.61, 220.00, 261.63}, {196.00, 246.94, 293.66}};
+// Eight bars of an arpeggio over four chords in stereo at 44100 Hz; loops back to bar 3.
+// `framesPerNote` sets the pace (a sixteenth note at 150 bpm is 11025 frames).
+using Chord = std::array<double, 3>;
+Samples MakeMusic(const std::array<Chord, 4>& chords, int framesPerNote, int64_t* loopFrame) {
+  const int rate = 44100, beat = framesPerNote;
   const int notesPerBar = 8, bars = 8;
   Samples s;
   s.reserve(static_cast<size_t>(bars) * notesPerBar * beat * 2);
   for (int bar = 0; bar < bars; ++bar) {
-    const double* chord = chords[bar % 4];
+    const Chord& chord = chords[bar % 4];
     for (int n = 0; n < notesPerBar; ++n) {
       const double f = chord[n % 3] * (n >= 3 && n < 6 ? 2 : 1);
       for (int i = 0; i < beat; ++i) {
@@ -420,6 +511,8 @@ int main(int argc, char** argv) {
   const fs::path out = argv[1];
   Save(DrawMeadow(), out / "bg" / "BG01.png");
   Save(DrawRoom(), out / "bg" / "BG02.png");
+  Save(DrawNightMeadow(), out / "bg" / "BG03.png");
+  Save(DrawTitle(), out / "bg" / "BG04.png");
   Save(DrawFigure(70, 90, 170), out / "chara" / "C01A.png");
   Save(DrawFigure(170, 70, 90), out / "chara" / "C02A.png");
   WriteWav(out / "se" / "SE01.wav", MakeChime(), 1, 22050);
@@ -438,10 +531,20 @@ int main(int argc, char** argv) {
   Save(DrawMenuRow(true), out / "sys" / "sys_sw2.png");
   Save(DrawTextWindowTint(), out / "plain" / "sys_tw1.png");
   Save(DrawRoomParts(), out / "plain" / "PARTS01.png");
+  // game.manifest repeats both loop points (bar 3 of 8).
   int64_t loop = 0;
-  WriteWav(out / "bgm" / "M01.wav", MakeMusic(&loop), 2, 44100);
+  WriteWav(out / "bgm" / "M01.wav",
+           MakeMusic({{{261.63, 329.63, 392.00}, {220.00, 261.63, 329.63}, {174.61, 220.00, 261.63},
+                       {196.00, 246.94, 293.66}}},
+                     11025, &loop),
+           2, 44100);
+  if (loop != 176400) Fail("the first track's loop point moved; update game.manifest");
+  WriteWav(out / "bgm" / "M02.wav",  // slower, in a minor key
+           MakeMusic({{{220.00, 261.63, 329.63}, {174.61, 220.00, 261.63}, {196.00, 246.94, 293.66},
+                       {164.81, 207.65, 246.94}}},
+                     16538, &loop),
+           2, 44100);
+  if (loop != 264608) Fail("the second track's loop point moved; update game.manifest");
   WriteOgg(out / "voice" / "V0001.ogg", MakeVoice(22050), 22050);
-  // game.manifest repeats this loop point (bar 3 of 8).
-  if (loop != 176400) Fail("the music's loop point moved; update game.manifest");
   return 0;
 }

@@ -9,6 +9,8 @@ Click the left wall, or the window (a colour area).
 <かべ>壁に<ちい>小さな<きず>傷がある。\
 {窓
 !V002=2
+; The stars were seen: the first ending remembers them.
+!F010=1
 >アオイ
 <まど>窓の<そと>外に<ほし>星が<み>見えます。\
 }

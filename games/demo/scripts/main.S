@@ -1,4 +1,8 @@
-; The demo's first script: a meadow, a guide, a voice, a room.
+; The demo's first script: a meadow, a guide, a voice, a room, a menu and a click map. The menu's
+; case picks the ending (end_open or end_talk); both return to the title (STITLE).
+; A fresh story: no variables or flags left from an earlier play.
+*gameinit
+*title 夕暮れの部屋
 *bg BG01
 ; Where the figures of each layout stand (centre x, top y): one, two, three and four figures.
 !S080=400;S090=120;S081=260;S082=540;S091=120;S092=120
@@ -74,13 +78,6 @@ This case never shows.\
 Next, a second script: a click map over the room.\
 *call extra
 *seoff
-; Both cases of the menu end here, each with its own line.
->アオイ
-*if (V001=2) still_talking
-<まど>窓を<し>閉めました。
-*if (V001=1) the_end
-:still_talking
-<はなし>話はまだ<つづ>続きます。
-:the_end
-おしまい。\
-*music -10
+; The menu's case picks the ending; what was clicked on the map changes a line in it.
+*if (V001=1) *chain end_open
+*chain end_talk

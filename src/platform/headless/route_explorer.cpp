@@ -17,15 +17,19 @@ namespace {
 // The explorer looks at the engine between slices of this much virtual time: about one timer tick.
 constexpr uint32_t kSliceMs = 50;
 
-// Notes when the title script is loaded; everything else is the engine as it is.
+// Notes each script run and when the title script is loaded; everything else is the engine as it is.
 class ExplorerForm : public TForm1 {
  public:
   using TForm1::TForm1;
   bool TitleReached = false;
+  std::vector<std::string> ScriptsRun;
 
   bool LoadScript(const std::string& name, int target) override {
-    if (target == 1 && EqualsIgnoringCase(name, "STITLE")) TitleReached = true;
-    return TForm1::LoadScript(name, target);
+    if (target != 1) return TForm1::LoadScript(name, target);
+    if (EqualsIgnoringCase(name, "STITLE")) TitleReached = true;
+    const bool loaded = TForm1::LoadScript(name, target);
+    if (loaded) ScriptsRun.push_back(name);
+    return loaded;
   }
 };
 
@@ -89,6 +93,7 @@ ExploredRoute PlayRoute(const std::filesystem::path& folder, const ExploreOption
     route.end = end;
     route.endTimeMs = host.Now();
     route.endScript = form.Script.LoadedScriptName;
+    route.scripts = form.ScriptsRun;
     for (const std::string& p : form.Problems) {
       std::string sound;
       if (IsInterfaceSound(p, &sound)) AddOnce(*interfaceSounds, sound);
@@ -220,6 +225,11 @@ std::string FormatRoutesText(const ExploreResult& result) {
     }
     out += "  end: " + std::string(RouteEndName(r.end)) + " at " + std::to_string(r.endTimeMs) + " ms in " +
            (r.endScript.empty() ? std::string("(no script)") : SjisToUtf8(r.endScript)) + "\n";
+    if (!r.scripts.empty()) {
+      out += "  scripts:";
+      for (size_t j = 0; j < r.scripts.size(); ++j) out += (j ? " > " : " ") + SjisToUtf8(r.scripts[j]);
+      out += "\n";
+    }
     for (const std::string& p : r.problems) out += "  missing " + SjisToUtf8(p) + "\n";
     out += "\n";
   }
@@ -248,7 +258,12 @@ std::string FormatRoutesJson(const ExploreResult& result) {
              ",\"script\":" + JsonString(SjisToUtf8(c.script)) + "}";
     }
     out += "],\"end\":" + JsonString(RouteEndName(r.end)) + ",\"time_ms\":" + std::to_string(r.endTimeMs) +
-           ",\"end_script\":" + JsonString(SjisToUtf8(r.endScript)) + ",\"problems\":[";
+           ",\"end_script\":" + JsonString(SjisToUtf8(r.endScript)) + ",\"scripts\":[";
+    for (size_t j = 0; j < r.scripts.size(); ++j) {
+      if (j) out += ",";
+      out += JsonString(SjisToUtf8(r.scripts[j]));
+    }
+    out += "],\"problems\":[";
     for (size_t j = 0; j < r.problems.size(); ++j) {
       if (j) out += ",";
       out += JsonString(SjisToUtf8(r.problems[j]));

@@ -47,6 +47,7 @@ struct ExploredRoute {
   RouteEnd end = RouteEnd::ScriptEnd;
   uint32_t endTimeMs = 0;             // virtual time of the end
   std::string endScript;              // the script loaded when the route ended
+  std::vector<std::string> scripts;   // the scripts run in turn, from "main" (a return from a call counts)
   std::vector<std::string> problems;  // missing labels, scripts, pictures, sounds; each once
   std::vector<Surface> snapshots;     // the window at each of ExploreOptions::snapshotTimesMs reached
 };
@@ -64,7 +65,7 @@ ExploreResult ExploreRoutes(const std::filesystem::path& gameFolder, const Explo
 // One block per route, in UTF-8.
 std::string FormatRoutesText(const ExploreResult& result);
 // {"routes":[{"choices":[{"kind":1,"number":2,"count":2,"text":"...","script":"..."}],"end":"script end",
-//  "time_ms":...,"end_script":"...","problems":["label X"]}],"unexplored":0,
+//  "time_ms":...,"end_script":"...","scripts":["main","extra","main"],"problems":["label X"]}],"unexplored":0,
 //  "missing_interface_sounds":["SSE01"]}
 std::string FormatRoutesJson(const ExploreResult& result);
 
