@@ -172,10 +172,11 @@ TEST_F(DemoPlayTest, TheTitleStartsAgainReadsTheAfterwordOrQuits) {
   ClickMenuRow(2);  // あとがき
   std::string afterword;
   ASSERT_TRUE(PlayUntil(route, [&] {
-    if (Page().find("This demo was made") != std::string::npos) afterword = Page();
+    if (Page().find("Made with gmz build") != std::string::npos) afterword = Page();
     return AtTitleMenu();
   }));
-  EXPECT_FALSE(afterword.empty());
+  // The clearings so far, and the route in one number: menu case 1, then map area 2.
+  EXPECT_NE(afterword.find("Cleared 2 time(s) here. Last route: 12"), std::string::npos) << afterword;
   ClickMenuRow(3);  // おわる
   for (int i = 0; i < 20 && !host_.Closed(); ++i) host_.Run(100);
   EXPECT_TRUE(host_.Closed());

@@ -22,9 +22,10 @@ namespace glomix::testing {
 namespace {
 
 const char* const kGoldenFile = GLOMIX_SOURCE_DIR "/tests/golden/demo_routes.txt";
-// Early text, mid-way, on the menu's branch, after the click map, and in the ending (the choices
-// come late).
-const std::vector<uint32_t> kShotTimesMs = {4000, 20000, 36000, 38000, 40000};
+// Early text, mid-way, around the menu and the click map, and three points of each ending, the
+// first while the line that follows the click map is typed (the choices come late; the shortest
+// route reaches the title after 36 s).
+const std::vector<uint32_t> kShotTimesMs = {4000, 20000, 27000, 29000, 30750, 33000, 35000};
 
 // games/demo/scripts: main.S offers two menu cases (the third is hidden by its condition) and
 // extra.S a click map with two areas. The first case ends in end_open, the second in end_talk.

@@ -3,6 +3,7 @@
 //   bg/BG03.png                    the meadow at night under stars (the first ending)
 //   bg/BG04.png                    the title screen with the game's name in block letters
 //   chara/C01A.png, chara/C02A.png sprites with transparency (packed with separate masks)
+//   chara/B01.png                  a single glowing star, shown as a sprite by `gra B01`
 //   se/SE01.wav                    a short effect
 //   se/SSE01.wav ... se/SSE09.wav  the engine's interface sounds (choice, menu, save, load,
 //                                  configuration, backlog): short bell tones
@@ -15,6 +16,10 @@
 //                                  click-wait strip and the menu rows
 //   plain/SYS_TW1.png              where the player's window colour applies
 //   plain/PARTS01.png              the click map's parts picture: the room's window in one colour
+//   plain/PARTS02.png              a parts sheet of two shooting stars on aqua (aqua is transparent
+//                                  when `ptset` draws a part)
+//   plain/LOGO.png                 the splash `direct` shows before the story starts
+//   plain/WIPE01.png               the mask of the mask wipe: bright at the centre, dark at the corners
 // Usage: make_assets OUT_DIR
 #include <vorbis/vorbisenc.h>
 
@@ -160,8 +165,29 @@ const char* Glyph(char c) {
   }
 }
 
-// The title: a dusk gradient and the name in block letters with a shadow, above where the menu
-// shows (rows from y 168 down).
+// Writes `text` in block letters of `cell`-pixel squares, centred across the image, with a shadow.
+void DrawBlockWord(glomix::RgbaImage& image, const std::string& text, int top, int cell, int r, int g, int b) {
+  const int width = static_cast<int>(text.size()) * 6 * cell - cell;
+  const int left = (image.width - width) / 2;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char* glyph = Glyph(text[i]);
+    for (int row = 0; row < 7; ++row)
+      for (int col = 0; col < 5; ++col) {
+        if (glyph[row * 5 + col] != '#') continue;
+        const int x0 = left + static_cast<int>(i) * 6 * cell + col * cell, y0 = top + row * cell;
+        for (int y = 0; y < cell; ++y)
+          for (int x = 0; x < cell; ++x) SetPixel(image, x0 + x + cell / 3, y0 + y + cell / 3, 20, 10, 30);
+        for (int y = 0; y < cell; ++y)
+          for (int x = 0; x < cell; ++x) {
+            const bool edge = x == 0 || y == 0 || x == cell - 1 || y == cell - 1;
+            SetPixel(image, x0 + x, y0 + y, edge ? r * 3 / 4 : r, edge ? g * 3 / 4 : g, edge ? b * 3 / 4 : b);
+          }
+      }
+  }
+}
+
+// The title: a dusk gradient and the name in block letters, above where the menu shows (rows from
+// y 168 down).
 glomix::RgbaImage DrawTitle() {
   glomix::RgbaImage image = NewImage(800, 600);
   for (int y = 0; y < 600; ++y)
@@ -169,29 +195,17 @@ glomix::RgbaImage DrawTitle() {
       const double t = y / 600.0;
       SetPixel(image, x, y, static_cast<int>(30 + 170 * t), static_cast<int>(20 + 60 * t), static_cast<int>(70 + 40 * t));
     }
-  auto word = [&](const std::string& text, int top, int cell, int r, int g, int b) {
-    const int width = static_cast<int>(text.size()) * 6 * cell - cell;
-    const int left = (800 - width) / 2;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const char* glyph = Glyph(text[i]);
-      for (int row = 0; row < 7; ++row)
-        for (int col = 0; col < 5; ++col) {
-          if (glyph[row * 5 + col] != '#') continue;
-          const int x0 = left + static_cast<int>(i) * 6 * cell + col * cell, y0 = top + row * cell;
-          for (int y = 0; y < cell; ++y)
-            for (int x = 0; x < cell; ++x) {
-              SetPixel(image, x0 + x + cell / 3, y0 + y + cell / 3, 20, 10, 30);  // shadow
-            }
-          for (int y = 0; y < cell; ++y)
-            for (int x = 0; x < cell; ++x) {
-              const bool edge = x == 0 || y == 0 || x == cell - 1 || y == cell - 1;
-              SetPixel(image, x0 + x, y0 + y, edge ? r * 3 / 4 : r, edge ? g * 3 / 4 : g, edge ? b * 3 / 4 : b);
-            }
-        }
-    }
-  };
-  word("GLOMIX", 18, 12, 250, 225, 150);
-  word("DEMO", 114, 6, 210, 200, 240);
+  DrawBlockWord(image, "GLOMIX", 18, 12, 250, 225, 150);
+  DrawBlockWord(image, "DEMO", 114, 6, 210, 200, 240);
+  return image;
+}
+
+// The splash before the story: the name small on black, 300 x 80.
+glomix::RgbaImage DrawLogo() {
+  glomix::RgbaImage image = NewImage(300, 80);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 300; ++x) SetPixel(image, x, y, 0, 0, 0);
+  DrawBlockWord(image, "GLOMIX", 12, 7, 250, 225, 150);
   return image;
 }
 
@@ -308,6 +322,57 @@ glomix::RgbaImage DrawClickWaitStrip() {
         SetPixel(image, f * kFrame + x, y, glow, glow, 255, static_cast<int>(255 * coverage));
       }
   }
+  return image;
+}
+
+// A star with a soft glow and four thin rays, on a transparent ground.
+glomix::RgbaImage DrawStarSprite() {
+  constexpr int kSize = 160;
+  glomix::RgbaImage image = NewImage(kSize, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const double dx = x + 0.5 - kSize / 2.0, dy = y + 0.5 - kSize / 2.0;
+      const double r = std::hypot(dx, dy);
+      const double glow = std::exp(-r / 14.0);
+      const double rays = std::exp(-std::min(std::abs(dx), std::abs(dy)) / 1.5) * std::max(0.0, 1.0 - r / 75.0);
+      const double a = std::min(1.0, glow + 0.8 * rays);
+      if (a < 1.0 / 255) continue;
+      SetPixel(image, x, y, 255, 250, static_cast<int>(200 + 55 * glow), static_cast<int>(std::lround(255 * a)));
+    }
+  return image;
+}
+
+// Two shooting stars side by side, 64 x 32 each, on aqua: a bright head and a tail fading up-left.
+glomix::RgbaImage DrawShootingStars() {
+  glomix::RgbaImage image = NewImage(128, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 128; ++x) SetPixel(image, x, y, 0, 255, 255);
+  for (int star = 0; star < 2; ++star) {
+    const int headX = 64 * star + 54, headY = 24 - 6 * star;
+    const int length = 44 - 10 * star;
+    for (int t = 0; t <= length; ++t) {  // the tail, thinning and dimming away from the head
+      const int x = headX - t, y = headY - t * 14 / length;
+      const int v = 255 - t * 180 / length;
+      SetPixel(image, x, y, v, v, std::min(255, v + 20));
+      if (t < length / 3) SetPixel(image, x, y + 1, v * 3 / 4, v * 3 / 4, v);
+    }
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (std::abs(dx) + std::abs(dy) <= 2) SetPixel(image, headX + dx, headY + dy, 255, 255, 230);
+  }
+  return image;
+}
+
+// The mask of the mask wipe: the bright parts change first, so the new picture spreads out from
+// the centre with a soft edge.
+glomix::RgbaImage DrawWipeMask() {
+  glomix::RgbaImage image = NewImage(800, 600);
+  const double far = std::hypot(400.0, 300.0);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const int v = static_cast<int>(std::lround(255 * (1.0 - std::hypot(x - 400.0, y - 300.0) / far)));
+      SetPixel(image, x, y, v, v, v);
+    }
   return image;
 }
 
@@ -515,6 +580,7 @@ int main(int argc, char** argv) {
   Save(DrawTitle(), out / "bg" / "BG04.png");
   Save(DrawFigure(70, 90, 170), out / "chara" / "C01A.png");
   Save(DrawFigure(170, 70, 90), out / "chara" / "C02A.png");
+  Save(DrawStarSprite(), out / "chara" / "B01.png");
   WriteWav(out / "se" / "SE01.wav", MakeChime(), 1, 22050);
   WriteWav(out / "seloop" / "SE10.wav", MakeWind(), 1, 22050);
   // Interface sounds, looked up by name among the effects like the script's own.
@@ -531,6 +597,9 @@ int main(int argc, char** argv) {
   Save(DrawMenuRow(true), out / "sys" / "sys_sw2.png");
   Save(DrawTextWindowTint(), out / "plain" / "sys_tw1.png");
   Save(DrawRoomParts(), out / "plain" / "PARTS01.png");
+  Save(DrawShootingStars(), out / "plain" / "PARTS02.png");
+  Save(DrawLogo(), out / "plain" / "LOGO.png");
+  Save(DrawWipeMask(), out / "plain" / "WIPE01.png");
   // game.manifest repeats both loop points (bar 3 of 8).
   int64_t loop = 0;
   WriteWav(out / "bgm" / "M01.wav",

@@ -1,15 +1,19 @@
 ; The title, reached after either ending: start again, read the afterword once a game has been
 ; cleared (E999, set by gameclr), or quit.
-*win_close
+; No text window on the title: the page is cleared and the window stays shut.
+*tw_set 0
 *bg BG04,3
 *music 1
 *select
 {はじめから
 *chain main
 {(E999=1)あとがき
+*win_open
 >Guide
-This demo was made with gmz build from pictures and sounds drawn by code.
-Every route through it is played in CI by the headless explorer.\
+Made with gmz build; every picture and sound by code.
+Cleared [?S100] time(s) here. Last route: [?V003]
+(the menu case, then the click map area).
+Every route is played in CI by the headless explorer.\
 *chain STITLE
 {おわる
 *exitgame

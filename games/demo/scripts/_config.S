@@ -17,8 +17,9 @@ TXW_ALPHA:160
 TXW_ALPHA2:128
 FONT_NAME:ＭＳ ゴシック
 FONT_SIZE:22
+; Text lines 1 to 4 (the adventure layout leaves line 0 free) stand 30 pixels apart from y 450.
 TX_OFS_X:30
-TX_OFS_Y:30
+TX_OFS_Y:0
 TX_PITCH_X:12
 TX_PITCH_Y:30
 MOJI_MAX_X:56

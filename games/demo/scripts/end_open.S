@@ -1,21 +1,44 @@
 ; The first ending, after the window was opened: the meadow at night. Whether the stars were
 ; seen on the click map (F010) changes what アオイ says.
+; Skipping stops here, so that the ending is read.
+*break
 *title 星の夜
-*bg BG03,3
+; The night spreads from the middle of the screen: a mask wipe with its own mask.
+*wipeset WIPE01
+*bg BG03,5
 *music 2
 *spr C02A
 >アオイ
-*if (F010=0) no_stars
+*switch
+{(F010=1)
 さっき<み>見えた<ほし>星が、<そら>空いっぱいに<ひろ>広がっています。\
-*go both
-:no_stars
+{
 <ほし>星はまだ<み>見ていませんね。<そと>外に<で>出てみましょう。\
-:both
+}
+; Two shooting stars from a parts sheet, drawn on the window and then kept as part of the scene
+; (with the text window closed first, so that the scene keeps only the sky).
+*win_close
+*partsload PARTS02
+*ptset 0,0,64,32,560,50
+*ptset 64,0,128,32,250,120
+*fix
+*sleep 1500
 >ユウ
-<まど>窓を<あ>開けてよかった。\
+<なが>流れ<ぼし>星だ。<まど>窓を<あ>開けてよかった。\
+; Eyes closed: the night becomes one colour with a single star, both in one fade.
+*grb S001
+*gra B01,3
+>アオイ
+<め>目を<と>閉じても、[col 4]<ほし>星[col 0]がひとつ<み>見えます。\
+; The ending's read mark: unread text stops skipping; a second reading may skip it.
+*mark 1
 *gameclr
+; A cleared game opens every picture of the gallery.
+*cgfull
 >Guide
 エンド１「星の夜」
 Thank you for playing. Back to the title.\
 *music -10
+*win_close
+*fadeout 13
 *chain STITLE

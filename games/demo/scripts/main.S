@@ -3,12 +3,16 @@
 ; A fresh story: no variables or flags left from an earlier play.
 *gameinit
 *title 夕暮れの部屋
+; The splash: the name on the black window for a second and a half.
+*direct LOGO,1500,250,260
 *bg BG01
 ; Where the figures of each layout stand (centre x, top y): one, two, three and four figures.
 !S080=400;S090=120;S081=260;S082=540;S091=120;S092=120
 !S083=170;S084=400;S085=630;S093=120;S094=120;S095=120
 !S086=110;S087=300;S088=500;S089=690;S096=120;S097=120;S098=120;S099=120
 *music 1
+; The cat of the story has a name of its own, kept in name slot 2 (＄_Q in text).
+*string 2,ミケ
 >Guide
 *cv V0001
 Welcome to the Glomix demo.
@@ -23,10 +27,10 @@ Listen to the voice to its end, then the chime:
 *se SE01
 \
 *bg BG02,3
-*spr C01A,C02A
+*char C01A,C02A
 >アオイ
-こんにちは。ここは部屋の中です。
-文字は一つずつ表示されます。\
+こんにちは。ここは部屋の中です。＄_Qも[wait 10]ここにいます。
+文字は[delay 4]一つずつ[delay 0]表示されます。[col 4]色[col 0]も変わります。\
 >Guide
 Now the stage: backgrounds, figures in several layouts, an overlay and transitions.\
 *bg BG01,12
@@ -59,6 +63,8 @@ In the novel layout the page holds many lines,
 and names are typed as text. A click turns the page.\
 *mode 0
 !V001=0;V002=0
+; A game saved while the menu waits resumes at the line that asks.
+*backto
 >Guide
 Choose one. The third case is hidden by its condition.
 *select
@@ -78,6 +84,8 @@ This case never shows.\
 Next, a second script: a click map over the room.\
 *call extra
 *seoff
+; The route in one number, menu case then map area (the afterword on the title shows it).
+*calc V003=V001*10+V002
 ; The menu's case picks the ending; what was clicked on the map changes a line in it.
 *if (V001=1) *chain end_open
 *chain end_talk
