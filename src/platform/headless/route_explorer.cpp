@@ -179,6 +179,16 @@ std::string JsonString(std::string_view utf8) {
   return out + "\"";
 }
 
+// A JSON array of Shift-JIS strings (ASCII passes through unchanged).
+std::string JsonStringArray(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t j = 0; j < items.size(); ++j) {
+    if (j) out += ",";
+    out += JsonString(SjisToUtf8(items[j]));
+  }
+  return out + "]";
+}
+
 }  // namespace
 
 const char* RouteEndName(RouteEnd end) {
@@ -258,24 +268,11 @@ std::string FormatRoutesJson(const ExploreResult& result) {
              ",\"script\":" + JsonString(SjisToUtf8(c.script)) + "}";
     }
     out += "],\"end\":" + JsonString(RouteEndName(r.end)) + ",\"time_ms\":" + std::to_string(r.endTimeMs) +
-           ",\"end_script\":" + JsonString(SjisToUtf8(r.endScript)) + ",\"scripts\":[";
-    for (size_t j = 0; j < r.scripts.size(); ++j) {
-      if (j) out += ",";
-      out += JsonString(SjisToUtf8(r.scripts[j]));
-    }
-    out += "],\"problems\":[";
-    for (size_t j = 0; j < r.problems.size(); ++j) {
-      if (j) out += ",";
-      out += JsonString(SjisToUtf8(r.problems[j]));
-    }
-    out += "]}";
+           ",\"end_script\":" + JsonString(SjisToUtf8(r.endScript)) + ",\"scripts\":" + JsonStringArray(r.scripts) +
+           ",\"problems\":" + JsonStringArray(r.problems) + "}";
   }
-  out += "],\"unexplored\":" + std::to_string(result.unexplored) + ",\"missing_interface_sounds\":[";
-  for (size_t j = 0; j < result.missingInterfaceSounds.size(); ++j) {
-    if (j) out += ",";
-    out += JsonString(result.missingInterfaceSounds[j]);
-  }
-  out += "]}\n";
+  out += "],\"unexplored\":" + std::to_string(result.unexplored) +
+         ",\"missing_interface_sounds\":" + JsonStringArray(result.missingInterfaceSounds) + "}\n";
   return out;
 }
 
