@@ -14,20 +14,6 @@ namespace {
 constexpr int kEntries = 4000;
 constexpr int kNameWidth = 32;
 
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  uint64_t Size() const override { return bytes_.size(); }
-  bool ReadAt(uint64_t offset, void* buffer, size_t count) override {
-    if (offset > bytes_.size() || count > bytes_.size() - offset) return false;
-    std::memcpy(buffer, bytes_.data() + offset, count);
-    return true;
-  }
-
- private:
-  const std::vector<uint8_t>& bytes_;
-};
-
 // A layout-B index of picture-like names; every entry is one byte of data.
 const std::vector<uint8_t>& IndexBytes() {
   static const std::vector<uint8_t> bytes = [] {

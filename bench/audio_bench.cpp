@@ -3,9 +3,6 @@
 // that of one memcpy of its output bytes, measured right after it (processor time, so that other
 // work on a shared machine does not skew the ratio).
 #include <benchmark/benchmark.h>
-#include <vorbis/vorbisenc.h>
-
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +12,14 @@
 #include "audio/ogg_decode.h"
 #include "audio/wady.h"
 #include "audio/wady_encoder.h"
+#include "audio_test_util.h"
+#include "bench_util.h"
 
 namespace glomix {
 namespace {
+
+using bench::CpuSeconds;
+using bench::MemcpySeconds;
 
 constexpr uint32_t kRate = 44100;
 constexpr size_t kFrames = 4 * kRate;
@@ -37,26 +39,6 @@ const std::vector<int16_t>& Source() {
     return s;
   }();
   return source;
-}
-
-double CpuSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// Processor seconds per memcpy of `bytes`, averaged over enough copies to be measurable.
-double MemcpySeconds(size_t bytes) {
-  std::vector<uint8_t> from(bytes, 1), to(bytes);
-  std::memcpy(to.data(), from.data(), bytes);  // warm
-  const int copies = int(std::max<size_t>(20, (size_t(200) << 20) / std::max<size_t>(bytes, 1)));
-  const double start = CpuSeconds();
-  for (int i = 0; i < copies; ++i) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  return (CpuSeconds() - start) / copies;
 }
 
 // Sets bytes processed and the ratio against memcpy of the same bytes.
@@ -132,65 +114,11 @@ void BM_DecodeMusicStream(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeMusicStream)->Unit(benchmark::kMicrosecond);
 
+// The benchmark's source encoded as Ogg Vorbis, the way the sound tests make their fixtures.
 std::vector<uint8_t> OggEntry() {
-  std::vector<uint8_t> out;
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  vorbis_encode_init_vbr(&vi, 2, kRate, 0.4f);
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 1);
-  ogg_packet h0, h1, h2;
-  vorbis_analysis_headerout(&vd, &vc, &h0, &h1, &h2);
-  ogg_stream_packetin(&os, &h0);
-  ogg_stream_packetin(&os, &h1);
-  ogg_stream_packetin(&os, &h2);
-  ogg_page page;
-  auto append = [&] {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  };
-  while (ogg_stream_flush(&os, &page)) append();
-  const auto& source = Source();
-  for (size_t done = 0;;) {
-    const size_t n = std::min<size_t>(4096, kFrames - done);
-    if (n == 0) {
-      vorbis_analysis_wrote(&vd, 0);
-    } else {
-      float** buffer = vorbis_analysis_buffer(&vd, int(n));
-      for (size_t i = 0; i < n; ++i) {
-        buffer[0][i] = source[2 * (done + i)] / 32768.0f;
-        buffer[1][i] = source[2 * (done + i) + 1] / 32768.0f;
-      }
-      vorbis_analysis_wrote(&vd, int(n));
-      done += n;
-    }
-    bool ended = false;
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-        ogg_stream_packetin(&os, &packet);
-        while (ogg_stream_pageout(&os, &page)) {
-          append();
-          ended = ended || ogg_page_eos(&page);
-        }
-      }
-    }
-    if (ended || n == 0) break;
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
+  std::vector<float> interleaved(Source().begin(), Source().end());
+  for (float& v : interleaved) v /= 32768.0f;
+  return testing::EncodeOgg(interleaved, 2, kRate);
 }
 
 void BM_DecodeOgg(benchmark::State& state) {

@@ -4,38 +4,22 @@
 // over that of one memcpy of the output bytes, measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "audio/mixer.h"
+#include "bench_util.h"
 
 namespace glomix {
 namespace {
 
+using bench::CpuSeconds;
+using bench::MemcpySeconds;
+
 constexpr uint32_t kOutputRate = 44100;
 constexpr size_t kBlock = 1024;  // frames per device callback
-
-double CpuSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double MemcpySeconds(size_t bytes) {
-  std::vector<uint8_t> from(bytes, 1), to(bytes);
-  const int copies = 2000;
-  const double start = CpuSeconds();
-  for (int i = 0; i < copies; ++i) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  return (CpuSeconds() - start) / copies;
-}
 
 std::vector<uint8_t> Tone(uint32_t rate, int channels, double seconds, double hz) {
   const size_t frames = size_t(rate * seconds);

@@ -52,7 +52,6 @@ struct Signal {
 };
 
 std::vector<int16_t> Sine440(size_t frames, int channels) { return testing::Sine(frames, channels, 440, kRate, 16000); }
-std::vector<int16_t> Silence(size_t frames, int channels) { return std::vector<int16_t>(frames * channels, 0); }
 
 // One second at 22050 Hz, amplitude 16000 except the square. Measured (mono and stereo alike):
 // effect codec 44.2 / 32.8 / 31.1 / 83.8 dB, music codec 54.6 / 41.4 / 39.4 / 69.8 dB.

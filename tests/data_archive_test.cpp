@@ -15,20 +15,6 @@ using gmz::ArchiveEntry;
 using gmz::Bytes;
 using testing::TempFolder;
 
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(Bytes bytes) : bytes_(std::move(bytes)) {}
-  uint64_t Size() const override { return bytes_.size(); }
-  bool ReadAt(uint64_t offset, void* buffer, size_t count) override {
-    if (offset > bytes_.size() || count > bytes_.size() - offset) return false;
-    std::memcpy(buffer, bytes_.data() + offset, count);
-    return true;
-  }
-
- private:
-  Bytes bytes_;
-};
-
 Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 Bytes Archive(ArchiveLayout layout, const std::vector<ArchiveEntry>& entries) {

@@ -3,8 +3,10 @@
 // read once at start-up; a reader then looks a name up, opens the file, reads the entry and
 // closes the file again. Game data is outside input: every read is checked against the file.
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +51,21 @@ class ByteSource {
   virtual uint64_t Size() const = 0;
   // Reads exactly `count` bytes at `offset`; false when they are not all there.
   virtual bool ReadAt(uint64_t offset, void* buffer, size_t count) = 0;
+};
+
+// Bytes already in memory; the caller keeps them alive while the source is read.
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  uint64_t Size() const override { return bytes_.size(); }
+  bool ReadAt(uint64_t offset, void* buffer, size_t count) override {
+    if (offset > bytes_.size() || count > bytes_.size() - offset) return false;
+    std::memcpy(buffer, bytes_.data() + offset, count);
+    return true;
+  }
+
+ private:
+  std::span<const uint8_t> bytes_;
 };
 
 enum class ArchiveLayout { A, B };
