@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/confirm_panel.h"
 #include "app/engine_state.h"
+#include "app/menus.h"
 #include "app/random.h"
 #include "audio/sound_state.h"
 #include "data/archive.h"
@@ -70,6 +73,14 @@ class TForm1 {
   void ReleaseWait();
   void ConfirmChoiceCase(int n);  // takes case n of the choice on screen, as a click on it would
 
+  // Menus and the yes/no panel (app/menu_actions.cpp).
+  // Carries out a menu item or tool button as a click on it would. False (and nothing done)
+  // when no item has that name or it is hidden or disabled.
+  bool ChooseMenuItem(std::string_view name);
+  void RightClickMenuClosed();  // the host's popup menu closed, chosen from or not
+  void AskOnStage(std::string_view messageSjis, int kind);
+  void ReturnToTitle();
+
   // The script engine.
   virtual bool LoadScript(const std::string& name, int target = 1);  // target 1 main, 2 table
   virtual void JumpToLabel(const std::string& label);
@@ -114,6 +125,9 @@ class TForm1 {
   GlyphRenderer RubyGlyphs, LabelGlyphs;  // ruby (9 pixels) and click-map labels (16 pixels)
   TextWindowState TextWindow;      // the page, the window pictures, the click-wait mark
   ChoiceState Choice;              // the `select` or `clickmap` on screen
+  MenuModel Menus;                 // the menu bar, right-click menu, tool strip and their states
+  ConfirmPanel Confirm;            // the yes/no panel on the stage
+  GlyphRenderer PanelGlyphs;       // the panel's words (24 points), opened when first needed
   // What play met that the game lacks, in order: "label NAME", "script NAME", "picture NAME",
   // "sound NAME", "music NAME". Each routine that notices a miss adds one line.
   std::vector<std::string> Problems;
@@ -149,6 +163,13 @@ class TForm1 {
   void SelectCursorKey(int key);
   void ToggleAutoFromKey();
   int SwapShiftAndCtrl(int key) const;
+
+  // The menus' parts (app/menu_actions.cpp).
+  ConfirmPanelContext PanelContext();
+  void MenuSkip();
+  void MenuAuto();
+  void MenuSaveDialog(bool saving);
+  void CloseConfirmPanel();
 
   // The line interpreter's parts.
   enum class LineResult { NextLine, EndStep, Type };
@@ -358,6 +379,9 @@ class TForm1 {
   virtual void OpenSettings();
   virtual void EnterFullScreen();
   virtual void LeaveFullScreen();
+  virtual void QuickLoad();              // save data: the quick-save slot 99
+  virtual void NextRecollectionScene();  // recollection: the menu's "次シーンへ"
+  virtual void StopAnimatedBackground();
   // Extras.
   virtual void InitExtrasLists();
   virtual void InitMapScreen();

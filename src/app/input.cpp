@@ -16,8 +16,10 @@ void TForm1::PBMouseDown(MouseButton button, int x, int y) {
       s.SleepCount = 0;
       StopVoice();
       if (s.EffectRunning) s.EffectInterrupt = 1;
+      // An open panel is closed without acting; what it covered comes back.
+      Confirm.Close(StageSurface, host_);
       s.MenuLock = 0;
-      s.ConfirmKind = 0;  // the panel is dropped without acting and without restoring the stage
+      s.ConfirmKind = 0;
       RefreshMenus();
       DrawQuickButtons();
       Banks.S(56) = 0;

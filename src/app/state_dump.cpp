@@ -145,6 +145,19 @@ std::string DumpStateJson(const TForm1& form) {
   }
   w.EndArray();
   w.Close();
+  w.BeginArray("menus");
+  for (const MenuItem& item : form.Menus.Items()) {
+    w.Open();
+    w.String("name", item.name);
+    w.Number("enabled", item.enabled);
+    w.Number("visible", item.visible);
+    w.Close();
+  }
+  w.EndArray();
+  w.Open("panel");
+  w.Number("open", form.Confirm.IsOpen());
+  w.Number("hover", form.Confirm.Hover());
+  w.Close();
   w.Close();
   std::string json = w.Take();
   json += '\n';

@@ -29,6 +29,7 @@ void TForm1::ResetSpriteMotion() {}
 void TForm1::MarkTick() {}
 bool TForm1::AnimationRunning() { return false; }
 void TForm1::AnimatedBackgroundStep() {}
+void TForm1::StopAnimatedBackground() {}
 void TForm1::InitObjectControl() {}
 void TForm1::RestoreUnderMark() {}
 void TForm1::RestoreAnimationUnderWindow() {}
@@ -69,19 +70,15 @@ void TForm1::ConfigScreenRelease(int, int) {}
 void TForm1::ConfigScreenMove(int, int) {}
 void TForm1::OpenSaveDialog(bool) {}
 void TForm1::QuickSave() {}
+void TForm1::QuickLoad() {}
 
 // Menus and display modes.
-void TForm1::RefreshMenus() {}
-void TForm1::ConfirmClick(MouseButton, int, int) { State.ConfirmKind = 0; }
-void TForm1::ConfirmHover(int, int) {}
-void TForm1::OpenRightClickMenu(int, int) {}
-void TForm1::CloseRightClickMenu() {}
-void TForm1::OpenSettings() {}
 void TForm1::EnterFullScreen() {}
 void TForm1::LeaveFullScreen() { State.FullScreenOn = 0; }
 
 // Extras.
 void TForm1::InitExtrasLists() {}
+void TForm1::NextRecollectionScene() {}
 void TForm1::MarkPictureSeen(const std::string&) {}
 void TForm1::MarkAllPicturesSeen() {}
 void TForm1::InitMapScreen() {}

@@ -13,6 +13,8 @@
 
 namespace glomix {
 
+class MenuModel;
+
 enum class MouseButton { Left, Right, Middle };
 
 // Key codes follow the common virtual-key numbering; letters are their upper-case ASCII codes.
@@ -76,6 +78,14 @@ class Host {
   virtual std::unique_ptr<AudioDevice> OpenAudio(AudioSource& source, uint32_t wantedRate) = 0;
   // Which window has the focus: the main window, the save/load list, the settings dialog, ...
   virtual ActiveWindow ActiveWindowKind() = 0;
+
+  // Menus. The engine keeps the menu model (app/menus.h) and tells the host when it changed; the
+  // host draws it and hands a chosen item back through TForm1::ChooseMenuItem. A popup menu
+  // ("PopupMenu3", "PopupMenu1") opens at a stage point and reports its closing through
+  // TForm1::RightClickMenuClosed, however it was closed.
+  virtual void MenusChanged(const MenuModel& menus) {}
+  virtual void ShowPopupMenu(const std::string& menu, int x, int y) {}
+  virtual void ClosePopupMenu() {}
 
   // Puts UTF-8 text on the desktop's clipboard (the text export for reading with dictionaries).
   virtual void CopyTextToClipboard(std::string_view utf8) {}

@@ -194,6 +194,13 @@ void HeadlessHost::RunCommand(const InputCommand& c) {
     cursorY_ = y;
     form_->PBMouseMove(x, y);
   };
+  const bool closesPopup = c.kind == InputCommand::Click || c.kind == InputCommand::RightClick ||
+                          ((c.kind == InputCommand::Key || c.kind == InputCommand::KeyDown) &&
+                           c.keyCode == Key::Escape);
+  if (!popupMenu_.empty() && closesPopup) {
+    ClosePopupMenu();
+    return;
+  }
   switch (c.kind) {
     case InputCommand::Wait: inputTime_ += c.a; break;
     case InputCommand::Move: moveTo(c.a, c.b); break;
@@ -230,8 +237,34 @@ void HeadlessHost::RunCommand(const InputCommand& c) {
                          : c.text == "cancel" ? MessageResult::Cancel
                          : c.text == "yes" ? MessageResult::Yes : MessageResult::No);
       break;
+    case InputCommand::Menu: ChooseMenu(c.text); break;
     case InputCommand::Close: RequestClose(); break;
   }
+}
+
+void HeadlessHost::ClosePopupMenu() {
+  if (popupMenu_.empty()) return;
+  popupMenu_.clear();
+  form_->RightClickMenuClosed();
+}
+
+// An item of a popup menu can be chosen while that menu is open, the tool strip's buttons in
+// full screen, the menu bar's items always; then the engine decides whether it is available.
+void HeadlessHost::ChooseMenu(const std::string& name) {
+  const MenuModel& menus = form_->Menus;
+  const std::string root = menus.RootOf(name);
+  const bool popupItem = root == "PopupMenu3" || root == "PopupMenu1";
+  const char* why = nullptr;
+  if (!menus.Find(name)) why = "there is no such menu item";
+  else if (popupItem && popupMenu_ != root) why = "its menu is not open";
+  else if (root == "Panel1" && !form_->State.FullScreenOn) why = "the tool strip shows only in full screen";
+  else if (!menus.Available(name) || menus.Find(name)->submenu) why = "it is hidden or disabled";
+  if (!why) {
+    if (popupItem) popupMenu_.clear();  // a chosen item closes its menu first
+    form_->ChooseMenuItem(name);
+    if (popupItem) form_->RightClickMenuClosed();
+  }
+  if (why) std::fprintf(stderr, "glomix: menu %s not taken: %s\n", name.c_str(), why);
 }
 
 bool HeadlessHost::WriteShot(const std::string& file) {

@@ -71,6 +71,11 @@ class HeadlessHost : public Host {
   void MoveCursorToStage(int x, int y) override;
   int ScreenWidth() override { return 1920; }
   void OpenExternal(const std::string& target) override { opened_.push_back(target); }
+  // Popup menus: the one open ("PopupMenu3", "PopupMenu1"), empty when none. As on the desktop,
+  // a click or Escape while one is open only closes it.
+  void ShowPopupMenu(const std::string& menu, int, int) override { popupMenu_ = menu; }
+  void ClosePopupMenu() override;
+  const std::string& OpenPopupMenu() const { return popupMenu_; }
   const std::vector<std::string>& Opened() const { return opened_; }
   // The clipboard of a headless run: each text is appended to this file, then a blank line.
   // False when the file cannot be created.
@@ -97,6 +102,7 @@ class HeadlessHost : public Host {
   void RunDueInput();
   void RunCommand(const InputCommand& c);
   void DeliverTick();
+  void ChooseMenu(const std::string& name);
   bool WriteShot(const std::string& file);
 
   TForm1* form_ = nullptr;
@@ -120,6 +126,7 @@ class HeadlessHost : public Host {
   bool toolStrip_ = false;
   std::string caption_;
   std::vector<std::string> opened_;
+  std::string popupMenu_;
   std::string textExportFile_;
   Surface window_;
   uint32_t presentCount_ = 0;

@@ -118,6 +118,10 @@ std::optional<std::vector<InputCommand>> ParseInputScript(const std::string& sou
         return fail("answer needs ok, cancel, yes or no");
       }
       c.text = w[1];
+    } else if (verb == "menu") {
+      c.kind = InputCommand::Menu;
+      if (args != 1) return fail("menu needs one item name");
+      c.text = w[1];
     } else if (verb == "close") {
       c.kind = InputCommand::Close;
       if (args != 0) return fail("close takes nothing");

@@ -13,6 +13,8 @@
 //   until-wait [MS]    run until the script waits for the player (at most MS)
 //   shot FILE          write the window image as PNG now
 //   answer WORD        answer the next question box: ok, cancel, yes or no (default: ok / yes)
+//   menu NAME          choose a menu item or tool button by its name (N14, SM01, SpeedButton3, ...)
+//                      as a click on it would; a hidden or disabled item is not taken
 //   close              ask the main window to close, as its close button does
 #include <optional>
 #include <string>
@@ -21,14 +23,14 @@
 namespace glomix {
 
 struct InputCommand {
-  enum Kind { Wait, Move, Click, RightClick, Wheel, Key, KeyDown, KeyUp, UntilWait, Shot, Answer, Close };
+  enum Kind { Wait, Move, Click, RightClick, Wheel, Key, KeyDown, KeyUp, UntilWait, Shot, Answer, Menu, Close };
   Kind kind = Wait;
   int a = 0, b = 0;        // MS, X Y, N
   bool hasPosition = false;
   bool hasLimit = false;   // until-wait with MS
   int keyCode = 0;         // virtual key; 0 when the key has none
   char keyChar = 0;        // the character a key press gives; 0 when none
-  std::string text;        // shot file, answer word
+  std::string text;        // shot file, answer word, menu item
   int line = 0;
 };
 

@@ -1,0 +1,210 @@
+// The menus' enabling rules, choosing items by name as the headless input does, the right-click
+// menu and the yes/no panel on the demo game.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "app/form1.h"
+#include "app/state_dump.h"
+#include "engine_harness.h"
+#include "platform/headless/headless_host.h"
+#include "platform/headless/input_script.h"
+
+namespace glomix {
+namespace {
+
+struct MenuForm : TForm1 {
+  using TForm1::TForm1;
+  using TForm1::RefreshMenus;
+  std::vector<std::string> scriptsRun;
+  bool animationRunning = false;
+  bool AnimationRunning() override { return animationRunning; }
+  bool LoadScript(const std::string& name, int target) override {
+    if (target == 1) scriptsRun.push_back(name);
+    return TForm1::LoadScript(name, target);
+  }
+};
+
+// Which of the save and load items are enabled under S000, S028, MenuLock and a running
+// background animation.
+TEST(MenuRules, SaveAndLoadItemsFollowThePermissionsTheLockAndAnAnimation) {
+  struct Case {
+    int s000, s028, lock;
+    bool animation;
+    bool save, load, settings;  // N21/N8/N10/SpeedButton3, N20/N5/N9/SpeedButton4, N26/N13
+  };
+  const Case cases[] = {
+      {0, 1, 0, false, true, true, true},    {1, 1, 0, false, false, true, true},
+      {2, 1, 0, false, false, false, true},  {3, 1, 0, false, false, false, true},
+      {0, 0, 0, false, false, true, true},   {0, 1, 1, false, false, false, false},
+      {0, 1, 0, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "S000 " << c.s000 << " S028 " << c.s028 << " lock " << c.lock
+                                      << " animation " << c.animation);
+    HeadlessHost host;
+    MenuForm form(host, "/nonexistent");
+    host.Attach(&form);
+    form.Banks.S(0) = c.s000;
+    form.Banks.S(28) = c.s028;
+    form.State.MenuLock = c.lock;
+    form.animationRunning = c.animation;
+    form.RefreshMenus();
+    for (const char* name : {"N21", "N8", "N10", "SpeedButton3"}) {
+      EXPECT_EQ(form.Menus.Find(name)->enabled, c.save) << name;
+    }
+    for (const char* name : {"N20", "N5", "N9", "SpeedButton4"}) {
+      EXPECT_EQ(form.Menus.Find(name)->enabled, c.load) << name;
+    }
+    for (const char* name : {"N26", "N13"}) EXPECT_EQ(form.Menus.Find(name)->enabled, c.settings) << name;
+  }
+}
+
+TEST(MenuRules, AnUnknownValueOfS000LeavesTheItemsAsTheyWere) {
+  HeadlessHost host;
+  MenuForm form(host, "/nonexistent");
+  host.Attach(&form);
+  form.Banks.S(28) = 1;
+  form.Banks.S(0) = 1;
+  form.RefreshMenus();
+  form.Banks.S(0) = 7;
+  form.RefreshMenus();
+  EXPECT_FALSE(form.Menus.Find("N21")->enabled);
+  EXPECT_TRUE(form.Menus.Find("N20")->enabled);
+}
+
+class DemoMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+    const auto demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+    ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
+    host_.SetEchoMessages(false);
+    form_ = std::make_unique<MenuForm>(host_, demo);
+    host_.Attach(form_.get());
+    form_->FormCreate();
+    ASSERT_FALSE(form_->GameDataMissing());
+    // Play to the first page that waits for a click.
+    Send("until-wait 20000\n");
+    host_.Run(20000);
+    ASSERT_TRUE(form_->WaitingForPlayer());
+    ASSERT_EQ(form_->State.ChoiceKind, 0);
+  }
+  void TearDown() override {
+    form_.reset();
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  void Send(const std::string& input) {
+    std::string error;
+    auto commands = ParseInputScript(input, &error);
+    ASSERT_TRUE(commands) << error;
+    host_.SetInput(std::move(*commands));
+  }
+  // Runs `input` and a little time after it.
+  void Play(const std::string& input) {
+    Send(input);
+    host_.Run(host_.Now() + 200);
+  }
+  // The rows of the window the panel's strip covers (the click-wait mark below keeps blinking).
+  std::vector<uint8_t> Strip() const {
+    const Surface& w = host_.WindowImage();
+    return {w.Row(150), w.Row(238)};
+  }
+  std::vector<uint8_t> StageStrip() const {
+    const Surface& s = form_->StageSurface;
+    return {s.Row(150), s.Row(238)};
+  }
+
+  testing::TempFolder config_;
+  HeadlessHost host_;
+  std::unique_ptr<MenuForm> form_;
+};
+
+TEST_F(DemoMenuTest, RightClickOpensTheMenuAndASecondRightClickOnlyClosesIt) {
+  const int32_t readPos = form_->Script.ReadPos;
+  Play("rclick 300 300\n");
+  EXPECT_EQ(host_.OpenPopupMenu(), "PopupMenu3");
+  EXPECT_EQ(form_->State.PopupOpen, 1);
+  Play("rclick 300 300\n");
+  EXPECT_EQ(host_.OpenPopupMenu(), "");
+  EXPECT_EQ(form_->State.PopupOpen, 0);
+  // Every right click opens it again; none of them advanced the page.
+  Play("rclick 300 300\n");
+  EXPECT_EQ(host_.OpenPopupMenu(), "PopupMenu3");
+  Play("key Escape\n");
+  EXPECT_EQ(form_->State.PopupOpen, 0);
+  EXPECT_EQ(form_->Script.ReadPos, readPos);
+  EXPECT_TRUE(form_->WaitingForPlayer());
+}
+
+TEST_F(DemoMenuTest, ItemsAreChosenByNameOnlyWhereAClickCouldReachThem) {
+  form_->Banks.S(27) = 0;
+  Play("menu SM01\n");  // the right-click menu is not open
+  EXPECT_EQ(form_->Banks.S(26), 0);
+  Play("rclick 300 300\nmenu SM01\n");
+  EXPECT_EQ(form_->Banks.S(26), 4);  // auto at the remembered level, 4 when none was kept
+  EXPECT_EQ(form_->State.PopupOpen, 0);
+  EXPECT_EQ(host_.OpenPopupMenu(), "");
+
+  form_->Banks.S(26) = 0;
+  form_->Banks.S(0) = 1;  // load only: the save items stay shut
+  form_->RefreshMenus();
+  Play("rclick 300 300\nmenu N8\n");
+  EXPECT_EQ(host_.OpenPopupMenu(), "PopupMenu3");  // a disabled item does not close its menu
+  Play("menu Button1\nmenu SpeedButton3\nmenu N22\n");
+  const std::string dump = DumpStateJson(*form_);
+  EXPECT_NE(dump.find("{\"name\":\"N21\",\n\"enabled\":0,\n\"visible\":1}"), std::string::npos) << dump.substr(dump.find("\"menus\""), 300);
+}
+
+TEST_F(DemoMenuTest, NoOnThePanelPutsTheStageBackByteForByte) {
+  const std::vector<uint8_t> before = Strip();
+  const std::vector<uint8_t> stageBefore = StageStrip();
+  const std::vector<uint8_t> row100 = {host_.WindowImage().Row(100), host_.WindowImage().Row(101)};
+  Play("menu N15\n");
+  ASSERT_TRUE(form_->Confirm.IsOpen());
+  EXPECT_EQ(form_->State.ConfirmKind, 3);
+  EXPECT_EQ(form_->State.MenuLock, 1);
+  EXPECT_FALSE(form_->Menus.Find("N21")->enabled);
+  EXPECT_NE(Strip(), before);
+  // The strip across the stage is darkened; the rest of the window is untouched.
+  const Surface& w = host_.WindowImage();
+  EXPECT_EQ(std::memcmp(w.Row(100), row100.data(), w.Stride()), 0);
+
+  // "いいえ" (the mouse is not on "はい"): nothing happens and the stage comes back.
+  Play("move 420 200\nclick 420 200\n");
+  EXPECT_FALSE(form_->Confirm.IsOpen());
+  EXPECT_EQ(form_->State.ConfirmKind, 0);
+  EXPECT_EQ(form_->State.MenuLock, 0);
+  EXPECT_EQ(Strip(), before);
+  EXPECT_EQ(StageStrip(), stageBefore);
+  EXPECT_NE(form_->Script.LoadedScriptName, "STITLE");
+}
+
+TEST_F(DemoMenuTest, YesOnThePanelReturnsToTheTitleWithAnEmptyCallStack) {
+  form_->Script.CallDepth = 2;  // as if inside called scripts
+  Play("menu N15\nmove 320 205\n");
+  EXPECT_EQ(form_->Confirm.Hover(), 1);
+  Play("click 320 205\n");
+  EXPECT_FALSE(form_->Confirm.IsOpen());
+  ASSERT_FALSE(form_->scriptsRun.empty());
+  EXPECT_EQ(form_->scriptsRun.back(), "STITLE");
+  EXPECT_EQ(form_->Script.CurrentScriptName, "STITLE");
+  EXPECT_EQ(form_->Script.CallDepth, 0);
+  EXPECT_EQ(form_->State.ScreenMode, Screen::Play);
+}
+
+TEST_F(DemoMenuTest, AOneShotClickOverrideClosesAnOpenPanelWholly) {
+  const std::vector<uint8_t> before = Strip();
+  Play("menu N15\n");
+  ASSERT_TRUE(form_->Confirm.IsOpen());
+  form_->Banks.S(56) = 56;
+  Play("click 320 205\n");
+  EXPECT_FALSE(form_->Confirm.IsOpen());
+  EXPECT_EQ(form_->State.ConfirmKind, 0);
+  EXPECT_EQ(Strip(), before);
+  EXPECT_NE(form_->Script.LoadedScriptName, "STITLE");
+}
+
+}  // namespace
+}  // namespace glomix
