@@ -2,6 +2,7 @@
 // menu and the yes/no panel on the demo game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -74,6 +75,15 @@ TEST(MenuRules, AnUnknownValueOfS000LeavesTheItemsAsTheyWere) {
   EXPECT_TRUE(form.Menus.Find("N20")->enabled);
 }
 
+// Keeps every frame presented in the banner's rows.
+struct BannerWatchingHost : HeadlessHost {
+  std::vector<std::vector<uint8_t>> bannerFrames;
+  void Present(const Surface& stage, const Rect& area) override {
+    HeadlessHost::Present(stage, area);
+    if (area.y == 214 && area.h == 52) bannerFrames.emplace_back(stage.Row(214), stage.Row(266));
+  }
+};
+
 class DemoMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -117,7 +127,7 @@ class DemoMenuTest : public ::testing::Test {
   }
 
   testing::TempFolder config_;
-  HeadlessHost host_;
+  BannerWatchingHost host_;
   std::unique_ptr<MenuForm> form_;
 };
 
@@ -204,6 +214,37 @@ TEST_F(DemoMenuTest, AOneShotClickOverrideClosesAnOpenPanelWholly) {
   EXPECT_EQ(form_->State.ConfirmKind, 0);
   EXPECT_EQ(Strip(), before);
   EXPECT_NE(form_->Script.LoadedScriptName, "STITLE");
+}
+
+TEST_F(DemoMenuTest, TheBannerFadesInHoldsAndFadesOutLeavingTheStageAlone) {
+  const Surface& w = host_.WindowImage();
+  const std::vector<uint8_t> before(w.Row(214), w.Row(266));
+  const std::vector<uint8_t> stage = form_->StageSurface.pixels;
+  const uint32_t start = host_.Now();
+  form_->ShowBanner("\x83\x5A\x81\x5B\x83\x75\x82\xB5\x82\xDC\x82\xB5\x82\xBD", 1000);  // セーブしました
+  const uint32_t took = host_.Now() - start;
+  // 16 frames in and 16 out at 20 ms, and the hold.
+  EXPECT_GE(took, 1600u);
+  EXPECT_LE(took, 1700u);
+  const auto& frames = host_.bannerFrames;
+  ASSERT_GE(frames.size(), 30u);
+  EXPECT_EQ(frames.front(), before);  // the fade starts from what the window showed
+  EXPECT_EQ(frames.back(), before);   // and puts it back
+  // The held frame is the one with the most white: the letters over a dark blue tint.
+  auto whitePixels = [](const std::vector<uint8_t>& f) {
+    int n = 0;
+    for (size_t i = 0; i + 2 < f.size(); i += 3) n += f[i] == 255 && f[i + 1] == 255 && f[i + 2] == 255;
+    return n;
+  };
+  const auto held = std::max_element(frames.begin(), frames.end(), [&](const auto& a, const auto& b) {
+    return whitePixels(a) < whitePixels(b);
+  });
+  EXPECT_GT(whitePixels(*held), 200);
+  const size_t red = (30 * 800 + 5) * 3 + 2;  // a pixel left of the letters
+  EXPECT_LT((*held)[red], before[red]) << "the strip is tinted towards dark blue";
+  EXPECT_EQ(form_->StageSurface.pixels, stage);  // drawn on the window only
+  EXPECT_EQ(form_->State.MenuLock, 0);
+  EXPECT_TRUE(form_->Menus.Find("N26")->enabled);
 }
 
 }  // namespace

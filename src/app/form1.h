@@ -79,6 +79,8 @@ class TForm1 {
   bool ChooseMenuItem(std::string_view name);
   void RightClickMenuClosed();  // the host's popup menu closed, chosen from or not
   void AskOnStage(std::string_view messageSjis, int kind);
+  // Fades a notice in across the window, holds it `milliseconds`, fades it out (app/banner.cpp).
+  void ShowBanner(std::string_view textSjis, int milliseconds);
   void ReturnToTitle();
 
   // The script engine.

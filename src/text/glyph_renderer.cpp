@@ -429,3 +429,57 @@ void GlyphRenderer::DrawTextCenteredPitch(std::string_view sjis, int x, int pitc
 }
 
 }  // namespace glomix
+
+namespace glomix {
+
+// Large captions (notices across the stage) do not fit the 32 x 36 cells, so they are rendered
+// straight from the face at their own height, bypassing the cache; the face's size is put back
+// afterwards.
+int GlyphRenderer::DrawLine(std::string_view sjis, int pixelHeight, Surface* surface, int x, int y,
+                            uint32_t color) {
+  FT_Face face = ft_->face;
+  if (!face || pixelHeight <= 0) return 0;
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight));
+  appliedPixels_ = 0;  // the next glyph of the text font sets its own size again
+  const int ascent = static_cast<int>(face->size->metrics.ascender >> 6);
+  const uint8_t rgb[3] = {static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
+                          static_cast<uint8_t>(color)};  // blue, green, red
+  const auto* p = reinterpret_cast<const uint8_t*>(sjis.data());
+  int pen = x;
+  for (size_t i = 0; i < sjis.size() && p[i] != 0;) {
+    int length = 0;
+    const uint32_t code = CharacterCode(p + i, sjis.size() - i, &length);
+    if (length == 0) break;
+    i += static_cast<size_t>(length);
+    const uint32_t unicode = ft_->Unicode(code);
+    const FT_UInt glyph = unicode ? FT_Get_Char_Index(face, unicode) : 0;
+    if (glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) continue;
+    FT_GlyphSlot slot = face->glyph;
+    if (bold_ && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      FT_Outline_Embolden(&slot->outline, face->size->metrics.y_ppem * 2);
+    }
+    if (surface && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 &&
+        slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+      const FT_Bitmap& bitmap = slot->bitmap;
+      for (int j = 0; j < static_cast<int>(bitmap.rows); ++j) {
+        const int py = y + ascent - slot->bitmap_top + j;
+        if (py < 0 || py >= surface->height) continue;
+        const uint8_t* src = bitmap.buffer + static_cast<long>(j) * bitmap.pitch;
+        uint8_t* row = surface->Row(py);
+        for (int k = 0; k < static_cast<int>(bitmap.width); ++k) {
+          const int px = pen + slot->bitmap_left + k;
+          const int a = src[k];
+          if (a == 0 || px < 0 || px >= surface->width) continue;
+          for (int c = 0; c < 3; ++c) {
+            uint8_t& d = row[px * 3 + c];
+            d = static_cast<uint8_t>((rgb[c] * a + d * (255 - a) + 127) / 255);
+          }
+        }
+      }
+    }
+    pen += static_cast<int>(slot->advance.x >> 6);
+  }
+  return pen - x;
+}
+
+}  // namespace glomix

@@ -92,6 +92,11 @@ class GlyphRenderer {
   void DrawTextCenteredPitch(std::string_view sjis, int x, int pitch, Surface& surface,
                              int colorIndex, int y, uint32_t defaultColor);
 
+  // One line in one colour at any pixel height, without shadow, cache or cell (notices across
+  // the stage): the top of the line at y, the first character at x. Returns the line's width in
+  // pixels; a null surface only measures.
+  int DrawLine(std::string_view sjis, int pixelHeight, Surface* surface, int x, int y, uint32_t color);
+
   // The masks of the last prepared character: 32 x 36 bytes each, row-major.
   const std::array<uint8_t, kGlyphCellWidth * kGlyphShownRows>& GlyphMask() const { return glyphMask_; }
   const std::array<uint8_t, kGlyphCellWidth * kGlyphShownRows>& ShadowMask() const { return shadowMask_; }
