@@ -36,6 +36,7 @@ void TForm1::StartUp() {
   ReadGameConfiguration();
   host_.SetClientSize(kStageWidth, kStageHeight + 4);
   ReadUserSettings();
+  host_.PlaceWindow(Settings.Left, Settings.Top);
   host_.SetCaption(Config.TITLE);
   s.PerCharDelay = Settings.Delay == 0;
   Banks.S(50) = Settings.DatePanel;
@@ -103,7 +104,7 @@ void TForm1::StartGame() {
   }
   StageSurface.Fill(0, 0, 0);
   host_.Present(StageSurface, StageSurface.Bounds());
-  if (Settings.SMode == 1) EnterFullScreen();
+  if (Settings.SMode != 0) EnterFullScreen();
   ClearCallStack();
   Script.CurrentScriptName = "main";
   LoadScript("main");
@@ -146,6 +147,7 @@ bool TForm1::FormCloseQuery() {
 
 void TForm1::FormDestroy() {
   StopMusic();
+  StoreWindowPosition();
   if (State.FullScreenOn) LeaveFullScreen();
 }
 

@@ -82,6 +82,10 @@ class TForm1 {
   // Fades a notice in across the window, holds it `milliseconds`, fades it out (app/banner.cpp).
   void ShowBanner(std::string_view textSjis, int milliseconds);
   void ReturnToTitle();
+  // Display modes (app/display_modes.cpp).
+  void FullScreenLost();    // the desktop took the window out of full screen
+  void ToggleFullScreen();  // Alt+Enter
+  void StoreWindowPosition();
 
   // The script engine.
   virtual bool LoadScript(const std::string& name, int target = 1);  // target 1 main, 2 table

@@ -72,10 +72,6 @@ void TForm1::OpenSaveDialog(bool) {}
 void TForm1::QuickSave() {}
 void TForm1::QuickLoad() {}
 
-// Menus and display modes.
-void TForm1::EnterFullScreen() {}
-void TForm1::LeaveFullScreen() { State.FullScreenOn = 0; }
-
 // Extras.
 void TForm1::InitExtrasLists() {}
 void TForm1::NextRecollectionScene() {}

@@ -87,6 +87,18 @@ class Host {
   virtual void ShowPopupMenu(const std::string& menu, int x, int y) {}
   virtual void ClosePopupMenu() {}
 
+  // Full screen: a borderless window covering the screen, the stage scaled with its aspect kept
+  // (the display mode is never switched). Leaving puts back the window's size and place. False
+  // when the desktop refused.
+  virtual bool SetFullScreen(bool on) { return false; }
+  // The window's place on the desktop (its normal place while in full screen). PlaceWindow moves
+  // it there when that point lies on a screen and centres it otherwise (also for -1, -1).
+  virtual void PlaceWindow(int left, int top) {}
+  virtual bool WindowPosition(int* left, int* top) { return false; }
+  // The mouse cursor's look over the stage.
+  enum class CursorShape { Arrow, PointingHand, Busy };
+  virtual void SetCursorShape(CursorShape shape) {}
+
   // Puts UTF-8 text on the desktop's clipboard (the text export for reading with dictionaries).
   virtual void CopyTextToClipboard(std::string_view utf8) {}
 

@@ -242,6 +242,13 @@ void HeadlessHost::RunCommand(const InputCommand& c) {
   }
 }
 
+void HeadlessHost::PlaceWindow(int left, int top) {
+  constexpr int kScreenWidth = 1920, kScreenHeight = 1080, kWindowWidth = 800, kWindowHeight = 604;
+  const bool onScreen = left >= 0 && top >= 0 && left < kScreenWidth && top < kScreenHeight;
+  windowLeft_ = onScreen ? left : (kScreenWidth - kWindowWidth) / 2;
+  windowTop_ = onScreen ? top : (kScreenHeight - kWindowHeight) / 2;
+}
+
 void HeadlessHost::ClosePopupMenu() {
   if (popupMenu_.empty()) return;
   popupMenu_.clear();

@@ -76,6 +76,20 @@ class HeadlessHost : public Host {
   void ShowPopupMenu(const std::string& menu, int, int) override { popupMenu_ = menu; }
   void ClosePopupMenu() override;
   const std::string& OpenPopupMenu() const { return popupMenu_; }
+  // The window: full screen or not, its place on a 1920 x 1080 desktop, the cursor's look.
+  bool SetFullScreen(bool on) override {
+    fullScreen_ = on;
+    return true;
+  }
+  bool FullScreen() const { return fullScreen_; }
+  void PlaceWindow(int left, int top) override;
+  bool WindowPosition(int* left, int* top) override {
+    *left = windowLeft_;
+    *top = windowTop_;
+    return true;
+  }
+  void SetCursorShape(CursorShape shape) override { cursorShape_ = shape; }
+  CursorShape Cursor() const { return cursorShape_; }
   const std::vector<std::string>& Opened() const { return opened_; }
   // The clipboard of a headless run: each text is appended to this file, then a blank line.
   // False when the file cannot be created.
@@ -127,6 +141,9 @@ class HeadlessHost : public Host {
   std::string caption_;
   std::vector<std::string> opened_;
   std::string popupMenu_;
+  bool fullScreen_ = false;
+  int windowLeft_ = 0, windowTop_ = 0;
+  CursorShape cursorShape_ = CursorShape::Arrow;
   std::string textExportFile_;
   Surface window_;
   uint32_t presentCount_ = 0;

@@ -1,0 +1,62 @@
+// Window and full screen. Full screen is a borderless window covering the screen with the stage
+// scaled inside it; the display mode is never switched, so it works on every desktop and both
+// full-screen settings (SMode 1 and 2) give the same window.
+#include "app/form1.h"
+
+namespace glomix {
+
+void TForm1::EnterFullScreen() {
+  if (State.FullScreenOn || Settings.SMode == 0) return;
+  Menus.Show({"N12", "N20", "N21", "N26"}, false);
+  if (host_.SetFullScreen(true)) {
+    State.FullScreenOn = 1;
+  } else {
+    Menus.Show({"N12", "N20", "N21", "N26"}, true);
+  }
+  host_.MenusChanged(Menus);
+}
+
+void TForm1::LeaveFullScreen() {
+  if (State.FullScreenOn) {
+    State.FullScreenOn = 0;
+    host_.SetFullScreen(false);
+  }
+  Menus.Show({"N12", "N20", "N21", "N26"}, true);
+  host_.MenusChanged(Menus);
+  host_.ShowToolStrip(false);
+}
+
+void TForm1::FullScreenLost() {
+  if (!State.FullScreenOn) return;
+  State.FullScreenOn = 0;
+  Settings.SMode = 0;
+  UserStore.WriteSetting("SMode", 0);
+  Menus.Show({"N12", "N20", "N21", "N26"}, true);
+  host_.MenusChanged(Menus);
+  host_.ShowToolStrip(false);
+}
+
+void TForm1::ToggleFullScreen() {
+  if (State.Busy || State.EffectRunning) return;
+  if (State.FullScreenOn) {
+    LeaveFullScreen();
+    Settings.SMode = 0;
+  } else {
+    Settings.SMode = 1;
+    EnterFullScreen();
+    if (!State.FullScreenOn) Settings.SMode = 0;
+  }
+  UserStore.WriteSetting("SMode", Settings.SMode);
+}
+
+void TForm1::StoreWindowPosition() {
+  int left = 0, top = 0;
+  if (!host_.WindowPosition(&left, &top)) return;
+  if (left == Settings.Left && top == Settings.Top) return;
+  Settings.Left = left;
+  Settings.Top = top;
+  UserStore.WriteSetting("Left", left);
+  UserStore.WriteSetting("Top", top);
+}
+
+}  // namespace glomix
