@@ -1,9 +1,5 @@
 #include "archive_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -84,31 +80,6 @@ bool BuildArchiveBytes(ArchiveLayout layout, const std::vector<ArchiveEntry>& en
   out->reserve(offset);
   for (const ArchiveEntry& e : entries) out->insert(out->end(), e.data.begin(), e.data.end());
   return true;
-}
-
-bool WriteFileAtomically(const std::filesystem::path& target, const Bytes& bytes, std::string* error) {
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string temp = (folder / ("." + target.filename().string() + ".tmpXXXXXX")).string();
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    *error = "cannot create a file in " + folder.string();
-    return false;
-  }
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    *error = "cannot write " + target.string();
-  }
-  return ok;
 }
 
 Bytes ScriptTextToEntry(std::string_view text) {

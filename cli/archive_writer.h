@@ -7,6 +7,7 @@
 
 #include "converters.h"
 #include "data/archive.h"
+#include "platform/atomic_file.h"
 
 namespace glomix::gmz {
 
@@ -25,9 +26,8 @@ bool IsMusicArchive(const std::filesystem::path& archive);
 bool BuildArchiveBytes(ArchiveLayout layout, const std::vector<ArchiveEntry>& entries, Bytes* out,
                        std::string* error);
 
-// Writes `bytes` to a temporary file beside `target`, flushes it and renames it over `target`,
-// so `target` is never seen half written.
-bool WriteFileAtomically(const std::filesystem::path& target, const Bytes& bytes, std::string* error);
+// Every file gmz writes (archives and extracted entries) goes through the engine's atomic write.
+using glomix::WriteFileAtomically;
 
 // Script text (.S, Shift-JIS, LF or CR LF line ends) to an entry: each line NUL-terminated,
 // every byte negated. A final line end does not start another line.

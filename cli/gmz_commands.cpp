@@ -7,8 +7,10 @@
 #include <set>
 #include <sstream>
 
+#include "app/form1.h"
 #include "data/game_config.h"
 #include "lint.h"
+#include "platform/headless/headless_host.h"
 #include "platform/text_encoding.h"
 
 namespace glomix::gmz {
@@ -181,10 +183,12 @@ bool ExtractArchive(const fs::path& archive, const fs::path& folder, bool raw, s
       else if (StartsWith(entry, "\xFF\xD8\xFF")) extension = ".jpg";
       else if (IsPictureEntry(entry)) extension = ".png";
     }
-    // Two entries of one name (or names that sanitize alike) get numbered files.
-    std::string fileName = FileNameForEntry(name, extension);
+    // Two entries of one name (or names that sanitize or shorten alike) get numbered files; the
+    // number goes after the safe, shortened name so that it is never cut off.
+    const std::string base = FileNameForEntry(name, "");
+    std::string fileName = base + extension;
     for (int n = 2; !used.insert(Lower(fileName)).second; ++n)
-      fileName = FileNameForEntry(name + "~" + std::to_string(n), extension);
+      fileName = base + "~" + std::to_string(n) + extension;
     const fs::path target = folder / fileName;
 
     std::string why;
@@ -323,13 +327,38 @@ bool BuildGame(const fs::path& sourceFolder, const fs::path& outFolder, std::str
   return true;
 }
 
+bool ExportBackgroundSets(const fs::path& gameFolder, const fs::path& outFolder, size_t* count,
+                          std::string* error) {
+  std::error_code ec;
+  if (fs::is_symlink(outFolder, ec)) {
+    *error = outFolder.string() + " is a symbolic link; give a real folder";
+    return false;
+  }
+  HeadlessHost host;
+  host.SetEchoMessages(false);
+  TForm1 form(host, gameFolder);
+  host.Attach(&form);
+  form.FormCreate();
+  if (form.GameDataMissing()) {
+    *error = "no game data in " + gameFolder.string();
+    return false;
+  }
+  *count = form.Stage.ExportedBackgrounds.size();
+  if (!form.ExportCompositeBackgrounds(outFolder)) {
+    *error = "cannot write the backgrounds into " + outFolder.string();
+    return false;
+  }
+  return true;
+}
+
 int RunGmz(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   auto usage = [&]() {
     err << "usage: gmz list ARCHIVE\n"
            "       gmz extract ARCHIVE DIR [--raw]\n"
            "       gmz pack ARCHIVE [--mask separate|side|stacked] [--loop FRAMES] [--utf8] FILES...\n"
            "       gmz build SRC_DIR OUT_DIR\n"
-           "       gmz lint GAME_DIR\n";
+           "       gmz lint GAME_DIR\n"
+           "       gmz export-bgset GAME_DIR OUT_DIR\n";
     return 2;
   };
   if (args.empty()) return usage();
@@ -376,6 +405,10 @@ int RunGmz(const std::vector<std::string>& args, std::ostream& out, std::ostream
       anyError = anyError || problem.error;
     }
     if (ok && anyError) return 1;
+  } else if (command == "export-bgset" && args.size() == 3) {
+    size_t count = 0;
+    ok = ExportBackgroundSets(args[1], args[2], &count, &error);
+    if (ok) out << count << " backgrounds written to " << args[2] << '\n';
   } else {
     return usage();
   }

@@ -5,6 +5,7 @@
 //   gmz pack ARCHIVE [--mask FORM] [--loop FRAMES] [--utf8] FILES...
 //   gmz build SRC_DIR OUT_DIR          (SRC_DIR/game.manifest names what goes where)
 //   gmz lint GAME_DIR                  (lint.h: checks the scripts against the archives)
+//   gmz export-bgset GAME_DIR OUT_DIR  (the composite backgrounds after "$DEBUG_OUT" as BMPs)
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -50,6 +51,11 @@ bool ParseManifest(const std::string& text, std::vector<ManifestLine>* lines, st
 inline constexpr const char* kManifestName = "game.manifest";
 bool BuildGame(const std::filesystem::path& sourceFolder, const std::filesystem::path& outFolder,
                std::string* error);
+
+// Starts the game headless and renders every composite background of "_bgset" listed after
+// "$DEBUG_OUT" to OUT_DIR/NAME.bmp; `count` gets how many. OUT_DIR must not be a link.
+bool ExportBackgroundSets(const std::filesystem::path& gameFolder, const std::filesystem::path& outFolder,
+                          size_t* count, std::string* error);
 
 // The whole command line; returns the exit code (0 done, 1 failed, 2 bad usage).
 int RunGmz(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -359,6 +359,26 @@ class Linter {
   std::vector<LintProblem> problems_;
 };
 
+// Picture entries whose bytes do not lie inside their archive file: the engine cannot load them.
+// Reported against the archive, line 0.
+void LintPictureEntries(const ArchiveSet& archives, std::vector<LintProblem>* problems) {
+  for (const ArchiveIndex* index : {&archives.Gjp, &archives.Gra[0], &archives.Gra[1], &archives.Gra[2]}) {
+    if (index->FileName.empty()) continue;
+    std::error_code ec;
+    const uint64_t fileSize = fs::file_size(index->FileName, ec);
+    if (ec) continue;
+    const std::string archive = fs::path(index->FileName).filename().string();
+    for (int i = 0; i < index->Count; ++i) {
+      const int64_t offset = index->Offsets[i], size = index->Sizes[i];
+      if (offset >= 0 && size >= 0 && uint64_t(offset) + uint64_t(size) <= fileSize) continue;
+      problems->push_back({archive, 0, true,
+                           "picture " + index->Names[i] + ": the entry (offset " + std::to_string(offset) +
+                               ", size " + std::to_string(size) + ") lies outside the archive (" +
+                               std::to_string(fileSize) + " bytes)"});
+    }
+  }
+}
+
 }  // namespace
 
 std::string FormatLintProblem(const LintProblem& problem) {
@@ -366,7 +386,11 @@ std::string FormatLintProblem(const LintProblem& problem) {
          ": " + problem.message;
 }
 
-std::vector<LintProblem> LintArchiveSet(const ArchiveSet& archives) { return Linter(archives).Run(); }
+std::vector<LintProblem> LintArchiveSet(const ArchiveSet& archives) {
+  std::vector<LintProblem> problems = Linter(archives).Run();
+  LintPictureEntries(archives, &problems);
+  return problems;
+}
 
 bool LintGame(const fs::path& folder, std::vector<LintProblem>* problems, std::string* error) {
   fs::path packed = folder;

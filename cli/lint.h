@@ -20,7 +20,8 @@ struct LintProblem {
 // "SCRIPT:LINE: error: what" (or "warning").
 std::string FormatLintProblem(const LintProblem& problem);
 
-// Checks every script entry of `archives` (gz_data2.gmz shadows gz_data.gmz), in entry order.
+// Checks every script entry of `archives` (gz_data2.gmz shadows gz_data.gmz), in entry order,
+// then that every picture entry lies inside its archive (those problems name the archive, line 0).
 std::vector<LintProblem> LintArchiveSet(const ArchiveSet& archives);
 
 // Checks a packed game folder, or a source tree (a folder with game.manifest), which is built

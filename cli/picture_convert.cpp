@@ -6,6 +6,7 @@
 #include "gfx/picture.h"
 #include "gfx/picture_encoder.h"
 #include "gfx/png_file.h"
+#include "platform/atomic_file.h"
 
 namespace glomix::gmz {
 
@@ -29,11 +30,12 @@ bool WritePictureEntryAsPng(const Bytes& entry, const std::filesystem::path& tar
     *error = "the picture entry is damaged";
     return false;
   }
-  if (!WritePng(target.string(), picture)) {
-    *error = "cannot write " + target.string();
+  Bytes png;
+  if (!EncodePng(picture, &png)) {
+    *error = "cannot encode " + target.string() + " as PNG";
     return false;
   }
-  return true;
+  return WriteFileAtomically(target, png, error);
 }
 
 bool IsPictureEntry(const Bytes& entry) { return LooksLikeJpeg(entry) || LooksLikeCompressedPicture(entry); }

@@ -149,6 +149,43 @@ TEST_F(SettingsTest, WritesReplaceTheFileAtomically) {
   EXPECT_EQ(check.ReadInteger("Seen", 1), 0);
 }
 
+// A settings file is written by us, but a damaged or planted one must still read quickly and
+// sanely: many names, junk lines, over-long lines and a huge tail.
+TEST_F(SettingsTest, LargeOrDamagedFilesReadOnlyTheirNameValueLines) {
+  const std::filesystem::path file = config.path() / "big.ini";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "; comment\n[section]\nno equals sign\n=no name\n \t=blank name\n";
+    for (int i = 0; i < 20000; ++i) out << "N" << i << "=" << i << "\n";
+    out << "n7=last wins\r\n";
+    out << "Long=" << std::string(kMaxSettingsLineBytes - 4, 'x') << "\n";  // one byte too many
+    out << "Edge=" << std::string(kMaxSettingsLineBytes - 5, 'y') << "\n";  // just fits
+    out << "AfterLong=1\n";
+    // Pad up to the size cap: a line cut by the cap and what lies beyond it are not read.
+    const std::streamoff used = out.tellp();
+    out << std::string(kMaxSettingsFileBytes - used - 5, '\n') << "Cut=123456\nTail=1\n";
+  }
+  SettingsStore store;
+  store.Open(file);
+  EXPECT_EQ(store.ReadInteger("N0", -1), 0);
+  EXPECT_EQ(store.ReadInteger("n19999", -1), 19999);
+  EXPECT_EQ(store.ReadString("N7", "?"), "last wins");
+  EXPECT_FALSE(store.ReadText("Long"));
+  EXPECT_EQ(store.ReadString("Edge", "?").size(), kMaxSettingsLineBytes - 5);
+  EXPECT_EQ(store.ReadInteger("AfterLong", 0), 1);
+  EXPECT_FALSE(store.ReadText("Cut"));
+  EXPECT_FALSE(store.ReadText("Tail"));
+  EXPECT_FALSE(store.ReadText(""));
+  // A write keeps every value that was read, in file order and first spelling.
+  ASSERT_TRUE(store.WriteSetting("N5", "five"));
+  SettingsStore again;
+  again.Open(file);
+  EXPECT_EQ(again.ReadString("n5", "?"), "five");
+  EXPECT_EQ(again.ReadInteger("N19999", -1), 19999);
+  const std::string text = FileText(file);
+  EXPECT_LT(text.find("N4=4\nN5=five\nN6=6\n"), text.find("N7=last wins\n"));
+}
+
 TEST_F(SettingsTest, NamesFromGameDataStayInsideTheSettingsFolder) {
   const struct {
     const char* name;

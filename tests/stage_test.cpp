@@ -287,6 +287,7 @@ TEST(StageExport, CompositeBackgroundsAfterTheMarkerAreWrittenInsideTheBmpFolder
   host.SetEchoMessages(false);
   RecordingForm form{host, folder.path()};
   form.fakeScripts = false;
+  form.DeveloperMode = true;  // the export is an authors' tool
   host.Attach(&form);
   form.FormCreate();
 

@@ -21,7 +21,7 @@ bool ParseUnsigned(const std::string& text, uint32_t* value) {
 }  // namespace
 
 const char* UsageText() {
-  return "usage: glomix [GAME_DIR] [--export-text]\n"
+  return "usage: glomix [GAME_DIR] [--export-text] [--dev]\n"
          "       glomix --headless GAME_DIR [--input FILE] [--time-limit MS] [--seed N]\n"
          "                                  [--shot-at MS:FILE]... [--shot FILE]\n"
          "                                  [--dump-state FILE] [--audio-out FILE.wav]\n"
@@ -52,6 +52,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
       cl.help = true;
     } else if (a == "--quiet") {
       cl.quiet = true;
+    } else if (a == "--dev") {
+      cl.developerMode = true;
     } else if (a == "--export-text") {
       cl.exportText = true;
       if (headless && !value(&cl.exportTextFile)) return fail("--export-text needs a file when headless");

@@ -1,6 +1,6 @@
 #pragma once
 // The program's command line:
-//   glomix [GAME_DIR] [--export-text]       play in a window
+//   glomix [GAME_DIR] [--export-text] [--dev]  play in a window
 //   glomix --headless GAME_DIR [options]    play without a display (see docs/headless.md)
 #include <cstdint>
 #include <optional>
@@ -34,6 +34,8 @@ struct CommandLine {
   uint32_t exploreDepth = 8;
   uint32_t exploreMax = 64;
   std::string exploreJson;
+  // --dev: developer mode, for a game's authors (exports the composite backgrounds at start-up).
+  bool developerMode = false;
 };
 
 // False, with `error` saying why, when the arguments do not make sense.

@@ -114,6 +114,7 @@ class TForm1 {
   UserSettings Settings;
   RandomGenerator Random;
   bool RandomSeeded = false;  // set by a host that seeds the generator itself (headless --seed)
+  bool DeveloperMode = false;  // --dev: the authors' tools are on; set before FormCreate
   Surface StageSurface;       // what the window shows
   Surface SceneSurface;       // the stage without the text window
   // The other stage and work surfaces (gfx/stage.cpp creates them; all 800 x 600 at first).
@@ -151,6 +152,9 @@ class TForm1 {
   void RestoreStage(int kind = 1);  // after loading saved data or leaving the backlog
   void ReadSpriteSets();
   void ReadBackgroundSets();
+  // Renders every background remembered after "$DEBUG_OUT" to FOLDER/NAME.bmp; false when the
+  // folder is a link or cannot be made, or a file could not be written.
+  bool ExportCompositeBackgrounds(const std::filesystem::path& folder);
   void RunTransition(int kind);
   void CrossFadeLoop(int step, int period);
   void CrossFadeToScreen(int type);
@@ -231,7 +235,6 @@ class TForm1 {
   int CachedSprite(const std::string& name);
   void LoadSpriteSlot(int slot, const std::string& name);
   void LoadMaskedPicture(const std::string& name, Surface& picture, Surface& mask);
-  void ExportCompositeBackgrounds();
   void ClearSprites();
   void ShowOnWindow(const Surface& surface, const Rect& area);
   void RunTransitionKind(int kind, const FadeSpeed& speed);

@@ -36,6 +36,7 @@ constexpr std::array<int16_t, 64> BuildEffectSteps() {
 // Writes every `stride`-th sample of a PCM buffer, dropping what falls past its end.
 class StridedWriter {
  public:
+  static constexpr bool kWritesSamples = true;
   StridedWriter(std::span<uint8_t> pcm, size_t first, size_t stride)
       : pcm_(pcm), count_(pcm.size() / 2), pos_(first), stride_(stride) {}
   bool Full() const { return pos_ >= count_; }
@@ -49,6 +50,19 @@ class StridedWriter {
   size_t count_, pos_, stride_;
 };
 
+// Counts the samples a block gives without decoding them.
+class SampleCounter {
+ public:
+  static constexpr bool kWritesSamples = false;
+  bool Full() const { return false; }
+  void Put(int16_t) { ++count_; }
+  void Skip(size_t n) { count_ += n; }
+  size_t Count() const { return count_; }
+
+ private:
+  size_t count_ = 0;
+};
+
 // A level from a one-byte effect code with bit 6 of c set: the low 6 bits, signed, times 1024.
 int16_t EffectLevel(int c) {
   int low = c & 63;
@@ -57,7 +71,9 @@ int16_t EffectLevel(int c) {
 }
 
 // One effect channel block at `offset`: 4 bytes not read, the code count, the first sample, codes.
-void DecodeEffectBlock(std::span<const uint8_t> entry, size_t offset, StridedWriter& out) {
+// `out` is a StridedWriter, or a SampleCounter to learn how long the block really is.
+template <typename Output>
+void DecodeEffectBlock(std::span<const uint8_t> entry, size_t offset, Output& out) {
   if (offset > entry.size() || entry.size() - offset < 10) return;
   const uint32_t codeCount = ReadLe32(&entry[offset + 4]);
   int16_t v = int16_t(ReadLe16(&entry[offset + 8]));
@@ -78,9 +94,13 @@ void DecodeEffectBlock(std::span<const uint8_t> entry, size_t offset, StridedWri
     const uint16_t w = uint16_t(b0 | entry[p++] << 8);
     const int n = kRampLengths[(b0 >> 1) & 7];
     const int16_t target = int16_t(w & 0xFFF0);
-    int16_t ramp[256];
-    EffectRamp(v, target, n, ramp);
-    for (int k = 0; k < n; ++k) out.Put(ramp[k]);
+    if constexpr (Output::kWritesSamples) {
+      int16_t ramp[256];
+      EffectRamp(v, target, n, ramp);
+      for (int k = 0; k < n; ++k) out.Put(ramp[k]);
+    } else {
+      out.Skip(size_t(n));
+    }
     v = target;
   }
 }
@@ -189,13 +209,20 @@ std::optional<DecodedSound> DecodeEffect(std::span<const uint8_t> entry) {
   const int channels = header.Format.Channels;
   if (channels != 1 && channels != 2) return std::nullopt;
 
-  // The decoded length comes from the header; no code produces more than 128 samples per byte, so
-  // a length beyond that is damage and is cut back rather than allocated.
-  const uint64_t codeBytes = entry.size() - kWadyHeaderSize;
-  const uint64_t producible = uint64_t(channels) * (1 + 128 * codeBytes) * 2;
+  // The decoded length comes from the header. A counting pass over the codes (cheap: no ramp is
+  // computed) says how many samples the blocks really hold; a header claiming more than those
+  // plus a short silent tail is damaged and is cut back rather than allocated.
+  const size_t firstBlock = channels == 1 ? kWadyHeaderSize : kWadyHeaderSize + 4;
+  const uint64_t secondBlock =
+      entry.size() >= kWadyHeaderSize + 4 ? kWadyHeaderSize + 8 + uint64_t(ReadLe32(&entry[kWadyHeaderSize])) : 0;
+  SampleCounter first, second;
+  DecodeEffectBlock(entry, firstBlock, first);
+  if (channels == 2 && secondBlock < entry.size()) DecodeEffectBlock(entry, size_t(secondBlock), second);
+  const uint64_t producedBytes = uint64_t(channels) * std::max(first.Count(), second.Count()) * 2;
   DecodedSound sound;
   sound.Format = header.Format;
-  sound.Pcm.assign(size_t(std::min<uint64_t>(header.DecodedLength, producible)), 0);
+  const uint64_t tail = std::min<uint64_t>(producedBytes, kEffectSilentTailBytes);
+  sound.Pcm.assign(size_t(std::min<uint64_t>(header.DecodedLength, producedBytes + tail)), 0);
 
   if (channels == 1) {
     StridedWriter out(sound.Pcm, 0, 1);
@@ -203,12 +230,10 @@ std::optional<DecodedSound> DecodeEffect(std::span<const uint8_t> entry) {
   } else {
     // Two channels: the first block's length L at 48, its block at 52, the second at 56 + L.
     if (entry.size() >= kWadyHeaderSize + 4) {
-      const uint64_t firstLength = ReadLe32(&entry[kWadyHeaderSize]);
       StridedWriter left(sound.Pcm, 0, 2);
-      DecodeEffectBlock(entry, kWadyHeaderSize + 4, left);
-      const uint64_t second = kWadyHeaderSize + 8 + firstLength;
+      DecodeEffectBlock(entry, firstBlock, left);
       StridedWriter right(sound.Pcm, 1, 2);
-      if (second < entry.size()) DecodeEffectBlock(entry, size_t(second), right);
+      if (secondBlock < entry.size()) DecodeEffectBlock(entry, size_t(secondBlock), right);
     }
   }
   return sound;

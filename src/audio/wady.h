@@ -47,6 +47,10 @@ bool ReadWadyHeader(std::span<const uint8_t> entry, WadyHeader* header);
 // Writes the 48 header bytes (mark included) to `out`.
 void WriteWadyHeader(const WadyHeader& header, uint8_t* out);
 
+// A header may round an effect's decoded length up; silence past the last coded sample is kept up
+// to the length of the sound itself and at most this much, a longer claim is cut back.
+constexpr size_t kEffectSilentTailBytes = 65536;
+
 // Effect codec. Nothing when the entry lacks the mark or its channel count is not 1 or 2.
 std::optional<DecodedSound> DecodeEffect(std::span<const uint8_t> entry);
 

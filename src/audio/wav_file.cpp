@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "audio/pcm_sound.h"
+#include "platform/atomic_file.h"
 
 namespace glomix {
 
@@ -108,12 +109,7 @@ std::vector<uint8_t> BuildWav(int channels, uint32_t rate, std::span<const uint8
 
 bool WriteWavFile(const std::filesystem::path& path, int channels, uint32_t rate,
                   std::span<const uint8_t> pcm, std::string* error) {
-  const std::vector<uint8_t> bytes = BuildWav(channels, rate, pcm);
-  std::ofstream out(path, std::ios::binary);
-  if (!out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()))) {
-    return Fail(error, "cannot write " + path.string());
-  }
-  return true;
+  return WriteFileAtomically(path, BuildWav(channels, rate, pcm), error);
 }
 
 }  // namespace glomix

@@ -21,6 +21,7 @@ bool ReadWavFile(const std::filesystem::path& path, WavSound* sound, std::string
 
 // A 16-bit PCM WAV of `pcm` (16-bit little-endian samples).
 std::vector<uint8_t> BuildWav(int channels, uint32_t rate, std::span<const uint8_t> pcm);
+// Writes it as a fresh file (atomically, replacing rather than following a link at `path`).
 bool WriteWavFile(const std::filesystem::path& path, int channels, uint32_t rate,
                   std::span<const uint8_t> pcm, std::string* error);
 

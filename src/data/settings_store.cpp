@@ -3,7 +3,6 @@
 // lone lead byte) is written as a backslash escape.
 #include "data/settings_store.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/atomic_file.h"
 #include "platform/text_encoding.h"
 
 namespace glomix {
@@ -27,8 +27,6 @@ std::string LowerAscii(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
-
-bool SameName(std::string_view a, std::string_view b) { return LowerAscii(a) == LowerAscii(b); }
 
 std::string EscapeValue(std::string_view value) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -93,16 +91,6 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool ParseDecimalSetting(std::string_view text, int32_t* value) {
@@ -126,21 +114,40 @@ void SettingsStore::Open(std::filesystem::path file) {
 
 void SettingsStore::Load() {
   values_.clear();
+  positions_.clear();
   std::ifstream in(file_, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string bytes(kMaxSettingsFileBytes, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  // When the cap cut the file short, its last line may be cut too: drop it.
+  if (bytes.size() == kMaxSettingsFileBytes) {
+    const size_t lastNewline = bytes.rfind('\n');
+    bytes.resize(lastNewline == std::string::npos ? 0 : lastNewline + 1);
+  }
+
+  std::string_view rest(bytes);
+  while (!rest.empty()) {
+    const size_t newline = rest.find('\n');
+    std::string_view line = rest.substr(0, newline);
+    rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > kMaxSettingsLineBytes) continue;
     if (line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[') continue;
     const size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    const std::string_view name = TrimBlanks(std::string_view(line).substr(0, equals));
+    if (equals == std::string_view::npos) continue;
+    const std::string_view name = TrimBlanks(line.substr(0, equals));
     if (name.empty()) continue;
-    std::string text = UnescapeValue(std::string_view(line).substr(equals + 1));
-    if (Value* existing = Find(name)) {
-      existing->text = std::move(text);
-    } else {
-      values_.push_back({std::string(name), std::move(text)});
-    }
+    Set(name, UnescapeValue(line.substr(equals + 1)));
+  }
+}
+
+// Replaces the value of `name`, or appends it keeping this first spelling.
+void SettingsStore::Set(std::string_view name, std::string text) {
+  const auto [at, added] = positions_.try_emplace(LowerAscii(name), values_.size());
+  if (added) {
+    values_.push_back({std::string(name), std::move(text)});
+  } else {
+    values_[at->second].text = std::move(text);
   }
 }
 
@@ -149,37 +156,18 @@ bool SettingsStore::Save() const {
   for (const Value& v : values_) text += v.name + "=" + EscapeValue(v.text) + "\n";
 
   std::error_code ec;
-  const std::filesystem::path folder = file_.parent_path();
-  std::filesystem::create_directories(folder, ec);
-  std::string temp = (folder / (file_.filename().string() + ".tmpXXXXXX")).string();
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), file_.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return true;
+  std::filesystem::create_directories(file_.parent_path(), ec);
+  return WriteFileAtomically(file_, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 SettingsStore::Value* SettingsStore::Find(std::string_view name) {
-  for (Value& v : values_)
-    if (SameName(v.name, name)) return &v;
-  return nullptr;
+  const auto at = positions_.find(LowerAscii(name));
+  return at == positions_.end() ? nullptr : &values_[at->second];
 }
 
 const SettingsStore::Value* SettingsStore::Find(std::string_view name) const {
-  for (const Value& v : values_)
-    if (SameName(v.name, name)) return &v;
-  return nullptr;
+  const auto at = positions_.find(LowerAscii(name));
+  return at == positions_.end() ? nullptr : &values_[at->second];
 }
 
 std::optional<std::string> SettingsStore::ReadText(std::string_view name) const {
@@ -202,11 +190,7 @@ bool SettingsStore::WriteSetting(std::string_view name, std::string_view value) 
   name = TrimBlanks(name);
   if (name.empty() || name.find_first_of("=\r\n") != std::string_view::npos) return false;
   if (!file_.empty()) Load();
-  if (Value* existing = Find(name)) {
-    existing->text = std::string(value);
-  } else {
-    values_.push_back({std::string(name), std::string(value)});
-  }
+  Set(name, std::string(value));
   return !file_.empty() && Save();
 }
 

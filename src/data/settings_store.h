@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/game_config.h"
@@ -18,6 +19,11 @@ namespace glomix {
 // The fixed store that the `gameclr` command uses whatever the game's configuration says.
 inline constexpr const char* kGameClearKey = "Software\\Duskwane";
 inline constexpr const char* kGameClearSubkey = "vesp";
+
+// A settings file holds a few dozen short lines; reading stops at this many bytes, and a line
+// longer than the line cap (a damaged file) is passed over.
+inline constexpr size_t kMaxSettingsFileBytes = size_t{1} << 20;
+inline constexpr size_t kMaxSettingsLineBytes = 4096;
 
 class SettingsStore {
  public:
@@ -46,8 +52,11 @@ class SettingsStore {
   void Load();
   bool Save() const;
 
+  void Set(std::string_view name, std::string text);
+
   std::filesystem::path file_;
   std::vector<Value> values_;  // in file order
+  std::unordered_map<std::string, size_t> positions_;  // lower-case name -> index in values_
 };
 
 // True, with the value, when `text` is a decimal integer that fits 32 bits ("-12", "+3", "0").

@@ -9,7 +9,11 @@ namespace glomix {
 namespace {
 
 // The largest picture the engine accepts, in decoded bytes.
-constexpr uint64_t kMaxRawSize = uint64_t(kMaxPictureSide) * kMaxPictureSide * 3;
+constexpr uint64_t kMaxRawSize = kMaxPicturePixels * 3;
+// Data that ends before its picture is full is still decoded as far as it goes (Partial) when the
+// picture is no larger than the stage; a larger picture must be filled by its data, or it is
+// refused before anything is allocated for it.
+constexpr size_t kLargestPartialPicture = size_t(kStageWidth) * kStageHeight * 3;
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -22,6 +26,9 @@ struct StageOutcome {
 // Dictionary stage: one flag bit per item, most significant first; 0 = literal byte, 1 = a
 // command byte (literal run or back-reference). Output beyond `target` is never written: the
 // last item is cut at the target, which leaves the bytes that matter unchanged.
+// With kWrite false nothing is written (`out` may be null): the pass only measures how far the
+// data would get, which costs a walk over the input, not the output.
+template <bool kWrite>
 StageOutcome DictionaryStage(std::span<const uint8_t> in, uint8_t* out, size_t target) {
   const uint8_t* src = in.data();
   const size_t inSize = in.size();
@@ -39,7 +46,9 @@ StageOutcome DictionaryStage(std::span<const uint8_t> in, uint8_t* out, size_t t
     --flagsLeft;
     if (ip >= inSize) return {op, false};
     if (!command) {
-      out[op++] = src[ip++];
+      if constexpr (kWrite) out[op] = src[ip];
+      ++op;
+      ++ip;
       continue;
     }
     const uint8_t b1 = src[ip++];
@@ -48,7 +57,7 @@ StageOutcome DictionaryStage(std::span<const uint8_t> in, uint8_t* out, size_t t
       if ((b1 & 3) == 3) {  // literal run of 9 to 40 bytes
         const size_t wanted = std::min<size_t>((b1 >> 2) + 9, target - op);
         const size_t copied = std::min(wanted, inSize - ip);
-        std::memcpy(out + op, src + ip, copied);
+        if constexpr (kWrite) std::memcpy(out + op, src + ip, copied);
         op += copied;
         ip += copied;
         if (copied < wanted) return {op, false};
@@ -69,14 +78,16 @@ StageOutcome DictionaryStage(std::span<const uint8_t> in, uint8_t* out, size_t t
     }
     if (distance > op) return {op, false};  // refers to bytes before the start
     length = std::min(length, target - op);
-    uint8_t* dst = out + op;
-    const uint8_t* from = dst - distance;
-    if (distance >= length) {
-      std::memcpy(dst, from, length);
-    } else if (distance == 1) {
-      std::memset(dst, *from, length);
-    } else {
-      for (size_t i = 0; i < length; ++i) dst[i] = from[i];  // overlapping: repeats the pattern
+    if constexpr (kWrite) {
+      uint8_t* dst = out + op;
+      const uint8_t* from = dst - distance;
+      if (distance >= length) {
+        std::memcpy(dst, from, length);
+      } else if (distance == 1) {
+        std::memset(dst, *from, length);
+      } else {
+        for (size_t i = 0; i < length; ++i) dst[i] = from[i];  // overlapping: repeats the pattern
+      }
     }
     op += length;
   }
@@ -84,7 +95,8 @@ StageOutcome DictionaryStage(std::span<const uint8_t> in, uint8_t* out, size_t t
 }
 
 // Run-length stage: control byte < 0x80 copies (c & 0x7F) + 1 bytes; otherwise a unit of 1 to 4
-// bytes is written 1 to 8192 times, cut to whole units that fit the output.
+// bytes is written 1 to 8192 times, cut to whole units that fit the output. kWrite as above.
+template <bool kWrite>
 StageOutcome RunLengthStage(std::span<const uint8_t> in, uint8_t* out, size_t raw) {
   const uint8_t* src = in.data();
   const size_t inSize = in.size();
@@ -95,7 +107,7 @@ StageOutcome RunLengthStage(std::span<const uint8_t> in, uint8_t* out, size_t ra
     if (c < 0x80) {
       const size_t wanted = std::min<size_t>((c & 0x7F) + 1, raw - op);
       const size_t copied = std::min(wanted, inSize - ip);
-      std::memcpy(out + op, src + ip, copied);
+      if constexpr (kWrite) std::memcpy(out + op, src + ip, copied);
       op += copied;
       ip += copied;
       if (copied < wanted) return {op, false};
@@ -107,12 +119,14 @@ StageOutcome RunLengthStage(std::span<const uint8_t> in, uint8_t* out, size_t ra
     if (op + count * unit > raw) count = (raw - op) / unit;
     if (count > 0) {
       if (inSize - ip < unit) return {op, false};
-      const uint8_t* value = src + ip;
-      if (unit == 1) {
-        std::memset(out + op, value[0], count);
-      } else {
-        uint8_t* dst = out + op;
-        for (size_t i = 0; i < count; ++i, dst += unit) std::memcpy(dst, value, unit);
+      if constexpr (kWrite) {
+        const uint8_t* value = src + ip;
+        if (unit == 1) {
+          std::memset(out + op, value[0], count);
+        } else {
+          uint8_t* dst = out + op;
+          for (size_t i = 0; i < count; ++i, dst += unit) std::memcpy(dst, value, unit);
+        }
       }
       op += count * unit;
     }
@@ -132,6 +146,13 @@ void DeltaStage(uint8_t* data, size_t size) {
 uint64_t MaxDictionaryOutput(uint64_t inputLength) {
   // The most productive item is three bytes for 4096 (its flag bit is not even counted).
   return (inputLength + 2) / 3 * 4096;
+}
+
+uint64_t MaxRunLengthInput(uint64_t outputLength) {
+  // Every item gives at least one output byte for three of its own (a repeat of a one-byte unit
+  // once), so a longer stream is not a stream for this picture. The small slack covers the last
+  // item, which may be cut to nothing.
+  return outputLength * 3 + 64;
 }
 
 uint64_t MaxRunLengthOutput(uint64_t inputLength) {
@@ -175,21 +196,37 @@ DecodeResult DecodeCompressedPicture(std::span<const uint8_t> entry, Surface& su
   const uint64_t dictionaryLimit = MaxDictionaryOutput(packed.size());
   if (header.HasRunLengthStage()) {
     if (header.runLengthLength > dictionaryLimit) return DecodeResult::Rejected;
+    if (header.runLengthLength > MaxRunLengthInput(largest)) return DecodeResult::Rejected;
     if (largest > MaxRunLengthOutput(header.runLengthLength)) return DecodeResult::Rejected;
   } else if (largest > dictionaryLimit) {
     return DecodeResult::Rejected;
   }
 
-  std::vector<uint8_t> image(largest);
-  StageOutcome outcome;
+  // The bounds above are what the most productive items could give; the data at hand usually
+  // gives far less. A large picture is only allocated once a measuring pass has shown that the
+  // data really fills it (two stages chained can expand a few bytes more than a million times).
+  const bool measureFirst = largest > kLargestPartialPicture;
+  std::vector<uint8_t> stream;
+  std::span<const uint8_t> pixelSource = packed;
+  StageOutcome dictionary{0, true};
   if (header.HasRunLengthStage()) {
-    std::vector<uint8_t> stream(header.runLengthLength);
-    const StageOutcome dictionary = DictionaryStage(packed, stream.data(), stream.size());
-    outcome = RunLengthStage(std::span(stream).first(dictionary.produced), image.data(), raw);
-    outcome.complete = outcome.complete && dictionary.complete;
-  } else {
-    outcome = DictionaryStage(packed, image.data(), raw);
+    size_t streamLength = header.runLengthLength;
+    if (measureFirst) streamLength = DictionaryStage<false>(packed, nullptr, streamLength).produced;
+    stream.resize(streamLength);
+    dictionary = DictionaryStage<true>(packed, stream.data(), stream.size());
+    pixelSource = std::span(stream).first(dictionary.produced);
   }
+  if (measureFirst) {
+    const StageOutcome measured = header.HasRunLengthStage()
+                                      ? RunLengthStage<false>(pixelSource, nullptr, raw)
+                                      : DictionaryStage<false>(pixelSource, nullptr, raw);
+    if (!measured.complete) return DecodeResult::Rejected;
+  }
+
+  std::vector<uint8_t> image(largest);
+  StageOutcome outcome = header.HasRunLengthStage() ? RunLengthStage<true>(pixelSource, image.data(), raw)
+                                                    : DictionaryStage<true>(pixelSource, image.data(), raw);
+  outcome.complete = outcome.complete && dictionary.complete;
   if (header.HasDeltaStage()) DeltaStage(image.data(), outcome.produced);
 
   image.resize(pixelBytes);  // rows are width x 3 bytes whatever the pixel size says

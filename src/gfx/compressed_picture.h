@@ -21,8 +21,6 @@ namespace glomix {
 constexpr size_t kCompressedHeaderSize = 16;
 constexpr uint8_t kRunLengthStageFlag = 0x40;
 constexpr uint8_t kDeltaStageFlag = 0x80;
-// Largest side a decoded picture may have; a header asking for more is damaged.
-constexpr int kMaxPictureSide = 16384;
 
 struct CompressedPictureHeader {
   uint8_t flags = 0;
@@ -58,5 +56,7 @@ DecodeResult DecodeCompressedPicture(std::span<const uint8_t> entry, Surface& su
 // whose sizes the data could never fill (and so never allocate for them).
 uint64_t MaxDictionaryOutput(uint64_t inputLength);
 uint64_t MaxRunLengthOutput(uint64_t inputLength);
+// The longest run-length stream that can still matter for `outputLength` bytes of picture.
+uint64_t MaxRunLengthInput(uint64_t outputLength);
 
 }  // namespace glomix

@@ -1,5 +1,6 @@
 #include "gfx/jpeg_picture.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <utility>
@@ -63,9 +64,10 @@ bool Decode(JpegJob& job, std::span<const uint8_t> data, uint64_t maxPixels) {
   info.out_color_space = JCS_RGB;
 #endif
   jpeg_calc_output_dimensions(&info);
-  if (info.output_width == 0 || info.output_height == 0 ||
-      uint64_t(info.output_width) * info.output_height > maxPixels ||
-      info.output_width > 65535 || info.output_height > 65535 || info.output_components != 3) {
+  const uint64_t pixels = uint64_t(info.output_width) * info.output_height;
+  if (info.output_width == 0 || info.output_height == 0 || pixels > std::min(maxPixels, kMaxPicturePixels) ||
+      pixels > data.size() * kMaxJpegPixelsPerByte || info.output_width > unsigned(kMaxPictureSide) ||
+      info.output_height > unsigned(kMaxPictureSide) || info.output_components != 3) {
     jpeg_destroy_decompress(&info);
     return false;
   }

@@ -11,11 +11,17 @@ namespace glomix {
 
 bool LooksLikeJpeg(std::span<const uint8_t> data);
 
+// A JPEG spends at least one bit of Huffman code on every 8 x 8 block of every component, so no
+// real picture packs more than 512 pixels into a byte; the limit leaves room for arithmetic
+// coding. A header claiming more pixels than this times the file's size is damaged.
+constexpr uint64_t kMaxJpegPixelsPerByte = 4096;
+
 // Decodes a whole JPEG file into `surface` at the picture's own size (24-bit, blue-green-red).
-// False when libjpeg reports an error or the picture is larger than `maxPixels`; the surface is
-// then unchanged. Recoverable damage (data that ends early) decodes as far as it goes, as libjpeg
-// does.
+// False when libjpeg reports an error, a side exceeds kMaxPictureSide, or the picture has more
+// pixels than `maxPixels` (at most kMaxPicturePixels) or than its bytes could describe; the
+// surface is then unchanged.
+// Recoverable damage (data that ends early) decodes as far as it goes, as libjpeg does.
 bool DecodeJpegPicture(std::span<const uint8_t> data, Surface& surface,
-                       uint64_t maxPixels = uint64_t(16384) * 16384);
+                       uint64_t maxPixels = kMaxPicturePixels);
 
 }  // namespace glomix

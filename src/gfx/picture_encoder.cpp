@@ -264,7 +264,9 @@ std::vector<uint8_t> DeltaEncode(std::span<const uint8_t> data) {
 }
 
 std::vector<uint8_t> EncodeCompressedPictureWithStages(const Surface& picture, uint8_t flags) {
-  if (picture.width > kMaxPictureSide || picture.height > kMaxPictureSide) return {};
+  if (picture.width > kMaxPictureSide || picture.height > kMaxPictureSide ||
+      uint64_t(picture.width) * picture.height > kMaxPicturePixels)
+    return {};
   flags &= kRunLengthStageFlag | kDeltaStageFlag;
   std::vector<uint8_t> bytes = flags & kDeltaStageFlag ? DeltaEncode(picture.pixels) : picture.pixels;
   uint32_t runLengthLength = 0;
@@ -369,6 +371,11 @@ bool EncodePictureSource(const std::filesystem::path& source, MaskForm form, Enc
   if (std::max({image.width, image.height, largest}) > kMaxPictureSide) {
     *error = source.string() + ": the picture is larger than " + std::to_string(kMaxPictureSide) +
              " pixels on a side";
+    return false;
+  }
+  if (uint64_t(image.width) * image.height * (form == MaskForm::None || form == MaskForm::Separate ? 1 : 2) >
+      kMaxPicturePixels) {
+    *error = source.string() + ": the picture has more than " + std::to_string(kMaxPicturePixels) + " pixels";
     return false;
   }
   Surface picture, mask;

@@ -17,6 +17,24 @@ bool WritePng(const std::string& path, const Surface& surface) {
                                  nullptr) != 0;
 }
 
+bool EncodePng(const Surface& surface, std::vector<uint8_t>* bytes) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = surface.width;
+  image.height = surface.height;
+  image.format = PNG_FORMAT_BGR;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(image, size, 0, surface.pixels.data(), surface.Stride(), nullptr))
+    return false;
+  bytes->resize(size);
+  if (!png_image_write_to_memory(&image, bytes->data(), &size, 0, surface.pixels.data(), surface.Stride(),
+                                 nullptr))
+    return false;
+  bytes->resize(size);
+  return true;
+}
+
 bool WritePng(const std::string& path, const RgbaImage& rgba) {
   png_image image;
   std::memset(&image, 0, sizeof image);

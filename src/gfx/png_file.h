@@ -16,6 +16,8 @@ struct RgbaImage {
 };
 
 bool WritePng(const std::string& path, const Surface& surface);
+// The PNG file's bytes, for writers that put them on disk themselves.
+bool EncodePng(const Surface& surface, std::vector<uint8_t>* bytes);
 bool WritePng(const std::string& path, const RgbaImage& image);
 // False (and `error` says why) when the file is missing or not a readable PNG.
 bool ReadPng(const std::string& path, RgbaImage& image, std::string* error = nullptr);

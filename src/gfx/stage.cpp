@@ -10,6 +10,7 @@
 #include "app/form1.h"
 #include "gfx/picture.h"
 #include "gfx/pixel_routines.h"
+#include "platform/atomic_file.h"
 #include "platform/text_encoding.h"
 #include "script/command_table.h"
 
@@ -183,9 +184,7 @@ bool WriteBmp24(const std::string& path, const Surface& surface) {
     std::memcpy(&file[54 + static_cast<size_t>(surface.height - 1 - y) * rowBytes], surface.Row(y),
                 static_cast<size_t>(surface.width) * 3);
   }
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  return static_cast<bool>(out);
+  return WriteFileAtomically(path, file);
 }
 
 // ---- The stage of the form.
@@ -238,19 +237,24 @@ void TForm1::ReadBackgroundSets() {
     if (line == ":END") break;
     if (exporting && line[0] == ':') Stage.ExportedBackgrounds.push_back(line.substr(1));
   }
-  if (!Stage.ExportedBackgrounds.empty()) ExportCompositeBackgrounds();
+  // Hundreds of full-size pictures: only when the author asks (developer mode, or gmz).
+  if (DeveloperMode && !Stage.ExportedBackgrounds.empty()) ExportCompositeBackgrounds(GamePath("BMP"));
 }
 
-// An authors' tool: every composite background after "$DEBUG_OUT" rendered to BMP/NAME.bmp in
-// the game folder. Names come from game data, so each is made a plain file name first.
-void TForm1::ExportCompositeBackgrounds() {
-  const std::filesystem::path folder = GamePath("BMP");
+// An authors' tool: every composite background after "$DEBUG_OUT" rendered to NAME.bmp in
+// `folder`. Names come from game data, so each is made a plain file name first; each file is
+// written fresh (never through a link), and a folder that is itself a link is refused.
+bool TForm1::ExportCompositeBackgrounds(const std::filesystem::path& folder) {
   std::error_code ec;
+  if (std::filesystem::is_symlink(folder, ec)) return false;
   std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder, ec)) return false;
+  bool ok = true;
   for (const std::string& name : Stage.ExportedBackgrounds) {
     SetBackground("#" + name);
-    WriteBmp24((folder / (SafeFileName(name) + ".bmp")).string(), BackgroundSurface);
+    ok = WriteBmp24((folder / (SafeFileName(name) + ".bmp")).string(), BackgroundSurface) && ok;
   }
+  return ok;
 }
 
 int TForm1::LoadStagePicture(const std::string& pictureSource, Surface& surface) {

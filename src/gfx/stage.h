@@ -124,7 +124,7 @@ PictureCommandArgs ParsePictureCommand(std::string_view argument);
 // A name from game data made safe as one file name: no folder separators, no "." or "..".
 std::string SafeFileName(std::string_view name);
 
-// Writes a 24-bit Windows bitmap (bottom-up rows padded to 4 bytes).
+// Writes a 24-bit Windows bitmap (bottom-up rows padded to 4 bytes) as a fresh file.
 bool WriteBmp24(const std::string& path, const Surface& surface);
 
 }  // namespace glomix

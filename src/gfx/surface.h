@@ -9,6 +9,10 @@ namespace glomix {
 
 constexpr int kStageWidth = 800;
 constexpr int kStageHeight = 600;
+// Largest picture the engine decodes: a side of at most 16384 pixels (a long scroll) and at most
+// 8192 x 8192 pixels in all, far more than a game needs. A picture claiming more is damaged.
+constexpr int kMaxPictureSide = 16384;
+constexpr uint64_t kMaxPicturePixels = uint64_t(8192) * 8192;
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;

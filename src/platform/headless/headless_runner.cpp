@@ -74,6 +74,7 @@ int RunHeadless(const CommandLine& cl, const std::string& gameFolder) {
   host.Attach(&form);
   form.Random.Seed(cl.seed.value_or(1));
   form.RandomSeeded = true;
+  form.DeveloperMode = cl.developerMode;
   form.FormCreate();
   form.TextWindow.ExportEnabled = cl.exportText || form.Settings.TextExport != 0;
   bool written = host.Run(cl.timeLimitMs);

@@ -13,6 +13,7 @@ int RunWindowed(const CommandLine& cl, const std::string& gameFolder, int argc, 
   QtHost host;
   TForm1 form(host, gameFolder);
   host.Attach(&form);
+  form.DeveloperMode = cl.developerMode;
   host.Guard([&] { form.FormCreate(); });
   form.TextWindow.ExportEnabled = cl.exportText || form.Settings.TextExport != 0;
   host.Start();

@@ -1,0 +1,18 @@
+#pragma once
+// Writing a whole file so that it is never seen half written and never written through whatever
+// already stands at its path: the bytes go to a fresh temporary file created exclusively in the
+// same folder, which is then renamed over the target. A symbolic link at the target is replaced
+// by the new file; the file it pointed to is left alone.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace glomix {
+
+// False, with `error` saying why when given, when the file could not be written; the target is
+// then as it was.
+bool WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                         std::string* error = nullptr);
+
+}  // namespace glomix
