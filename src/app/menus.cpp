@@ -52,9 +52,9 @@ constexpr ItemDesign kDesign[] = {
     {"N19", "回想終了", "PopupMenu1", false, false},
     // The tool strip of full screen.
     {"SpeedButton1", "終了", "Panel1", true, false},
-    {"SpeedButton2", "設定", "Panel1", true, false},
-    {"SpeedButton3", "セーブ", "Panel1", true, false},
     {"SpeedButton4", "ロード", "Panel1", true, false},
+    {"SpeedButton3", "セーブ", "Panel1", true, false},
+    {"SpeedButton2", "設定", "Panel1", true, false},
     {"SpeedButton5", "Window モード", "Panel1", true, false},
     // The developer area: hidden unless the program runs in developer mode.
     {"Button1", "Script Editor", "DevArea", false, false},

@@ -1,14 +1,18 @@
 #include "platform/qt/main_window.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QWheelEvent>
 
 #include "app/form1.h"
+#include "app/menus.h"
 #include "platform/qt/qt_host.h"
 #include "platform/text_encoding.h"
 
@@ -99,11 +103,21 @@ void StageView::mouseMoveEvent(QMouseEvent* e) {
 MainWindow::MainWindow(QtHost& host) : host_(host) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setFocusPolicy(Qt::StrongFocus);
-  setStyleSheet("background: black;");
-  auto* layout = new QHBoxLayout(this);
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  menuBar_ = new QMenuBar(this);
+  menuBar_->setNativeMenuBar(false);  // the game's menus belong to its window
+  layout->setMenuBar(menuBar_);
   pb_ = new StageView(host, this);
-  layout->addWidget(pb_);
+  layout->addWidget(pb_, 1);
+  // The developer controls below the stage; shown only in developer mode.
+  devArea_ = new QWidget(this);
+  devArea_->setStyleSheet("background: palette(window);");
+  auto* dev = new QHBoxLayout(devArea_);
+  dev->setContentsMargins(4, 2, 4, 2);
+  devArea_->hide();
+  layout->addWidget(devArea_);
 
   // The tool strip shown at the top edge in full-screen mode.
   panel1_ = new QWidget(this);
@@ -112,19 +126,89 @@ MainWindow::MainWindow(QtHost& host) : host_(host) {
   auto* strip = new QHBoxLayout(panel1_);
   strip->setContentsMargins(0, 0, 0, 0);
   strip->setSpacing(0);
-  const char* captions[] = {"\x8F\x49\x97\xB9", "\x83\x8D\x81\x5B\x83\x68", "\x83\x5A\x81\x5B\x83\x75",
-                            "\x90\xDD\x92\xE8", "Window \x83\x82\x81\x5B\x83\x68"};  // 終了 ロード セーブ 設定 Window モード
-  for (const char* caption : captions) {
-    auto* button = new QPushButton(QString::fromStdString(SjisToUtf8(caption)), panel1_);
-    button->setFocusPolicy(Qt::NoFocus);
-    strip->addWidget(button);
-  }
-  strip->addStretch();
   panel1_->hide();
   SetClientSize(kStageWidth, kStageHeight + 4);
 }
 
-void MainWindow::SetClientSize(int width, int height) { resize(width, height); }
+void MainWindow::SetClientSize(int width, int height) {
+  // The stage's area: the menu bar and the developer controls come on top of it.
+  int extra = menuBar_->isVisibleTo(this) ? menuBar_->sizeHint().height() : 0;
+  if (devArea_->isVisibleTo(this)) extra += devArea_->sizeHint().height();
+  resize(width, height + extra);
+}
+
+void MainWindow::BuildMenus(const MenuModel& menus) {
+  auto choose = [this](const std::string& name) {
+    return [this, name] { host_.Guard([&] { host_.Form()->ChooseMenuItem(name); }); };
+  };
+  menuBar_->clear();
+  actions_.clear();
+  for (const MenuItem* top : menus.Children("MainMenu1")) {
+    const QString caption = QString::fromStdString(top->caption);
+    if (top->submenu) {
+      QMenu* sub = menuBar_->addMenu(caption);
+      actions_[top->name] = sub->menuAction();
+      for (const MenuItem* item : menus.Children(top->name)) {
+        QAction* a = sub->addAction(QString::fromStdString(item->caption));
+        connect(a, &QAction::triggered, this, choose(item->name));
+        actions_[item->name] = a;
+      }
+    } else {
+      QAction* a = menuBar_->addAction(caption);
+      connect(a, &QAction::triggered, this, choose(top->name));
+      actions_[top->name] = a;
+    }
+  }
+  for (auto [parent, area] : {std::pair<const char*, QWidget*>{"Panel1", panel1_}, {"DevArea", devArea_}}) {
+    auto* row = static_cast<QHBoxLayout*>(area->layout());
+    for (const MenuItem* item : menus.Children(parent)) {
+      const QString caption = QString::fromStdString(item->caption);
+      QPushButton* button;
+      if (item->name == "CheckBox3") {
+        auto* box = new QCheckBox(caption, area);
+        box->setFocusPolicy(Qt::NoFocus);
+        connect(box, &QCheckBox::toggled, this, choose(item->name));
+        row->addWidget(box);
+        continue;
+      }
+      button = new QPushButton(caption, area);
+      button->setFocusPolicy(Qt::NoFocus);
+      connect(button, &QPushButton::clicked, this, choose(item->name));
+      row->addWidget(button);
+      buttons_[item->name] = button;
+    }
+    row->addStretch();
+  }
+  SyncMenus(menus);
+}
+
+void MainWindow::SyncMenus(const MenuModel& menus) {
+  bool anyTop = false;
+  for (const MenuItem& item : menus.Items()) {
+    if (QAction* a = MenuAction(item.name)) {
+      a->setEnabled(item.enabled);
+      a->setVisible(item.visible);
+      anyTop = anyTop || (item.parent == "MainMenu1" && item.visible);
+    } else if (QPushButton* b = ToolButton(item.name)) {
+      b->setEnabled(item.enabled);
+      b->setVisible(item.visible);
+    }
+  }
+  menuBar_->setVisible(anyTop);
+  bool devShown = false;
+  for (const MenuItem* item : menus.Children("DevArea")) devShown = devShown || item->visible;
+  devArea_->setVisible(devShown);
+}
+
+QAction* MainWindow::MenuAction(const std::string& name) const {
+  auto it = actions_.find(name);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+QPushButton* MainWindow::ToolButton(const std::string& name) const {
+  auto it = buttons_.find(name);
+  return it == buttons_.end() ? nullptr : it->second;
+}
 
 int VirtualKeyOf(int k) {
   switch (k) {
@@ -147,6 +231,11 @@ int VirtualKeyOf(int k) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* e) {
+  // Alt+Enter switches between the window and full screen, as desktop games do.
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::AltModifier)) {
+    if (!e->isAutoRepeat()) host_.Guard([&] { host_.Form()->ToggleFullScreen(); });
+    return;
+  }
   const int key = VirtualKeyOf(e->key());
   // Held Shift and Ctrl toggle auto and skip once, not again for every repeat.
   if (e->isAutoRepeat() && (key == Key::Shift || key == Key::Control)) return;
@@ -184,5 +273,14 @@ void MainWindow::showEvent(QShowEvent*) {
 }
 
 void MainWindow::resizeEvent(QResizeEvent*) { panel1_->setGeometry(0, 0, std::max(801, width()), 21); }
+
+// The desktop (a window manager key, another program) may take the window out of full screen.
+void MainWindow::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::WindowStateChange || host_.ChangingWindowState()) return;
+  if (!(windowState() & Qt::WindowFullScreen) && host_.Form() && host_.Form()->State.FullScreenOn) {
+    host_.Guard([&] { host_.Form()->FullScreenLost(); });
+  }
+}
 
 }  // namespace glomix

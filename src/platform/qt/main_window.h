@@ -4,11 +4,17 @@
 // host, which hands them to the engine in stage pixels.
 #include <QImage>
 #include <QWidget>
+#include <map>
+#include <string>
 
+class QAction;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 
 namespace glomix {
 
+class MenuModel;
 class QtHost;
 
 class StageView : public QWidget {
@@ -40,7 +46,16 @@ class MainWindow : public QWidget {
   explicit MainWindow(QtHost& host);
   StageView* PB() { return pb_; }
   QWidget* Panel1() { return panel1_; }
+  QMenuBar* MainMenu1() { return menuBar_; }
+  QWidget* DeveloperArea() { return devArea_; }
   void SetClientSize(int width, int height);
+  // Builds the menu bar, the tool strip's buttons and the developer controls from the engine's
+  // menus; SyncMenus then follows their enabled and visible states.
+  void BuildMenus(const MenuModel& menus);
+  void SyncMenus(const MenuModel& menus);
+  // The action or button of a menu item by its name (nullptr when none).
+  QAction* MenuAction(const std::string& name) const;
+  QPushButton* ToolButton(const std::string& name) const;
 
  protected:
   void keyPressEvent(QKeyEvent*) override;
@@ -49,12 +64,17 @@ class MainWindow : public QWidget {
   void closeEvent(QCloseEvent*) override;
   void showEvent(QShowEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void changeEvent(QEvent*) override;
   bool focusNextPrevChild(bool) override { return false; }  // Tab is a game key
 
  private:
   QtHost& host_;
   StageView* pb_;
   QWidget* panel1_;
+  QMenuBar* menuBar_;
+  QWidget* devArea_;
+  std::map<std::string, QAction*> actions_;       // menu bar items
+  std::map<std::string, QPushButton*> buttons_;  // tool strip and developer buttons
   int wheelRemainder_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QMenu>
 #include <QUrl>
 #include <QMessageBox>
 #include <QScreen>
@@ -13,6 +14,7 @@
 #include <exception>
 
 #include "app/form1.h"
+#include "app/menus.h"
 #include "platform/qt/main_window.h"
 #include "platform/sdl_audio.h"
 #include "platform/text_encoding.h"
@@ -35,6 +37,8 @@ QtHost::QtHost() : window_(std::make_unique<MainWindow>(*this)) {
 QtHost::~QtHost() = default;
 
 void QtHost::Start() {
+  window_->BuildMenus(form_->Menus);
+  window_->SetClientSize(kStageWidth, kStageHeight + 4);  // now that the menu bar is known
   window_->show();
   window_->activateWindow();
   window_->setFocus();
@@ -201,6 +205,73 @@ MessageResult QtHost::ShowMessage(std::string_view textSjis, std::string_view ca
     case QMessageBox::Yes: return MessageResult::Yes;
     case QMessageBox::No: return MessageResult::No;
     default: return MessageResult::Ok;
+  }
+}
+
+void QtHost::MenusChanged(const MenuModel& menus) { window_->SyncMenus(menus); }
+
+QWidget* QtHost::OpenPopup() const { return popup_.data(); }
+
+void QtHost::ShowPopupMenu(const std::string& menu, int x, int y) {
+  ClosePopupMenu();
+  auto* popup = new QMenu(window_.get());
+  popup->setAttribute(Qt::WA_DeleteOnClose);
+  popup->setAttribute(Qt::WA_NoMouseReplay);  // a click that closes the menu does nothing else
+  for (const MenuItem* item : form_->Menus.Children(menu)) {
+    if (!item->visible) continue;
+    QAction* a = popup->addAction(QString::fromStdString(item->caption));
+    a->setEnabled(item->enabled);
+    a->setObjectName(QString::fromStdString(item->name));
+    const std::string name = item->name;
+    connect(a, &QAction::triggered, this, [this, name] { Guard([&] { form_->ChooseMenuItem(name); }); });
+  }
+  connect(popup, &QMenu::aboutToHide, this, [this] { Guard([&] { form_->RightClickMenuClosed(); }); });
+  popup_ = popup;
+  const QPoint at = menu == "PopupMenu1" ? window_->mapToGlobal(QPoint(4, 21))
+                                         : window_->PB()->mapToGlobal(window_->PB()->FromStage(x, y));
+  popup->popup(at);
+}
+
+void QtHost::ClosePopupMenu() {
+  if (popup_) popup_->close();
+}
+
+bool QtHost::SetFullScreen(bool on) {
+  changingState_ = true;
+  if (on) {
+    window_->showFullScreen();
+  } else {
+    window_->showNormal();
+    ShowToolStrip(false);
+  }
+  changingState_ = false;
+  return true;
+}
+
+void QtHost::PlaceWindow(int left, int top) {
+  const QPoint wanted(left, top);
+  if (left != -1 && top != -1 && QGuiApplication::screenAt(wanted)) {
+    window_->move(wanted);
+    return;
+  }
+  QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
+}
+
+bool QtHost::WindowPosition(int* left, int* top) {
+  const QPoint p = window_->isFullScreen() ? window_->normalGeometry().topLeft() : window_->pos();
+  *left = p.x();
+  *top = p.y();
+  return true;
+}
+
+void QtHost::SetCursorShape(CursorShape shape) {
+  switch (shape) {
+    case CursorShape::PointingHand: window_->PB()->setCursor(Qt::PointingHandCursor); break;
+    case CursorShape::Busy: window_->PB()->setCursor(Qt::WaitCursor); break;
+    case CursorShape::Arrow: window_->PB()->unsetCursor(); break;
   }
 }
 

@@ -4,6 +4,7 @@
 // next to no CPU), modal message boxes and message pumping for the engine's nested loops.
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@ namespace glomix {
 
 class MainWindow;
 class TForm1;
+
 
 class QtHost : public QObject, public Host {
   Q_OBJECT
@@ -29,6 +31,10 @@ class QtHost : public QObject, public Host {
   void Guard(const std::function<void()>& handler);
   TForm1* Form() { return form_; }
   bool AcceptClose();  // the close query, from the window's close event
+  // True while the host itself moves the window in or out of full screen.
+  bool ChangingWindowState() const { return changingState_; }
+  // The popup menu open now (nullptr when none).
+  QWidget* OpenPopup() const;
 
   // Host.
   uint32_t Now() override;
@@ -50,6 +56,13 @@ class QtHost : public QObject, public Host {
   int CountAudioOutputs() override;
   std::unique_ptr<AudioDevice> OpenAudio(AudioSource& source, uint32_t wantedRate) override;
   ActiveWindow ActiveWindowKind() override;
+  void MenusChanged(const MenuModel& menus) override;
+  void ShowPopupMenu(const std::string& menu, int x, int y) override;
+  void ClosePopupMenu() override;
+  bool SetFullScreen(bool on) override;
+  void PlaceWindow(int left, int top) override;
+  bool WindowPosition(int* left, int* top) override;
+  void SetCursorShape(CursorShape shape) override;
 
  private:
   void IdlePass();
@@ -63,6 +76,8 @@ class QtHost : public QObject, public Host {
   bool inIdle_ = false;
   int modalDepth_ = 0;
   bool failed_ = false;
+  bool changingState_ = false;
+  QPointer<QWidget> popup_;
 };
 
 }  // namespace glomix
