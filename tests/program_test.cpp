@@ -2,6 +2,7 @@
 // the headless runner's options and outputs.
 #include <sys/file.h>
 
+#include "app/command_line.h"
 #include "engine_harness.h"
 #include "gfx/png_file.h"
 #include "platform/instance_lock.h"
@@ -155,3 +156,17 @@ TEST_F(ProgramTest, SecondCopyLeavesAtOnceWithCodeOne) {
 
 }  // namespace
 }  // namespace glomix::testing
+
+namespace glomix {
+namespace {
+
+// A game is named by its folder, or by one of its data files as a file manager passes it.
+TEST(GameFolder, AFolderOrAFileInItNamesTheGame) {
+  testing::TempFolder game;
+  game.Touch("gz_data.gmz");
+  EXPECT_EQ(ResolveGameFolder(game.path().string(), "/usr/bin/glomix"), game.path().string());
+  EXPECT_EQ(ResolveGameFolder((game.path() / "gz_data.gmz").string(), "/usr/bin/glomix"), game.path().string());
+}
+
+}  // namespace
+}  // namespace glomix

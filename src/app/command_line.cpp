@@ -108,7 +108,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
 std::string ResolveGameFolder(const std::string& given, const std::string& programPath) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!given.empty()) return fs::absolute(given, ec).lexically_normal().string();
+  if (!given.empty()) {
+    fs::path folder = fs::absolute(given, ec).lexically_normal();
+    // A data file of the game, as a file manager's "open with" passes it, stands for its folder.
+    if (fs::is_regular_file(folder, ec)) folder = folder.parent_path();
+    return folder.string();
+  }
   fs::path program = fs::absolute(programPath, ec).parent_path();
   if (!program.empty() && fs::exists(program / "gz_data.gmz", ec)) return program.string();
   return fs::current_path(ec).string();
