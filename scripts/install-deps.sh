@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   # window, dialogs, offscreen and virtual display for tests
-  qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev xvfb xauth
   # sound, pictures, glyphs
   libsdl2-dev libjpeg62-turbo-dev libvorbis-dev libpng-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic

@@ -13,6 +13,7 @@
 
 #include "app/form1.h"
 #include "app/menus.h"
+#include "platform/qt/gl_stage.h"
 #include "platform/qt/qt_host.h"
 #include "platform/text_encoding.h"
 
@@ -51,7 +52,32 @@ QPoint StageView::FromStage(int x, int y) const {
           a.y() + (2 * y + 1) * a.height() / (2 * kStageHeight)};
 }
 
+bool StageView::UseOpenGl() {
+  if (gl_) return true;
+  gl_ = new GlStage(frame_, this);
+  gl_->setGeometry(rect());
+  gl_->SetStageArea(StageArea());
+  gl_->show();
+  return true;
+}
+
+void StageView::resizeEvent(QResizeEvent*) {
+  if (!gl_) return;
+  gl_->setGeometry(rect());
+  gl_->SetStageArea(StageArea());
+}
+
 void StageView::RepaintStageRect(const QRect& r) {
+  if (gl_ && gl_->Failed()) {  // no usable shader: back to painting in software
+    delete gl_;
+    gl_ = nullptr;
+  }
+  if (gl_) {
+    gl_->MarkRows(r.y(), r.y() + r.height() - 1);
+    gl_->SetStageArea(StageArea());
+    gl_->repaint();
+    return;
+  }
   const QRect a = StageArea();
   if (a.size() == QSize(kStageWidth, kStageHeight)) {
     repaint(r.translated(a.topLeft()));
@@ -64,6 +90,7 @@ void StageView::RepaintStageRect(const QRect& r) {
 }
 
 void StageView::paintEvent(QPaintEvent* event) {
+  if (gl_) return;  // the OpenGL stage covers the whole view
   QPainter painter(this);
   const QRect a = StageArea();
   painter.fillRect(rect(), Qt::black);

@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace glomix {
 
+class GlStage;
 class MenuModel;
 class QtHost;
 
@@ -27,6 +28,9 @@ class StageView : public QWidget {
   QPoint ToStage(const QPointF& widgetPoint) const;
   QPoint FromStage(int x, int y) const;
   void RepaintStageRect(const QRect& stageRect);
+  // Draws through OpenGL from now on (the desktop offers it); false when it cannot.
+  bool UseOpenGl();
+  bool DrawsWithOpenGl() const { return gl_ != nullptr; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -34,10 +38,12 @@ class StageView : public QWidget {
   void mouseReleaseEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
   QtHost& host_;
   QImage frame_;
+  GlStage* gl_ = nullptr;
 };
 
 class MainWindow : public QWidget {

@@ -15,6 +15,7 @@
 
 #include "app/form1.h"
 #include "app/menus.h"
+#include "platform/qt/gl_stage.h"
 #include "platform/qt/main_window.h"
 #include "platform/sdl_audio.h"
 #include "platform/text_encoding.h"
@@ -38,6 +39,7 @@ QtHost::~QtHost() = default;
 
 void QtHost::Start() {
   window_->BuildMenus(form_->Menus);
+  if (OpenGlPresentAvailable()) window_->PB()->UseOpenGl();
   window_->SetClientSize(kStageWidth, kStageHeight + 4);  // now that the menu bar is known
   window_->show();
   window_->activateWindow();

@@ -1,0 +1,123 @@
+#include "platform/qt/gl_stage.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <algorithm>
+#include <cstdlib>
+
+namespace glomix {
+namespace {
+
+constexpr const char* kVertexShader = R"(
+attribute vec2 position;
+attribute vec2 texel;
+varying vec2 v;
+void main() {
+  v = texel;
+  gl_Position = vec4(position, 0.0, 1.0);
+}
+)";
+
+// The frame's bytes are blue, green, red; uploaded as RGB they come out swapped, so the shader
+// puts them back.
+constexpr const char* kFragmentShader = R"(
+uniform sampler2D frame;
+varying vec2 v;
+void main() {
+  gl_FragColor = vec4(texture2D(frame, v).bgr, 1.0);
+}
+)";
+
+}  // namespace
+
+GlStage::GlStage(const QImage& frame, QWidget* parent) : QOpenGLWidget(parent), frame_(frame) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);  // the paint box under it takes the mouse
+  MarkRows(0, frame.height() - 1);
+}
+
+GlStage::~GlStage() {
+  if (texture_ && context()) {
+    makeCurrent();
+    glDeleteTextures(1, &texture_);
+    doneCurrent();
+  }
+}
+
+void GlStage::MarkRows(int first, int last) {
+  first = std::max(first, 0);
+  last = std::min(last, frame_.height() - 1);
+  if (first > last) return;
+  if (dirtyLast_ < dirtyFirst_) {
+    dirtyFirst_ = first;
+    dirtyLast_ = last;
+  } else {
+    dirtyFirst_ = std::min(dirtyFirst_, first);
+    dirtyLast_ = std::max(dirtyLast_, last);
+  }
+}
+
+void GlStage::initializeGL() {
+  initializeOpenGLFunctions();
+  program_ = std::make_unique<QOpenGLShaderProgram>();
+  failed_ = !program_->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
+            !program_->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader) ||
+            !program_->link();
+  glGenTextures(1, &texture_);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, frame_.width(), frame_.height(), 0, GL_RGB, GL_UNSIGNED_BYTE,
+               frame_.constBits());
+  dirtyFirst_ = 0;
+  dirtyLast_ = -1;
+}
+
+void GlStage::paintGL() {
+  const qreal ratio = devicePixelRatioF();
+  glViewport(0, 0, static_cast<GLsizei>(width() * ratio), static_cast<GLsizei>(height() * ratio));
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (failed_ || area_.isEmpty()) return;
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  if (dirtyFirst_ <= dirtyLast_) {
+    // Whole rows: the frame's rows are contiguous, so one upload covers the changed band.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, dirtyFirst_, frame_.width(), dirtyLast_ - dirtyFirst_ + 1,
+                    GL_RGB, GL_UNSIGNED_BYTE, frame_.constScanLine(dirtyFirst_));
+    dirtyFirst_ = 0;
+    dirtyLast_ = -1;
+  }
+  // The stage's area in the viewport, bottom-up as OpenGL counts.
+  glViewport(static_cast<GLint>(area_.x() * ratio),
+             static_cast<GLint>((height() - area_.y() - area_.height()) * ratio),
+             static_cast<GLsizei>(area_.width() * ratio), static_cast<GLsizei>(area_.height() * ratio));
+  static const GLfloat positions[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  static const GLfloat texels[] = {0, 1, 1, 1, 0, 0, 1, 0};  // the frame's first row at the top
+  program_->bind();
+  program_->setUniformValue("frame", 0);
+  program_->enableAttributeArray("position");
+  program_->enableAttributeArray("texel");
+  program_->setAttributeArray("position", positions, 2);
+  program_->setAttributeArray("texel", texels, 2);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  program_->disableAttributeArray("position");
+  program_->disableAttributeArray("texel");
+  program_->release();
+}
+
+bool OpenGlPresentAvailable() {
+  const char* software = std::getenv("GLOMIX_SOFTWARE_PRESENT");
+  if (software && *software && *software != '0') return false;
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
+  QOpenGLContext context;
+  if (!context.create()) return false;
+  QOffscreenSurface surface;
+  surface.create();
+  return context.makeCurrent(&surface);
+}
+
+}  // namespace glomix
