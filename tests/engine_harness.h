@@ -100,7 +100,10 @@ class RecordingForm : public TForm1 {
     Note("StopSkip");
     TForm1::StopSkip();
   }
-  void ConfirmClick(MouseButton, int, int) override { Note("ConfirmClick"); }
+  void ConfirmClick(MouseButton b, int x, int y) override {
+    Note("ConfirmClick");
+    TForm1::ConfirmClick(b, x, y);
+  }
   void HidePanic() override { Note("HidePanic"); }
   void ShowPanic() override { Note("ShowPanic"); }
   void BacklogClick(int, int) override { Note("BacklogClick"); }

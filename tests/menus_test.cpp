@@ -11,6 +11,7 @@
 #include "engine_harness.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/input_script.h"
+#include "stage_test_util.h"
 
 namespace glomix {
 namespace {
@@ -245,6 +246,62 @@ TEST_F(DemoMenuTest, TheBannerFadesInHoldsAndFadesOutLeavingTheStageAlone) {
   EXPECT_EQ(form_->StageSurface.pixels, stage);  // drawn on the window only
   EXPECT_EQ(form_->State.MenuLock, 0);
   EXPECT_TRUE(form_->Menus.Find("N26")->enabled);
+}
+
+// A picture panel of the game's own: colours in the upper half, an opaque mask in the lower.
+Surface PanelPicture(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
+  Surface s(w, h * 2);
+  for (int y = 0; y < h * 2; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = s.Row(y) + x * 3;
+      if (y < h) p[0] = b, p[1] = g, p[2] = r;
+      else p[0] = p[1] = p[2] = 255;
+    }
+  }
+  return s;
+}
+
+class PicturePanelTest : public testing::StageTest {};
+
+TEST_F(PicturePanelTest, ButtonsLightUnderTheMouseAndClosingPutsTheStageBack) {
+  using testing::Pixel;
+  Start({{"sys_panel", PanelPicture(200, 100, 0, 0, 200)},
+         {"sys_panel_y1", PanelPicture(40, 20, 0, 200, 0)},
+         {"sys_panel_y2", PanelPicture(40, 20, 200, 0, 0)},
+         {"sys_panel_n1", PanelPicture(40, 20, 0, 200, 200)},
+         {"sys_panel_n2", PanelPicture(40, 20, 200, 200, 200)}});
+  form.Config.PANEL_USE = 1;
+  form.Config.PANEL_BASE = {300, 250};
+  form.Config.PANEL_YES = {20, 60};
+  form.Config.PANEL_NO = {120, 60};
+  form.StageSurface.Fill(50, 50, 50);
+  host.Present(form.StageSurface, form.StageSurface.Bounds());
+  const std::vector<uint8_t> before = form.StageSurface.pixels;
+
+  form.AskOnStage("", 3);
+  // The mask blend of an opaque mask keeps 255/256 of the colour.
+  auto near = [](Pixel a, Pixel b) {
+    return std::abs(a.b - b.b) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.r - b.r) <= 1;
+  };
+  const Pixel panel{0, 0, 200}, yes{0, 200, 0}, yesLit{200, 0, 0}, no{0, 200, 200}, noLit{200, 200, 200};
+  EXPECT_TRUE(near(Window(305, 255), panel)) << Window(305, 255);
+  EXPECT_EQ(Window(299, 255), (Pixel{50, 50, 50}));  // outside the panel
+  struct Case {
+    int x, y, hover;
+    Pixel atYes, atNo;
+  };
+  for (const Case& c : {Case{330, 320, 1, yesLit, no}, Case{430, 320, 2, yes, noLit}, Case{400, 290, 0, yes, no}}) {
+    form.PBMouseMove(c.x, c.y);
+    EXPECT_EQ(form.Confirm.Hover(), c.hover) << c.x;
+    EXPECT_TRUE(near(Window(325, 315), c.atYes)) << c.x << " " << Window(325, 315);
+    EXPECT_TRUE(near(Window(425, 315), c.atNo)) << c.x << " " << Window(425, 315);
+  }
+  form.PBMouseMove(430, 320);
+  form.PBMouseDown(MouseButton::Left, 430, 320);  // "いいえ"
+  EXPECT_FALSE(form.Confirm.IsOpen());
+  EXPECT_EQ(form.State.ConfirmKind, 0);
+  EXPECT_EQ(form.StageSurface.pixels, before);
+  EXPECT_EQ(Window(305, 255), (Pixel{50, 50, 50}));
 }
 
 }  // namespace
