@@ -40,6 +40,8 @@ void TForm1::StartUp() {
   s.PerCharDelay = Settings.Delay == 0;
   Banks.S(50) = Settings.DatePanel;
   Banks.S(51) = Settings.TXWStyle;
+  // G0-G9 are kept across games in the user settings (GV00-GV09).
+  for (int i = 0; i < 10; ++i) Banks.G(i) = Settings.GV[i];
   Banks.S(6) = (Settings.PlayerName != Config.DEFAULT_NAME ||
                 Settings.PlayerName2 != Config.DEFAULT_NAME2) ? 1 : 0;
   s.MovieTag = 0;
