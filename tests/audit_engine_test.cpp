@@ -84,5 +84,39 @@ TEST_F(HostileScriptTest, GlobalValuesReadBeforeGameInitToo) {
   EXPECT_EQ(V(10), 7);
 }
 
+// A negative wait or character delay is no pause: the page goes on to its end instead of
+// freezing with a countdown that the timer never brings back to 0.
+TEST_F(HostileScriptTest, NegativeInlineWaitsAndDelaysDoNotFreezeThePage) {
+  struct Case {
+    const char* what;
+    const char* line;
+    bool typing;  // characters one by one
+  };
+  const Case cases[] = {
+      {"wait", "ab[wait -5]cd", false},
+      {"wait typed", "ab[wait -1]cd", true},
+      {"wait at the lowest number", "ab[wait -2147483648]cd", false},
+      {"delay typed", "[delay -3]abcd", true},
+      {"delay at the lowest number", "[delay -2147483648]abcd", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder game;
+    HeadlessHost gameHost;
+    RecordingForm gameForm{gameHost, game.path()};
+    WriteScriptArchive(game.path() / "gz_data.gmz",
+                       {{"main", std::string(c.line) + "\n!V001=1\nstop\\\n"}});
+    game.Touch("gz_gra.gmz");
+    gameForm.fakeScripts = false;
+    StartEngine(gameHost, gameForm, /*firstPass=*/false);
+    gameForm.State.PerCharDelay = c.typing;
+    gameHost.Run(2000);
+    EXPECT_GE(gameForm.State.WaitTicks, 0);
+    EXPECT_GE(gameForm.State.CharDelay, 0);
+    EXPECT_EQ(gameForm.typed.substr(0, 4), "abcd");
+    EXPECT_EQ(gameForm.Banks.V(1), 1) << "the page froze";
+  }
+}
+
 }  // namespace
 }  // namespace glomix::testing
