@@ -118,5 +118,24 @@ TEST_F(HostileScriptTest, NegativeInlineWaitsAndDelaysDoNotFreezeThePage) {
   }
 }
 
+TEST_F(HostileScriptTest, GameClearCountStopsAtTheLargestValue) {
+  SettingsStore clear;
+  clear.Open(config.path() / "glomix" / "Software_Duskwane" / "vesp.ini");
+  clear.WriteSetting("Clear", INT32_MAX);
+  Start({{"main", "*gameclr\n*gameclr\nstop\\\n"}});
+  host.Run(200);
+  EXPECT_EQ(S(100), INT32_MAX);
+  SettingsStore reread;
+  reread.Open(clear.File());
+  EXPECT_EQ(reread.ReadInteger("Clear", 0), INT32_MAX);
+}
+
+TEST_F(HostileScriptTest, AnEmptyEntryLoadsAndEndsAtOnce) {
+  Start({{"main", "*call empty\n!V001=1\nstop\\\n"}, {"empty", ""}});
+  host.Run(200);
+  EXPECT_EQ(V(1), 1);  // the call returned from the empty script
+  EXPECT_EQ(form.Script.CallDepth, 0);
+}
+
 }  // namespace
 }  // namespace glomix::testing

@@ -383,7 +383,9 @@ void TForm1::MarkCommand(int n) {
 }
 
 void TForm1::GameClearCommand() {
-  const int32_t count = GameClearStore.ReadInteger("Clear", 0) + 1;
+  // The count stops at the largest value rather than wrapping to a negative one.
+  const int32_t stored = GameClearStore.ReadInteger("Clear", 0);
+  const int32_t count = stored == INT32_MAX ? stored : stored + 1;
   GameClearStore.WriteSetting("Clear", count);
   Banks.S(100) = count;
   Banks.E.Set(999, true);

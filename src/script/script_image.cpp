@@ -94,7 +94,7 @@ bool TForm1::LoadScript(const std::string& name, int target) {
   if (entry.size() > static_cast<size_t>(kScriptBufferSize)) return false;
   MarkRecollectionReached(upper);
   std::vector<uint8_t>& buffer = target == 1 ? Script.ScriptBuffer : Script.ConfigBuffer;
-  std::memcpy(buffer.data(), entry.data(), entry.size());
+  if (!entry.empty()) std::memcpy(buffer.data(), entry.data(), entry.size());  // an empty entry has no bytes at all
   // The image always ends in a NUL, so a last line without one still ends.
   if (entry.size() < buffer.size()) buffer[entry.size()] = 0;
   if (target == 1) {
