@@ -137,5 +137,29 @@ TEST_F(HostileScriptTest, AnEmptyEntryLoadsAndEndsAtOnce) {
   EXPECT_EQ(form.Script.CallDepth, 0);
 }
 
+// Whatever a script puts in the auto level, a stepping pass is due at least 20 ms later and never
+// so far ahead that the clock could wrap; the headless run then ends at its time limit.
+TEST_F(EngineTest, AutoPacedPassesKeepTheFloor) {
+  struct Case {
+    int32_t level;
+    uint32_t period;
+  };
+  const Case cases[] = {{-4, 20}, {-100, 20}, {INT32_MIN, 20}, {1, 20}, {2, 23}, {10, 55},
+                        {INT32_MAX, 60000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    S(26) = c.level;
+    const uint32_t start = host.Now();
+    const size_t steps = form.stepTimes.size();
+    const uint32_t due = form.AppIdle();
+    ASSERT_EQ(form.stepTimes.size(), steps + 1);  // a stepping pass
+    ASSERT_EQ(due - start, c.period);
+  }
+  S(26) = -4;
+  const uint32_t passes = form.State.PassCounter;
+  RunFor(1000);
+  EXPECT_EQ(form.State.PassCounter - passes, 50u);
+}
+
 }  // namespace
 }  // namespace glomix::testing
