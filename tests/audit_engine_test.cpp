@@ -161,5 +161,77 @@ TEST_F(EngineTest, AutoPacedPassesKeepTheFloor) {
   EXPECT_EQ(form.State.PassCounter - passes, 50u);
 }
 
+// The lock's fallback folder sits in a folder where anyone may create names: what is already
+// there under its name is used only when it is this user's own private folder.
+TEST(InstanceLockFolderTest, TakesOnlyAPrivateFolderOfThisUser) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path& folder, const std::filesystem::path& elsewhere)> prepare;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"missing: made private", [](auto&, auto&) {}, true},
+      {"ours, readable by others", [](auto& f, auto&) { mkdir(f.c_str(), 0755); }, true},
+      {"a link to a folder of ours", [](auto& f, auto& e) { symlink(e.c_str(), f.c_str()); }, false},
+      {"a dangling link", [](auto& f, auto& e) { symlink((e / "gone").c_str(), f.c_str()); }, false},
+      {"writable by everyone",
+       [](auto& f, auto&) {
+         mkdir(f.c_str(), 0700);
+         chmod(f.c_str(), 0777);
+       },
+       false},
+      {"writable by the group",
+       [](auto& f, auto&) {
+         mkdir(f.c_str(), 0700);
+         chmod(f.c_str(), 0770);
+       },
+       false},
+      {"a file", [](auto& f, auto&) { std::ofstream(f) << "x"; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder parent, elsewhere;
+    const std::filesystem::path folder = parent.path() / ("glomix-" + std::to_string(getuid()));
+    c.prepare(folder, elsewhere.path());
+    const std::string chosen = PrivateLockFolder(parent.path().string());
+    if (!c.trusted) {
+      EXPECT_EQ(chosen, "");
+      // No lock is made: the program starts unguarded, and nothing is written through the link.
+      InstanceLock lock("GLOMIXENGINE", chosen);
+      EXPECT_FALSE(lock.Acquired());
+      EXPECT_FALSE(lock.HeldElsewhere());
+      EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+      continue;
+    }
+    ASSERT_EQ(chosen, folder.string());
+    struct stat info;
+    ASSERT_EQ(lstat(chosen.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 022, 0u);
+    InstanceLock lock("GLOMIXENGINE", chosen);
+    EXPECT_TRUE(lock.Acquired());
+    InstanceLock second("GLOMIXENGINE", chosen);
+    EXPECT_TRUE(second.HeldElsewhere());
+  }
+}
+
+TEST(InstanceLockFolderTest, RefusesAFolderOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  TempFolder parent;
+  const std::filesystem::path folder = parent.path() / ("glomix-" + std::to_string(getuid()));
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(chown(folder.c_str(), 4242, 4242), 0);
+  EXPECT_EQ(PrivateLockFolder(parent.path().string()), "");
+}
+
+TEST(InstanceLockFolderTest, ALockFileThatIsALinkIsNotFollowed) {
+  TempFolder folder, elsewhere;
+  const std::filesystem::path target = elsewhere.path() / "victim";
+  symlink(target.c_str(), (folder.path() / "GLOMIXENGINE.lock").c_str());
+  InstanceLock lock("GLOMIXENGINE", folder.path().string());
+  EXPECT_FALSE(lock.Acquired());
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
+
 }  // namespace
 }  // namespace glomix::testing
