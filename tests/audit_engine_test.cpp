@@ -137,6 +137,51 @@ TEST_F(HostileScriptTest, AnEmptyEntryLoadsAndEndsAtOnce) {
   EXPECT_EQ(form.Script.CallDepth, 0);
 }
 
+// A label is a line of its own: the same text inside another line (a comment, the very line
+// that names the label) is no label.
+TEST_F(HostileScriptTest, LabelsAreFoundOnlyOnTheirOwnLines) {
+  Start({{"main", "*go skip\n!V001=1\n; on to :skip\n!V002=1\n:skip\n!V003=1\n"
+                  "*call main:nolabel\nstop\\\n"}});
+  host.Run(200);
+  EXPECT_EQ(V(1), 0);
+  EXPECT_EQ(V(2), 0);
+  EXPECT_EQ(V(3), 1);
+  EXPECT_NE(std::find(form.Problems.begin(), form.Problems.end(), "label nolabel"), form.Problems.end());
+}
+
+// A script archive that is there but cannot be read is reported as missing game data.
+TEST(DamagedScriptArchiveTest, IsReportedAndTheGameClosesAsWhenMissing) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"zero bytes", ""},
+      {"a count cut short", std::string("\x01\x00", 2)},
+      {"records cut short", std::string("\x03\x00\x00\x00MAIN", 8)},
+      {"a negative count", std::string("\xff\xff\xff\xff", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder game;
+    game.Touch("gz_data.gmz", c.bytes);
+    game.Touch("gz_gra.gmz");
+    HeadlessHost host;
+    RecordingForm form(host, game.path());
+    StartEngine(host, form, /*firstPass=*/false);
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(host.Messages()[0].textUtf8, "ゲームデータを読み込めません。");
+    EXPECT_TRUE(form.GameDataMissing());
+    host.Run(1000);
+    EXPECT_TRUE(host.Closed());
+
+    CommandLine cl;
+    cl.headless = cl.quiet = true;
+    cl.timeLimitMs = 1000;
+    EXPECT_EQ(RunHeadless(cl, game.path().string()), ExitCode::GameDataMissing);
+  }
+}
+
 // Whatever a script puts in the auto level, a stepping pass is due at least 20 ms later and never
 // so far ahead that the clock could wrap; the headless run then ends at its time limit.
 TEST_F(EngineTest, AutoPacedPassesKeepTheFloor) {

@@ -33,6 +33,12 @@ void TForm1::StartUp() {
     s.QuitRequested = 1;
   }
   OpenScriptArchives();
+  // A script archive that is there but cannot be read holds no game either.
+  if (!gameDataMissing_ && (Archives.Data.Damaged || Archives.Data2.Damaged)) {
+    gameDataMissing_ = true;
+    host_.ShowMessage(kGameDataMissingText, kErrorCaption, MessageIcon::Error, MessageButtons::Ok);
+    s.QuitRequested = 1;
+  }
   ReadGameConfiguration();
   host_.SetClientSize(kStageWidth, kStageHeight + 4);
   ReadUserSettings();

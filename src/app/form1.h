@@ -115,7 +115,7 @@ class TForm1 {
   TextWindowState TextWindow;      // the page, the window pictures, the click-wait mark
   ChoiceState Choice;              // the `select` or `clickmap` on screen
   // What play met that the game lacks, in order: "label NAME", "script NAME", "picture NAME",
-  // "sound NAME", "music NAME". Each routine that notices a miss adds one line.
+  // "sound NAME", "music NAME", "movie NAME". Each routine that notices a miss adds one line.
   std::vector<std::string> Problems;
 
   // Keyboard and mouse helpers shared by the handlers.
@@ -173,6 +173,7 @@ class TForm1 {
   void MarkCommand(int n);
   void GameClearCommand();
   void WebCommand(const char* arg);
+  void MovieCommand(const char* arg);
 
   // The message window's parts (text/message_window.cpp).
   int TextPointSize() const;

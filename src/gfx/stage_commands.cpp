@@ -320,7 +320,7 @@ int TForm1::DirectCommand(const char* arg) {
   const uint32_t start = host_.Now();
   fields[1] = std::clamp(fields[1], -100000, 100000);  // far off the stage either way
   fields[2] = std::clamp(fields[2], -100000, 100000);
-  LoadPicture(Archives, name, PartsSheet);
+  if (!LoadPicture(Archives, name, PartsSheet)) Problems.push_back("picture " + name);
   Surface window;
   host_.CaptureWindow(window);
   KeepStageSize(window);

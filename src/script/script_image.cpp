@@ -32,7 +32,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 int32_t FindLabel(ImageView image, std::string_view name) {
   for (int32_t p = 0; p < image.size; ++p) {
-    if (image.bytes[p] != ':' || !TextAndNulAt(image, p + 1, name)) continue;
+    // Only a line that is ':' and the name is a label; "*call main:name" names one, it is none.
+    const bool lineStart = p == 0 || image.bytes[p - 1] == 0;
+    if (!lineStart || image.bytes[p] != ':' || !TextAndNulAt(image, p + 1, name)) continue;
     return p + 1 + static_cast<int32_t>(name.size()) + 1;
   }
   return -1;
