@@ -182,6 +182,50 @@ TEST(DamagedScriptArchiveTest, IsReportedAndTheGameClosesAsWhenMissing) {
   }
 }
 
+// A command that waits (a long direct, a slow fade) ends its wait when the window is closed and
+// when a headless run reaches its time limit, instead of holding the run for as long as it says.
+TEST_F(HostileScriptTest, CommandWaitsEndOnCloseAndAtTheTimeLimit) {
+  struct Case {
+    const char* what;
+    const char* command;
+    uint32_t timeLimit;  // 0: none
+    const char* input;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"direct at the time limit", "*direct A01,600000,0,0", 1000, "", false},
+      {"direct on a close", "*direct A01,600000,0,0", 0, "wait 500\nclose\n", true},
+      {"slow fade at the time limit", "*fadein 16", 1000, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder game;
+    HeadlessHost gameHost;
+    RecordingForm gameForm{gameHost, game.path()};
+    WriteScriptArchive(game.path() / "gz_data.gmz", {{"main", std::string(c.command) + "\n!V001=1\nstop\\\n"}});
+    game.Touch("gz_gra.gmz");
+    gameForm.fakeScripts = false;
+    if (c.timeLimit) gameHost.SetTimeLimit(c.timeLimit);
+    gameHost.SetInput(*ParseInputScript(c.input, nullptr));
+    StartEngine(gameHost, gameForm);
+    gameHost.Run(2000);
+    EXPECT_LT(gameHost.Now(), 2100u);
+    EXPECT_EQ(gameHost.Closed(), c.closes);
+    if (!c.closes) {
+      EXPECT_EQ(gameForm.Banks.V(1), 1);  // the script went on after the cut wait
+    }
+  }
+
+  // The headless runner with a time limit ends although the script asks for 24 days.
+  TempFolder game;
+  WriteScriptArchive(game.path() / "gz_data.gmz", {{"main", "*direct A01,2147483647,0,0\n"}});
+  game.Touch("gz_gra.gmz");
+  CommandLine cl;
+  cl.headless = cl.quiet = true;
+  cl.timeLimitMs = 1000;
+  EXPECT_EQ(RunHeadless(cl, game.path().string()), ExitCode::Ok);
+}
+
 // Whatever a script puts in the auto level, a stepping pass is due at least 20 ms later and never
 // so far ahead that the clock could wrap; the headless run then ends at its time limit.
 TEST_F(EngineTest, AutoPacedPassesKeepTheFloor) {

@@ -134,9 +134,15 @@ class TForm1 {
   void RunTransition(int kind);
   void CrossFadeLoop(int step, int period);
   void CrossFadeToScreen(int type);
+  // The frame clock. Every loop inside a command lets time pass only through FramePace,
+  // WaitUntil and PassTime, so that each ends at once when the window is closed or a headless
+  // run reaches its time limit.
   void ResetFrameClock();
   int FramePace(int period);
   void WaitUntil(uint32_t deadline);
+  bool PassTime(uint32_t ms);  // sleeps, then pumps the messages; false when the wait must end
+  // True when the wait must end at once; a running effect is then told to finish.
+  bool WaitingMustEnd();
   void DrawMosaic(const Surface& surface, int size);
 
  private:

@@ -331,11 +331,10 @@ int TForm1::DirectCommand(const char* arg) {
   }
   if (!area.Empty()) ShowOnWindow(window, area);
   const int64_t wait = fields[0];
+  host_.ProcessMessages();
   for (;;) {
-    host_.ProcessMessages();
     const int64_t passed = static_cast<uint32_t>(host_.Now() - start);
-    if (passed >= wait) break;
-    host_.Sleep(static_cast<uint32_t>(std::min<int64_t>(wait - passed, 10)));
+    if (passed >= wait || !PassTime(static_cast<uint32_t>(std::min<int64_t>(wait - passed, 10)))) break;
   }
   return CommandResult(Command::Direct);
 }

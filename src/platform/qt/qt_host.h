@@ -34,6 +34,7 @@ class QtHost : public QObject, public Host {
   uint32_t Now() override;
   void Sleep(uint32_t ms) override;
   void ProcessMessages() override;
+  bool StopWaiting() override { return closed_; }
   void Present(const Surface& stage, const Rect& area) override;
   void CaptureWindow(Surface& out) override;
   void SetCaption(std::string_view sjis) override;
@@ -63,6 +64,7 @@ class QtHost : public QObject, public Host {
   bool inIdle_ = false;
   int modalDepth_ = 0;
   bool failed_ = false;
+  bool closed_ = false;  // the close was allowed: a command's loop must not go on waiting
 };
 
 }  // namespace glomix
