@@ -77,7 +77,7 @@ inline constexpr int kLayoutANameWidth = 56;
 // than the source can hold comes out empty (Count 0) and Damaged. FileName is left alone.
 void ReadArchiveIndex(ByteSource& source, ArchiveLayout layout, ArchiveIndex* index);
 // Reads the index of `file`; an archive that cannot be opened leaves an empty index with an
-// empty FileName, otherwise FileName is `file`.
+// empty FileName (Damaged when the file is there all the same), otherwise FileName is `file`.
 void ReadArchiveIndexFile(const std::filesystem::path& file, ArchiveLayout layout, ArchiveIndex* index);
 
 // Upper case as archive names are stored: ASCII letters only, and never the second byte of a
