@@ -86,9 +86,18 @@ std::vector<std::string> SplitAny(std::string_view text, std::string_view separa
   }
 }
 
+// A script archive that is there but whose index cannot be read: the engine refuses to start on it.
+std::vector<LintProblem> DamagedScriptArchives(const ArchiveSet& archives) {
+  std::vector<LintProblem> problems;
+  for (const auto& [index, name] : {std::pair{&archives.Data, "gz_data.gmz"}, std::pair{&archives.Data2, "gz_data2.gmz"}}) {
+    if (index->Damaged) problems.push_back({name, 0, true, "the index is cut short or damaged; the game will not start"});
+  }
+  return problems;
+}
+
 class Linter {
  public:
-  explicit Linter(const ArchiveSet& archives) : archives_(archives) {}
+  Linter(const ArchiveSet& archives, fs::path gameFolder) : archives_(archives), gameFolder_(std::move(gameFolder)) {}
 
   std::vector<LintProblem> Run() {
     LoadScripts();
@@ -167,6 +176,8 @@ class Linter {
       } else if (first == '}') {
         if (openBlockLine == 0) Error("} without an open block");
         openBlockLine = 0;
+      } else if (std::string_view(":;!>=\\~+").find(first) == std::string_view::npos) {
+        LintInlinePictureTags(line.text);  // a line of story text
       }
     }
     if (openBlockLine != 0) {
@@ -245,6 +256,12 @@ class Linter {
       case Command::Wipeset:
         CheckPicture(std::string(arg));
         break;
+      case Command::Direct:
+        CheckPicture(UntilAny(arg, ","));
+        break;
+      case Command::Movie:
+        CheckMovie(std::string(arg));
+        break;
       case Command::Se:
       case Command::Seloop:
       case Command::Cv:
@@ -261,6 +278,32 @@ class Linter {
       }
       default:
         break;
+    }
+  }
+
+  // Text lines change the stage through "[gra NAME]", "[spr NAME]" (both as the command gra) and
+  // "[bg SPEC]". Characters are walked as the typing walks them, so a second byte is never a '['.
+  void LintInlinePictureTags(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const uint8_t c = static_cast<uint8_t>(text[i]);
+      if (c < 0x20 || c >= 0x7F) {
+        ++i;
+        continue;
+      }
+      if (c != '[') continue;
+      const std::string_view tag = std::string_view(text).substr(i + 1);
+      const auto argumentAfter = [&](size_t length) {
+        return tag.size() > length ? UntilAny(tag.substr(length + 1), "]") : std::string();
+      };
+      const auto startsWith = [&](std::string_view word) {
+        return tag.size() >= word.size() && EqualsIgnoringCase(tag.substr(0, word.size()), word);
+      };
+      if (startsWith("gra") || startsWith("spr")) {
+        const std::string name = UntilAny(argumentAfter(3), " ,");
+        if (!name.empty() && (name[0] == 'A' || name[0] == 'a' || name[0] == 'B' || name[0] == 'b')) CheckPicture(name);
+      } else if (startsWith("bg")) {
+        CheckStagePicture(UntilAny(argumentAfter(2), " ,"));
+      }
     }
   }
 
@@ -339,6 +382,14 @@ class Linter {
     if (!PictureExists(archives_, UpperCaseSjis(name))) Error("no picture " + name);
   }
 
+  // A movie is a file of its own in the game folder, never outside it.
+  void CheckMovie(const std::string& name) {
+    fs::path file;
+    if (!gameFolder_.empty() && !ExistingFileInside(gameFolder_, name, &file)) {
+      Error("movie " + name + ": no such file in the game folder");
+    }
+  }
+
   // What plays a sound by name: the voice archives, then the effect archives.
   void CheckSound(const std::string& name) {
     if (name.empty()) return;
@@ -351,6 +402,7 @@ class Linter {
   }
 
   const ArchiveSet& archives_;
+  const fs::path gameFolder_;
   std::vector<Script> scripts_;
   std::map<std::string, size_t> scriptByName_;
   const Script* mapTable_ = nullptr;
@@ -382,12 +434,12 @@ void LintPictureEntries(const ArchiveSet& archives, std::vector<LintProblem>* pr
 }  // namespace
 
 std::string FormatLintProblem(const LintProblem& problem) {
-  return problem.script + ":" + std::to_string(problem.line) + ": " + (problem.error ? "error" : "warning") +
-         ": " + problem.message;
+  const std::string where = problem.line > 0 ? problem.script + ":" + std::to_string(problem.line) : problem.script;
+  return where + ": " + (problem.error ? "error" : "warning") + ": " + problem.message;
 }
 
-std::vector<LintProblem> LintArchiveSet(const ArchiveSet& archives) {
-  std::vector<LintProblem> problems = Linter(archives).Run();
+std::vector<LintProblem> LintArchiveSet(const ArchiveSet& archives, const fs::path& gameFolder) {
+  std::vector<LintProblem> problems = Linter(archives, gameFolder).Run();
   LintPictureEntries(archives, &problems);
   return problems;
 }
@@ -411,8 +463,12 @@ bool LintGame(const fs::path& folder, std::vector<LintProblem>* problems, std::s
   ArchiveSet archives;
   OpenScriptArchiveSet(packed, &archives);
   OpenArchiveSet(packed, {}, "", &archives, [](const fs::path&) { return false; });
-  const bool hasScripts = !archives.Data.FileName.empty() || !archives.Data2.FileName.empty();
-  if (hasScripts) *problems = LintArchiveSet(archives);
+  const bool hasScripts = !archives.Data.FileName.empty() || !archives.Data2.FileName.empty() ||
+                          archives.Data.Damaged || archives.Data2.Damaged;
+  if (hasScripts) {
+    *problems = DamagedScriptArchives(archives);
+    for (LintProblem& p : LintArchiveSet(archives, folder)) problems->push_back(std::move(p));
+  }
   if (!built.empty()) {
     std::error_code ec;
     fs::remove_all(built, ec);

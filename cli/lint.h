@@ -11,18 +11,19 @@
 namespace glomix::gmz {
 
 struct LintProblem {
-  std::string script;  // entry name as stored (upper case)
-  int line = 0;        // from 1
+  std::string script;  // entry name as stored (upper case), or a data file's name
+  int line = 0;        // from 1; 0 for a problem of a whole data file
   bool error = true;   // false: a warning
   std::string message;
 };
 
-// "SCRIPT:LINE: error: what" (or "warning").
+// "SCRIPT:LINE: error: what" (or "warning"); "FILE: error: what" for a whole data file.
 std::string FormatLintProblem(const LintProblem& problem);
 
 // Checks every script entry of `archives` (gz_data2.gmz shadows gz_data.gmz), in entry order,
 // then that every picture entry lies inside its archive (those problems name the archive, line 0).
-std::vector<LintProblem> LintArchiveSet(const ArchiveSet& archives);
+// Movie files are looked for in `gameFolder`; with none given they are not checked.
+std::vector<LintProblem> LintArchiveSet(const ArchiveSet& archives, const std::filesystem::path& gameFolder = {});
 
 // Checks a packed game folder, or a source tree (a folder with game.manifest), which is built
 // into a temporary folder first. False with `error` set when there is nothing to check.

@@ -199,6 +199,16 @@ TEST_F(SoundRulesTest, MusicByNumberRepeatsNothingFadesAndDefersInTheBackground)
   EXPECT_EQ(S(5), 6);
 }
 
+TEST_F(SoundRulesTest, TheLargestFadeStepStopsTheMusicAtTheNextTick) {
+  Start();
+  form.SetMusic(5);
+  host.Run(200);
+  form.SetMusic(ReadNumber("-2147483648"));  // "music -2147483648": the lowest number there is
+  EXPECT_EQ(S(5), 0);
+  host.Run(2 * 55);
+  EXPECT_FALSE(form.mixer().HasSound(SoundSlot::Music));
+}
+
 TEST_F(SoundRulesTest, MusicSwitchedOffRecordsTheRequestAndRestartPlaysIt) {
   Start();
   form.Settings.BGM_ENA = 0;

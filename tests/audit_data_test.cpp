@@ -338,9 +338,9 @@ TEST(AuditLintTest, PictureEntriesOutsideTheirArchiveAreErrors) {
   const auto mentions = [&](const std::string& what) {
     return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
   };
-  EXPECT_EQ(mentions("gz_gra.gmz:0: error: picture PAST:"), 1);
-  EXPECT_EQ(mentions("gz_gra.gmz:0: error: picture LONG:"), 1);
-  EXPECT_EQ(mentions("gz_gra.gmz:0: error: picture NEG:"), 1);
+  EXPECT_EQ(mentions("gz_gra.gmz: error: picture PAST:"), 1);
+  EXPECT_EQ(mentions("gz_gra.gmz: error: picture LONG:"), 1);
+  EXPECT_EQ(mentions("gz_gra.gmz: error: picture NEG:"), 1);
   EXPECT_EQ(mentions("picture OK"), 0);
   EXPECT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
 }

@@ -252,7 +252,7 @@ TEST_F(SettingsTest, StartUpReadsTheGamesStore) {
 
 TEST_F(SettingsTest, StartUpFailsWithoutTheFirstGraphicsArchive) {
   TempFolder game;
-  game.Touch("gz_data.gmz");
+  testing::WriteScriptArchive(game.path() / "gz_data.gmz", {});
   HeadlessHost host;
   host.SetEchoMessages(false);
   TForm1 form(host, game.path());

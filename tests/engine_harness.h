@@ -181,12 +181,13 @@ inline void StartEngine(HeadlessHost& host, TForm1& form, bool firstPass = true)
   if (firstPass) host.Run(1);
 }
 
-// A started game: the data files exist (empty), start-up has run and the first idle pass has
-// started the game, so the engine stands in play with the script running.
+// A started game: the data files exist (a script archive without entries and an empty graphics
+// archive), start-up has run and the first idle pass has started the game, so the engine stands
+// in play with the script running.
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder.Touch("gz_data.gmz");
+    WriteScriptArchive(folder.path() / "gz_data.gmz", {});
     folder.Touch("gz_gra.gmz");
     StartEngine(host, form);
     form.ClearTrace();

@@ -113,6 +113,55 @@ TEST(GmzLintTest, ReportsEachFaultOnceAtItsLine) {
   EXPECT_EQ(out.str().substr(0, lines[0].size() + 1), lines[0] + "\n");
 }
 
+// What the engine would miss at run time: a label named only inside the calling line, pictures
+// of direct and of the picture tags in text, movie files; a present movie is fine.
+TEST(GmzLintTest, ReportsLabelsPicturesAndMoviesThatPlayWouldMiss) {
+  testing::TempFolder folder;
+  WriteArchive(folder.path() / "gz_data.gmz",
+               {Script("MAIN",
+                       "*call main:nolabel\n"          // 1
+                       "*direct P99,10,0,0\n"          // 2
+                       "*direct A01,10,0,0\n"          // 3
+                       "*grb B98 L\n"                  // 4
+                       "*movie nosuch.mpg\n"           // 5
+                       "*movie op.mpg\n"               // 6
+                       "*movie ../op.mpg\n"            // 7
+                       "Text[gra A94]and [spr b93,R]and [bg A92,2]done\\\n"  // 8
+                       "[bg A01][gra A01]\\\n"        // 9
+                       "; [gra A91] in a comment\n")}); // 10
+  WriteArchive(folder.path() / "gz_gra.gmz", {Blob("A01")});
+  std::ofstream(folder.path() / "op.mpg") << "movie";
+  std::ofstream(folder.path().parent_path() / "op.mpg") << "outside";
+  std::vector<gmz::LintProblem> problems;
+  std::string error;
+  ASSERT_TRUE(gmz::LintGame(folder.path(), &problems, &error)) << error;
+  std::vector<std::string> lines;
+  for (const gmz::LintProblem& problem : problems) lines.push_back(gmz::FormatLintProblem(problem));
+  const std::vector<std::string> expected = {
+      "MAIN:1: error: call: no label :nolabel",
+      "MAIN:2: error: no picture P99",
+      "MAIN:4: error: no picture B98",
+      "MAIN:5: error: movie nosuch.mpg: no such file in the game folder",
+      "MAIN:7: error: movie ../op.mpg: no such file in the game folder",
+      "MAIN:8: error: no picture A94",
+      "MAIN:8: error: no picture b93",
+      "MAIN:8: error: no picture A92",
+  };
+  EXPECT_EQ(lines, expected);
+  fs::remove(folder.path().parent_path() / "op.mpg");
+}
+
+TEST(GmzLintTest, AScriptArchiveThatCannotBeReadIsAnError) {
+  for (const std::string& bytes : {std::string(), std::string("\x02\x00\x00\x00MAIN", 8)}) {
+    SCOPED_TRACE(bytes.size());
+    testing::TempFolder folder;
+    std::ofstream(folder.path() / "gz_data.gmz", std::ios::binary) << bytes;
+    std::ostringstream out, err;
+    EXPECT_EQ(gmz::RunGmz({"lint", folder.path().string()}, out, err), 1);
+    EXPECT_EQ(out.str(), "gz_data.gmz: error: the index is cut short or damaged; the game will not start\n");
+  }
+}
+
 TEST(GmzLintTest, WarningsAloneDoNotFail) {
   testing::TempFolder folder;
   WriteArchive(folder.path() / "gz_data.gmz", {Script("MAIN", "*call $0\n")});

@@ -28,7 +28,7 @@ double CpuSeconds(pid_t pid) {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    game.Touch("gz_data.gmz");
+    WriteScriptArchive(game.path() / "gz_data.gmz", {});
     game.Touch("gz_gra.gmz");
     env = {{"XDG_RUNTIME_DIR", runtime.path().string()},
            {"XDG_CONFIG_HOME", (runtime.path() / "config").string()},

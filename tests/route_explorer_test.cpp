@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/command_line.h"
@@ -123,6 +124,30 @@ TEST_F(RouteExplorerTest, MissingGameData) {
   const ExploreResult result = Explore();
   ASSERT_EQ(result.routes.size(), 1u);
   EXPECT_EQ(result.routes[0].end, RouteEnd::GameDataMissing);
+}
+
+TEST_F(RouteExplorerTest, NamesLabelsPicturesAndMoviesThatPlayMissed) {
+  Pack("*direct P99,10,0,0\n*gra A99\n*grb B98\n*movie nosuch.mpg\nText[gra A97]\\\n"
+       "*call main:nolabel\n");
+  const ExploreResult result = Explore();
+  ASSERT_EQ(result.routes.size(), 1u);
+  const std::vector<std::string>& problems = result.routes[0].problems;
+  for (const char* missing : {"picture P99", "picture A99", "picture B98", "movie nosuch.mpg", "picture A97",
+                              "label nolabel"}) {
+    EXPECT_NE(std::find(problems.begin(), problems.end(), missing), problems.end())
+        << missing << "\n" << FormatRoutesText(result);
+  }
+}
+
+TEST_F(RouteExplorerTest, AScriptArchiveThatCannotBeReadIsMissingGameData) {
+  for (const std::string& bytes : {std::string(), std::string("\x02\x00\x00\x00MAIN", 8)}) {
+    SCOPED_TRACE(bytes.size());
+    game_.Touch("gz_data.gmz", bytes);
+    game_.Touch("gz_gra.gmz");
+    const ExploreResult result = Explore();
+    ASSERT_EQ(result.routes.size(), 1u);
+    EXPECT_EQ(result.routes[0].end, RouteEnd::GameDataMissing);
+  }
 }
 
 TEST(RouteExplorerDemoTest, SomeRouteReachesTheTitleWithNothingMissing) {

@@ -106,7 +106,10 @@ class MissingDataTest : public ::testing::TestWithParam<MissingDataCase> {};
 
 TEST_P(MissingDataTest, ReportsEachMissingArchiveThenClosesAtTheFirstPass) {
   TempFolder folder;
-  for (const auto& f : GetParam().files) folder.Touch(f);
+  for (const auto& f : GetParam().files) {
+    if (f == "gz_data.gmz") WriteScriptArchive(folder.path() / f, {});  // a script archive without entries
+    else folder.Touch(f);
+  }
   HeadlessHost host;
   host.SetEchoMessages(false);
   RecordingForm form(host, folder.path());

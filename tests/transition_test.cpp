@@ -84,7 +84,7 @@ struct TransitionRun {
 class TransitionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder.Touch("gz_data.gmz");
+    WriteScriptArchive(folder.path() / "gz_data.gmz", {});
     folder.Touch("gz_gra.gmz");
     StartEngine(host, form);
   }

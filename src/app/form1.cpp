@@ -33,6 +33,12 @@ void TForm1::StartUp() {
     s.QuitRequested = 1;
   }
   OpenScriptArchives();
+  // A script archive that is there but cannot be read holds no game either.
+  if (!gameDataMissing_ && (Archives.Data.Damaged || Archives.Data2.Damaged)) {
+    gameDataMissing_ = true;
+    host_.ShowMessage(kGameDataMissingText, kErrorCaption, MessageIcon::Error, MessageButtons::Ok);
+    s.QuitRequested = 1;
+  }
   ReadGameConfiguration();
   host_.SetClientSize(kStageWidth, kStageHeight + 4);
   ReadUserSettings();
@@ -41,6 +47,8 @@ void TForm1::StartUp() {
   s.PerCharDelay = Settings.Delay == 0;
   Banks.S(50) = Settings.DatePanel;
   Banks.S(51) = Settings.TXWStyle;
+  // G0-G9 are kept across games in the user settings (GV00-GV09).
+  for (int i = 0; i < 10; ++i) Banks.G(i) = Settings.GV[i];
   Banks.S(6) = (Settings.PlayerName != Config.DEFAULT_NAME ||
                 Settings.PlayerName2 != Config.DEFAULT_NAME2) ? 1 : 0;
   s.MovieTag = 0;

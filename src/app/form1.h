@@ -136,7 +136,7 @@ class TForm1 {
   ConfirmPanel Confirm;            // the yes/no panel on the stage
   GlyphRenderer PanelGlyphs;       // the panel's words (24 points), opened when first needed
   // What play met that the game lacks, in order: "label NAME", "script NAME", "picture NAME",
-  // "sound NAME", "music NAME". Each routine that notices a miss adds one line.
+  // "sound NAME", "music NAME", "movie NAME". Each routine that notices a miss adds one line.
   std::vector<std::string> Problems;
 
   // Keyboard and mouse helpers shared by the handlers.
@@ -158,9 +158,15 @@ class TForm1 {
   void RunTransition(int kind);
   void CrossFadeLoop(int step, int period);
   void CrossFadeToScreen(int type);
+  // The frame clock. Every loop inside a command lets time pass only through FramePace,
+  // WaitUntil and PassTime, so that each ends at once when the window is closed or a headless
+  // run reaches its time limit.
   void ResetFrameClock();
   int FramePace(int period);
   void WaitUntil(uint32_t deadline);
+  bool PassTime(uint32_t ms);  // sleeps, then pumps the messages; false when the wait must end
+  // True when the wait must end at once; a running effect is then told to finish.
+  bool WaitingMustEnd();
   void DrawMosaic(const Surface& surface, int size);
 
  private:
@@ -204,6 +210,7 @@ class TForm1 {
   void MarkCommand(int n);
   void GameClearCommand();
   void WebCommand(const char* arg);
+  void MovieCommand(const char* arg);
 
   // The message window's parts (text/message_window.cpp).
   int TextPointSize() const;

@@ -2,10 +2,19 @@
 // the screens, and the 55 ms timer that counts waits down, runs auto mode and small animations.
 #include "app/form1.h"
 
+#include <algorithm>
+
 namespace glomix {
 namespace {
 constexpr uint32_t kPassPeriodMs = 20;
+// A pass is never shorter than the usual period, whatever a script put in the auto level, and
+// never so long that its due time could wrap the millisecond clock.
+constexpr int64_t kLongestPassMs = 60000;
+
+uint32_t AutoPassPeriod(int32_t autoLevel) {
+  return static_cast<uint32_t>(std::clamp<int64_t>(4 * int64_t{autoLevel} + 15, kPassPeriodMs, kLongestPassMs));
 }
+}  // namespace
 
 uint32_t TForm1::AppIdle() {
   EngineState& s = State;
@@ -29,7 +38,7 @@ uint32_t TForm1::AppIdle() {
     }
   }
   // Auto mode paces a stepping pass by its speed and leaves out the animation step.
-  if (end == PassEnd::AutoPaced) return passStart + 4 * static_cast<uint32_t>(Banks.S(26)) + 15;
+  if (end == PassEnd::AutoPaced) return passStart + AutoPassPeriod(Banks.S(26));
   if (end == PassEnd::Animate) AnimatedBackgroundStep();
   return passStart + kPassPeriodMs;
 }

@@ -107,12 +107,14 @@ void SoundOutput::Pump(int32_t& playOnce) {
   if (++pumpCalls_ % 8 == 0 && !muted_) mixer_.SetMasterVolume(masterVolume_);
 
   if (fadingLevel_ != 0) {
-    fadingLevel_ -= fadeStep_;
-    if (fadingLevel_ < kFadeFloor) {
+    // A step as large as the script may ask must not wrap the level.
+    const int64_t level = int64_t{fadingLevel_} - fadeStep_;
+    if (level < kFadeFloor || level > INT32_MAX) {
       StopMusicStream();
       fadingLevel_ = 0;
       return;
     }
+    fadingLevel_ = static_cast<int32_t>(level);
     musicVolume_ = fadingLevel_;
   } else {
     musicVolume_ = volumes_[2];

@@ -121,7 +121,7 @@ void TForm1::MusicCommand(int number) { SetMusic(number); }
 void TForm1::SetMusic(int number) {
   int fadeStep = 0;
   if (number < 0) {
-    fadeStep = -number;
+    fadeStep = number == INT32_MIN ? INT32_MAX : -number;
     number = 0;
   }
   Banks.S(3) = number;

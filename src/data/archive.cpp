@@ -53,6 +53,7 @@ void ClearIndex(ArchiveIndex* index) {
   index->Sizes.clear();
   index->Count = 0;
   index->NameWidth = 0;
+  index->Damaged = false;
 }
 
 }  // namespace
@@ -80,13 +81,18 @@ int ArchiveIndex::FindEntry(std::string_view name) const {
 
 void ReadArchiveIndex(ByteSource& source, ArchiveLayout layout, ArchiveIndex* index) {
   ClearIndex(index);
+  index->Damaged = true;  // until the whole index has been read
   const uint64_t fileSize = source.Size();
   uint8_t header[8];
   const size_t headerSize = layout == ArchiveLayout::A ? 4 : 8;
   if (!source.ReadAt(0, header, headerSize)) return;
   const int32_t count = LittleEndian32(header);
   const int32_t width = layout == ArchiveLayout::A ? kLayoutANameWidth : LittleEndian32(header + 4);
-  if (count <= 0 || width < 0) return;
+  if (count < 0 || width < 0) return;
+  if (count == 0) {
+    index->Damaged = false;  // an archive with no entries
+    return;
+  }
   const uint64_t recordSize = static_cast<uint64_t>(width) + 8;
   // The records must lie inside the file; this also bounds the allocation below.
   if (recordSize > fileSize || static_cast<uint64_t>(count) > (fileSize - headerSize) / recordSize)
@@ -105,6 +111,7 @@ void ReadArchiveIndex(ByteSource& source, ArchiveLayout layout, ArchiveIndex* in
   }
   index->Count = count;
   if (layout == ArchiveLayout::B) index->NameWidth = width;
+  index->Damaged = false;
 }
 
 void ReadArchiveIndexFile(const std::filesystem::path& file, ArchiveLayout layout, ArchiveIndex* index) {
@@ -112,9 +119,12 @@ void ReadArchiveIndexFile(const std::filesystem::path& file, ArchiveLayout layou
   index->FileName.clear();
   if (file.empty()) return;
   std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) return;
+  if (!std::filesystem::exists(file, ec)) return;
   FileSource source(file);
-  if (!source.IsOpen()) return;
+  if (std::filesystem::is_directory(file, ec) || !source.IsOpen()) {
+    index->Damaged = true;  // there, but nothing can be read from it
+    return;
+  }
   index->FileName = file.string();
   ReadArchiveIndex(source, layout, index);
 }

@@ -20,6 +20,7 @@ struct ArchiveIndex {
   std::vector<int32_t> Sizes;
   int32_t Count = 0;
   int32_t NameWidth = 0;  // layout B only
+  bool Damaged = false;   // the file is there but its index is cut short or makes no sense
 
   // Position of the first entry whose name equals `name` ignoring letter case; -1 when none.
   int FindEntry(std::string_view name) const;
@@ -73,10 +74,10 @@ inline constexpr int kLayoutARecordSize = 64;  // 56 name bytes, offset, size
 inline constexpr int kLayoutANameWidth = 56;
 
 // Reads an index of either layout. An index whose count or name width is negative or larger
-// than the source can hold comes out empty (Count 0). FileName is left alone.
+// than the source can hold comes out empty (Count 0) and Damaged. FileName is left alone.
 void ReadArchiveIndex(ByteSource& source, ArchiveLayout layout, ArchiveIndex* index);
 // Reads the index of `file`; an archive that cannot be opened leaves an empty index with an
-// empty FileName, otherwise FileName is `file`.
+// empty FileName (Damaged when the file is there all the same), otherwise FileName is `file`.
 void ReadArchiveIndexFile(const std::filesystem::path& file, ArchiveLayout layout, ArchiveIndex* index);
 
 // Upper case as archive names are stored: ASCII letters only, and never the second byte of a
@@ -113,6 +114,11 @@ bool IsOpticalDiscFolder(const std::filesystem::path& folder);
 bool OpenArchiveSet(const std::filesystem::path& gameFolder, const CdFallbackCounts& counts,
                     const std::string& cdDirSetting, ArchiveSet* set,
                     const OpticalDiscTest& isOpticalDisc = IsOpticalDiscFolder);
+
+// The file `relative` (a name from game data) inside `gameFolder`, when it exists there; a name
+// that leads out of the folder names nothing.
+bool ExistingFileInside(const std::filesystem::path& gameFolder, std::string_view relative,
+                        std::filesystem::path* file);
 
 // The path an archive is read from: the plain file when it exists; else, when `useCd`, the CD
 // folder followed directly by the file name when that exists; else empty. A relative CD path

@@ -42,6 +42,16 @@ bool IsOpticalDiscFolder(const std::filesystem::path& folder) {
   return info.f_type == kIso9660Magic || info.f_type == kUdfMagic;
 }
 
+bool ExistingFileInside(const std::filesystem::path& gameFolder, std::string_view relative,
+                        std::filesystem::path* file) {
+  if (relative.empty()) return false;
+  std::error_code ec;
+  const auto folder = std::filesystem::weakly_canonical(gameFolder, ec);
+  *file = std::filesystem::weakly_canonical(gameFolder / relative, ec);
+  const auto inside = file->lexically_relative(folder);
+  return !ec && !inside.empty() && *inside.begin() != ".." && std::filesystem::exists(*file, ec);
+}
+
 std::filesystem::path ResolveArchivePath(const std::filesystem::path& gameFolder,
                                          const std::string& fileName, bool useCd,
                                          const std::string& cdFolder) {

@@ -320,7 +320,7 @@ int TForm1::DirectCommand(const char* arg) {
   const uint32_t start = host_.Now();
   fields[1] = std::clamp(fields[1], -100000, 100000);  // far off the stage either way
   fields[2] = std::clamp(fields[2], -100000, 100000);
-  LoadPicture(Archives, name, PartsSheet);
+  if (!LoadPicture(Archives, name, PartsSheet)) Problems.push_back("picture " + name);
   Surface window;
   host_.CaptureWindow(window);
   KeepStageSize(window);
@@ -331,11 +331,10 @@ int TForm1::DirectCommand(const char* arg) {
   }
   if (!area.Empty()) ShowOnWindow(window, area);
   const int64_t wait = fields[0];
+  host_.ProcessMessages();
   for (;;) {
-    host_.ProcessMessages();
     const int64_t passed = static_cast<uint32_t>(host_.Now() - start);
-    if (passed >= wait) break;
-    host_.Sleep(static_cast<uint32_t>(std::min<int64_t>(wait - passed, 10)));
+    if (passed >= wait || !PassTime(static_cast<uint32_t>(std::min<int64_t>(wait - passed, 10)))) break;
   }
   return CommandResult(Command::Direct);
 }

@@ -44,8 +44,22 @@ FadeSpeed CrossFadeSpeedForKind(int32_t kind) {
 
 void TForm1::ResetFrameClock() { Stage.FrameClock = host_.Now(); }
 
+bool TForm1::WaitingMustEnd() {
+  if (!host_.StopWaiting()) return false;
+  if (State.EffectRunning && State.EffectInterrupt == 0) State.EffectInterrupt = 1;
+  return true;
+}
+
+bool TForm1::PassTime(uint32_t ms) {
+  if (WaitingMustEnd()) return false;
+  if (ms > 0) host_.Sleep(ms);
+  host_.ProcessMessages();
+  return !WaitingMustEnd();
+}
+
 int TForm1::FramePace(int period) {
   host_.ProcessMessages();
+  if (WaitingMustEnd()) return 1;  // the effect has been told to finish: no more sleeping
   const uint32_t now = host_.Now();
   const uint32_t elapsed = now - Stage.FrameClock;
   if (period <= 0) {  // no period: nothing to wait for
@@ -70,17 +84,18 @@ int TForm1::FramePace(int period) {
   }
   const uint32_t until = now + sleep;
   while (static_cast<int32_t>(until - host_.Now()) > 0) {
-    host_.Sleep(std::min<uint32_t>(kSleepSliceMs, until - host_.Now()));
-    host_.ProcessMessages();
+    if (!PassTime(std::min<uint32_t>(kSleepSliceMs, until - host_.Now()))) break;
     if (State.EffectRunning && State.EffectInterrupt != 0) break;
   }
   return periods;
 }
 
 void TForm1::WaitUntil(uint32_t deadline) {
-  const int32_t left = static_cast<int32_t>(deadline - host_.Now());
-  if (left > 0) host_.Sleep(static_cast<uint32_t>(left));
-  host_.ProcessMessages();
+  for (;;) {
+    const int32_t left = std::max(static_cast<int32_t>(deadline - host_.Now()), 0);
+    const uint32_t slice = left <= static_cast<int32_t>(kLongSleepMs) ? left : kSleepSliceMs;
+    if (!PassTime(slice) || static_cast<int32_t>(deadline - host_.Now()) <= 0) return;
+  }
 }
 
 void TForm1::ShowOnWindow(const Surface& surface, const Rect& area) { host_.Present(surface, area); }
@@ -356,8 +371,7 @@ void TForm1::RunTransitionKind(int kind, const FadeSpeed& speed) {
           else showNew(split[v - 600], v - 600, kStageWidth - split[v - 600], 1);
         }
         if (interrupted()) return;
-        host_.Sleep(static_cast<uint32_t>(std::max(tick, 0)));
-        host_.ProcessMessages();
+        PassTime(static_cast<uint32_t>(std::max(tick, 0)));
       }
       return;
     }

@@ -55,6 +55,9 @@ class Host {
   virtual uint32_t Now() = 0;  // milliseconds; wraps like a tick count
   virtual void Sleep(uint32_t ms) = 0;
   virtual void ProcessMessages() = 0;
+  // True once every wait inside a command must end at once: the window has been closed, or a
+  // headless run has reached its time limit.
+  virtual bool StopWaiting() { return false; }
 
   // The stage: copy `area` of an 800 x 600 surface to the paint box at once.
   virtual void Present(const Surface& stage, const Rect& area) = 0;

@@ -163,7 +163,7 @@ int TForm1::ExecuteCommand(int index, char* line) {
     case Command::Scroll: case Command::Manpu: case Command::Sprmv: case Command::Efxanim:
       return EffectCommand(index, line);
     case Command::GameClr: GameClearCommand(); return 0;
-    case Command::Movie: PlayMovie(arg); return 0;
+    case Command::Movie: MovieCommand(arg); return 0;
     case Command::Mark: MarkCommand(ReadNumber(arg)); return 0;
     case Command::Sleep: {
       if (State.SkipActive || Banks.S(26) != 0) return 0;
@@ -383,7 +383,9 @@ void TForm1::MarkCommand(int n) {
 }
 
 void TForm1::GameClearCommand() {
-  const int32_t count = GameClearStore.ReadInteger("Clear", 0) + 1;
+  // The count stops at the largest value rather than wrapping to a negative one.
+  const int32_t stored = GameClearStore.ReadInteger("Clear", 0);
+  const int32_t count = stored == INT32_MAX ? stored : stored + 1;
   GameClearStore.WriteSetting("Clear", count);
   Banks.S(100) = count;
   Banks.E.Set(999, true);
@@ -401,12 +403,15 @@ void TForm1::WebCommand(const char* arg) {
     OpenExternal(target);
     return;
   }
-  std::error_code ec;
-  const auto folder = std::filesystem::weakly_canonical(GameFolder(), ec);
-  const auto file = std::filesystem::weakly_canonical(GameFolder() / target, ec);
-  auto rel = file.lexically_relative(folder);
-  if (ec || rel.empty() || *rel.begin() == ".." || !std::filesystem::exists(file, ec)) return;
-  OpenExternal(file.string());
+  std::filesystem::path file;
+  if (ExistingFileInside(GameFolder(), target, &file)) OpenExternal(file.string());
+}
+
+// A movie plays only when its file is in the game folder.
+void TForm1::MovieCommand(const char* arg) {
+  std::filesystem::path file;
+  if (!ExistingFileInside(GameFolder(), arg, &file)) return Problems.push_back(std::string("movie ") + arg);
+  PlayMovie(arg);
 }
 
 }  // namespace glomix

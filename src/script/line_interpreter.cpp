@@ -1,6 +1,7 @@
 // The line interpreter: one step fetches lines from the script image and acts on each by its
 // first byte, until something waits, a text line is finished (unless skipping), or a character
 // has been typed (when characters are typed one by one).
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -281,7 +282,8 @@ TForm1::LineResult TForm1::InlineTag() {
     } else if (text == "col") {
       SetTextColor(ReadNumber(arg));
     } else if (text == "wait") {
-      if (!State.SkipActive) State.WaitTicks = ReadNumber(arg);
+      // A negative wait is no wait: the timer only counts a positive one down.
+      if (!State.SkipActive) State.WaitTicks = std::max(ReadNumber(arg), 0);
       endStep = true;
     } else if (text == "cv ") {
       // The rest of the line is the voice's name: the tag ends its line.
@@ -292,7 +294,7 @@ TForm1::LineResult TForm1::InlineTag() {
       Script.NeedLine = 1;
       return LineResult::EndStep;
     } else if (text == "delay") {
-      State.CharDelay = ReadNumber(arg);
+      State.CharDelay = std::max(ReadNumber(arg), 0);  // negative: no pause, as 0
     } else if (text == "?") {
       Script.SubstText = std::to_string(Evaluate(Expr, arg));
       Script.SubstPos = 0;

@@ -32,7 +32,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 int32_t FindLabel(ImageView image, std::string_view name) {
   for (int32_t p = 0; p < image.size; ++p) {
-    if (image.bytes[p] != ':' || !TextAndNulAt(image, p + 1, name)) continue;
+    // Only a line that is ':' and the name is a label; "*call main:name" names one, it is none.
+    const bool lineStart = p == 0 || image.bytes[p - 1] == 0;
+    if (!lineStart || image.bytes[p] != ':' || !TextAndNulAt(image, p + 1, name)) continue;
     return p + 1 + static_cast<int32_t>(name.size()) + 1;
   }
   return -1;
@@ -94,7 +96,7 @@ bool TForm1::LoadScript(const std::string& name, int target) {
   if (entry.size() > static_cast<size_t>(kScriptBufferSize)) return false;
   MarkRecollectionReached(upper);
   std::vector<uint8_t>& buffer = target == 1 ? Script.ScriptBuffer : Script.ConfigBuffer;
-  std::memcpy(buffer.data(), entry.data(), entry.size());
+  if (!entry.empty()) std::memcpy(buffer.data(), entry.data(), entry.size());  // an empty entry has no bytes at all
   // The image always ends in a NUL, so a last line without one still ends.
   if (entry.size() < buffer.size()) buffer[entry.size()] = 0;
   if (target == 1) {

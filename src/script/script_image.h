@@ -12,7 +12,8 @@ struct ImageView {
   int32_t size;
 };
 
-// The position just after the label line (':' and `name`, letter case ignored); -1 when none.
+// The position just after the label line (a whole line of ':' and `name`, letter case ignored);
+// -1 when none.
 int32_t FindLabel(ImageView image, std::string_view name);
 // The start of the next line at or after `position` that begins with `byte`; kNotFound when none.
 int32_t SkipBlock(ImageView image, int32_t position, uint8_t byte);

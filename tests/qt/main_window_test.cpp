@@ -23,7 +23,7 @@ class TempGame {
     char pattern[] = "/tmp/glomix-qt-XXXXXX";
     path = mkdtemp(pattern);
     if (withData) {
-      std::ofstream(path / "gz_data.gmz");
+      std::ofstream(path / "gz_data.gmz", std::ios::binary).write("\0\0\0\0", 4);  // a script archive without entries
       std::ofstream(path / "gz_gra.gmz");
     }
   }

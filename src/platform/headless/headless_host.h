@@ -42,6 +42,9 @@ class HeadlessHost : public Host {
   // Runs idle passes, ticks and input until the window closes or `limitMs` of virtual time have
   // passed since the start. False when a shot could not be written.
   bool Run(uint32_t limitMs);
+  // The virtual time at which the whole run ends: from then on every wait inside a command ends
+  // at once, so that a command that would wait longer cannot hold the run past it.
+  void SetTimeLimit(uint32_t at) { timeLimit_ = at; }
 
   bool Closed() const { return closed_; }
   const Surface& WindowImage() const { return window_; }
@@ -61,6 +64,7 @@ class HeadlessHost : public Host {
     PullAudio();
   }
   void ProcessMessages() override;
+  bool StopWaiting() override { return closed_ || now_ >= timeLimit_; }
   void Present(const Surface& stage, const Rect& area) override;
   void CaptureWindow(Surface& out) override { out = window_; }
   void SetCaption(std::string_view sjis) override { caption_ = std::string(sjis); }
@@ -121,6 +125,7 @@ class HeadlessHost : public Host {
 
   TForm1* form_ = nullptr;
   uint32_t now_ = 0;
+  uint32_t timeLimit_ = kNever;
   uint32_t nextTick_ = 55;
   std::vector<InputCommand> input_;
   size_t inputPos_ = 0;

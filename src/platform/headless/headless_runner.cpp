@@ -77,6 +77,7 @@ int RunHeadless(const CommandLine& cl, const std::string& gameFolder) {
   form.DeveloperMode = cl.developerMode;
   form.FormCreate();
   form.TextWindow.ExportEnabled = cl.exportText || form.Settings.TextExport != 0;
+  host.SetTimeLimit(cl.timeLimitMs);
   bool written = host.Run(cl.timeLimitMs);
   if (!host.Closed()) form.FormDestroy();
   if (!host.FinishAudioOut()) {

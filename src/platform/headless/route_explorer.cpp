@@ -79,6 +79,7 @@ ExploredRoute PlayRoute(const std::filesystem::path& folder, const ExploreOption
                         std::vector<std::string>* interfaceSounds) {
   HeadlessHost host;
   host.SetEchoMessages(false);
+  host.SetTimeLimit(options.timeLimitMs);
   ExplorerForm form(host, folder);
   host.Attach(&form);
   form.Random.Seed(options.seed);

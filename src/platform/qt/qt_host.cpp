@@ -87,6 +87,7 @@ bool QtHost::AcceptClose() {
   bool allowed = false;
   Guard([&] { allowed = form_->FormCloseQuery(); });
   if (allowed || failed_) {
+    closed_ = true;
     idleTimer_.stop();
     timer1_.stop();
     Guard([&] { form_->FormDestroy(); });

@@ -40,6 +40,7 @@ class QtHost : public QObject, public Host {
   uint32_t Now() override;
   void Sleep(uint32_t ms) override;
   void ProcessMessages() override;
+  bool StopWaiting() override { return closed_; }
   void Present(const Surface& stage, const Rect& area) override;
   void CaptureWindow(Surface& out) override;
   void SetCaption(std::string_view sjis) override;
@@ -78,6 +79,7 @@ class QtHost : public QObject, public Host {
   bool failed_ = false;
   bool changingState_ = false;
   QPointer<QWidget> popup_;
+  bool closed_ = false;  // the close was allowed: a command's loop must not go on waiting
 };
 
 }  // namespace glomix
