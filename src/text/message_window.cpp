@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/form1.h"
 #include "gfx/picture.h"
@@ -22,24 +23,22 @@ bool IsOpeningBracket(uint32_t code) {
 
 // Blends `rows` x `width` pixels of `picture` (image rows from `srcY`, coverage rows from
 // `coverageY`, columns from `srcX`) over `base` at (x, y) into `out` at (ox, oy), keeping every
-// access inside the three surfaces.
+// access inside the three surfaces. Each row goes through MaskBlendSpan, so wholly transparent
+// groups keep the base bytes exactly.
 void BlendStackedArea(const Surface& base, int x, int y, const Surface& picture, int srcX, int srcY,
                       int coverageY, int width, int rows, Surface& out, int ox, int oy) {
+  // The columns c in [first, last) that lie inside all three surfaces.
+  const int first = std::max({0, -x, -srcX, -ox});
+  const int last = std::min({width, base.width - x, picture.width - srcX, out.width - ox});
+  if (last <= first) return;
   for (int r = 0; r < rows; ++r) {
     const int by = y + r, iy = srcY + r, cy = coverageY + r, oyr = oy + r;
     if (by < 0 || by >= base.height || iy < 0 || iy >= picture.height || cy < 0 ||
         cy >= picture.height || oyr < 0 || oyr >= out.height) {
       continue;
     }
-    for (int c = 0; c < width; ++c) {
-      const int bx = x + c, sx = srcX + c, ox2 = ox + c;
-      if (bx < 0 || bx >= base.width || sx < 0 || sx >= picture.width || ox2 < 0 || ox2 >= out.width) continue;
-      const uint8_t* b = base.Row(by) + bx * 3;
-      const uint8_t* s = picture.Row(iy) + sx * 3;
-      const uint8_t* m = picture.Row(cy) + sx * 3;
-      uint8_t* o = out.Row(oyr) + ox2 * 3;
-      for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>((b[k] * (255 - m[k]) + s[k] * m[k]) >> 8);
-    }
+    MaskBlendBytes(base.Row(by) + (x + first) * 3, picture.Row(iy) + (srcX + first) * 3,
+                   picture.Row(cy) + (srcX + first) * 3, out.Row(oyr) + (ox + first) * 3, (last - first) * 3);
   }
 }
 
@@ -132,17 +131,15 @@ void TForm1::PrepareWindowPicture() {
   const bool recolour = Settings.TXBG_R != Config.TXW_COLOR_R || Settings.TXBG_G != Config.TXW_COLOR_G ||
                         Settings.TXBG_B != Config.TXW_COLOR_B;
   const bool reopacity = Settings.TXBG_A != Config.TXW_ALPHA;
+  // A plane of one colour blended into the image or the coverage half where "sys_tw1" says.
   auto blendPlane = [&](int top, uint8_t b, uint8_t g, uint8_t r) {
+    const int columns = std::min(width, w.WindowTint.width);
+    if (columns <= 0) return;
+    std::vector<uint8_t> plane(static_cast<size_t>(columns) * 3);
+    for (int x = 0; x < columns; ++x) plane[x * 3] = b, plane[x * 3 + 1] = g, plane[x * 3 + 2] = r;
     for (int y = 0; y < height && y < w.WindowTint.height; ++y) {
       uint8_t* row = w.WindowPicture.Row(top + y);
-      const uint8_t* tint = w.WindowTint.Row(y);
-      for (int x = 0; x < width && x < w.WindowTint.width; ++x) {
-        const uint8_t plane[3] = {b, g, r};
-        for (int k = 0; k < 3; ++k) {
-          const int m = tint[x * 3 + k];
-          row[x * 3 + k] = static_cast<uint8_t>((row[x * 3 + k] * (255 - m) + plane[k] * m) >> 8);
-        }
-      }
+      MaskBlendBytes(row, plane.data(), w.WindowTint.Row(y), row, columns * 3);
     }
   };
   if (recolour) {

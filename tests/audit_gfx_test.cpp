@@ -1,0 +1,175 @@
+// Faults of the drawing found by playing hostile and ordinary scripts: transparent parts of the
+// window pictures, the name plate and the cached window image on redraws, strings ending in
+// half-width kana, the sprite layout defaults, the second parts sheet, click-map labels and the
+// word-wrapping option of the text layout.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/form1.h"
+#include "gfx/pixel_routines.h"
+#include "platform/text_encoding.h"
+#include "stage_test_util.h"
+#include "text/glyph_renderer.h"
+#include "text/message_window.h"
+
+namespace glomix::testing {
+namespace {
+
+const char kConfig[] =
+    "TITLE:Audit\nTXW_OFS_X:20\nTXW_OFS_Y:420\nTXW_SIZE_X:760\nTXW_SIZE_Y:170\nTXW_COLOR_R:0\n"
+    "TXW_COLOR_G:0\nTXW_COLOR_B:64\nTXW_ALPHA:160\nTXW_ALPHA2:128\nFONT_NAME:ＭＳ ゴシック\nFONT_SIZE:22\n"
+    "TX_OFS_X:10\nTX_OFS_Y:8\nTX_PITCH_X:12\nTX_PITCH_Y:36\nMOJI_MAX_X:56\nMOJI_MAX_Y:5\n"
+    "TX2_OFS_X:60\nTX2_OFS_Y:40\nTX2_PITCH_X:12\nTX2_PITCH_Y:36\nMOJI_MAX2_X:56\nMOJI_MAX2_Y:14\n"
+    "NP_OFS_X:30\nNP_OFS_Y:380\nNP_SZ_X:200\nNP_SZ_Y:40\nCLICK_WAIT_OFS_X:740\nCLICK_WAIT_OFS_Y:560\n"
+    "CLICK_WAIT_SIZE_X:24\nCLICK_WAIT_SIZE_Y:24\nCLICK_WAIT_PAT:2\nCLICK_WAIT_TIMING:0\n"
+    "SELECT_Y_POS:240\nSELECT_Y_PITCH:48\nSELECT_EXPAND:20\n";
+
+constexpr int kTransparentColumns = 16;  // the window pictures' left edge lets the scene through
+
+// A picture over its coverage: the first kTransparentColumns columns have image `edge` and
+// coverage 0, the others image `inside` and coverage `alpha`.
+Surface StackedWithClearEdge(int w, int h, uint8_t edge, uint8_t inside, uint8_t alpha) {
+  Surface s(w, h * 2);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool clear = x < kTransparentColumns;
+      std::memset(s.Row(y) + x * 3, clear ? edge : inside, 3);
+      std::memset(s.Row(h + y) + x * 3, clear ? 0 : alpha, 3);
+    }
+  }
+  return s;
+}
+
+// The engine with the player's settings adjustable before the window pictures are prepared.
+class AuditForm : public TForm1 {
+ public:
+  using TForm1::TForm1;
+  std::function<void(UserSettings&)> adjustSettings;
+  void Update(int kind) { UpdateScreen(kind); }
+
+ protected:
+  void ReadUserSettings() override {
+    TForm1::ReadUserSettings();
+    if (adjustSettings) adjustSettings(Settings);
+  }
+};
+
+class AuditTest : public ::testing::Test {
+ protected:
+  // Packs `_config` (kConfig plus `configExtra`), `main`, the other scripts and the pictures, and
+  // starts the game.
+  void Start(const std::string& mainUtf8, const std::string& configExtra = {}, Scripts scripts = {},
+             Pictures pictures = {}) {
+    scripts.insert(scripts.begin(), {{"_config", Utf8ToSjis(std::string(kConfig) + configExtra + "END\n")},
+                                     {"main", Utf8ToSjis(mainUtf8)}});
+    WriteScriptArchive(folder.path() / "gz_data.gmz", scripts);
+    auto add = [&](const char* name, Surface s) {
+      for (const auto& p : pictures) if (p.first == name) return;
+      pictures.push_back({name, std::move(s)});
+    };
+    add("SYS_TW", StackedWithClearEdge(760, 170, 100, 60, 160));
+    Surface tint(760, 170);
+    for (int y = 0; y < 170; ++y) {
+      for (int x = kTransparentColumns; x < 760; ++x) std::memset(tint.Row(y) + x * 3, 255, 3);
+    }
+    add("SYS_TW1", tint);
+    add("SYS_NP", Solid(200, 80, 0, 0, 200));  // opaque plate: red image over white coverage
+    for (int y = 40; y < 80; ++y) std::memset(pictures.back().second.Row(y), 255, 600);
+    add("SYS_CLICKW", StackedWithClearEdge(48, 24, 90, 250, 255));
+    add("SYS_GAIJI", Surface(24, 24));
+    WritePictureArchive(folder.path() / "gz_gra.gmz", pictures);
+    form = std::make_unique<AuditForm>(host, folder.path());
+    form->adjustSettings = adjustSettings;
+    host.SetEchoMessages(false);
+    host.Attach(form.get());
+    form->Random.Seed(1);
+    form->RandomSeeded = true;
+    form->FormCreate();
+  }
+  // Runs until the script waits for a click or a choice (at most `limit` ms).
+  void RunToWait(uint32_t limit = 20000) {
+    for (uint32_t t = 0; t < limit; t += 50) {
+      host.Run(host.Now() + 50);
+      if (form->State.WaitState != 0 || form->State.ChoiceKind != 0) return;
+    }
+  }
+  void Send(std::vector<InputCommand> commands, uint32_t runMs) {
+    host.SetInput(std::move(commands));
+    host.Run(host.Now() + runMs);
+  }
+  static InputCommand At(InputCommand::Kind kind, int x, int y) {
+    InputCommand c;
+    c.kind = kind, c.a = x, c.b = y, c.hasPosition = true;
+    return c;
+  }
+  void Move(int x, int y) { Send({At(InputCommand::Move, x, y)}, 60); }
+  void Click(int x, int y) { Send({At(InputCommand::Move, x, y), At(InputCommand::Click, x, y)}, 400); }
+  // Line `n` of the page, a zero byte shown as '_'.
+  std::string Line(int n) const {
+    const char* p = reinterpret_cast<const char*>(form->TextWindow.PageText.data() + n * kPageLineBytes);
+    std::string s;
+    for (int i = 0; i < kPageLineBytes; ++i) s.push_back(p[i] ? p[i] : '_');
+    while (!s.empty() && s.back() == '_') s.pop_back();
+    return SjisToUtf8(s);
+  }
+  Pixel Stage(int x, int y) const { return glomix::testing::At(form->StageSurface, x, y); }
+  Pixel Shown(int x, int y) const { return glomix::testing::At(host.WindowImage(), x, y); }
+  int32_t& S(int n) { return form->Banks.S(n); }
+
+  TempFolder folder;
+  HeadlessHost host;
+  std::unique_ptr<AuditForm> form;
+  std::function<void(UserSettings&)> adjustSettings;
+};
+
+constexpr Pixel kGrey{128, 128, 128};  // the scene of "*bg S888"
+
+// ---- Transparent parts of the window pictures keep the bytes under them.
+
+TEST_F(AuditTest, TransparentPartsOfTheWindowPicturesKeepTheBytesUnderThem) {
+  // The player's colour and opacity differ from the picture's, so both planes are blended in,
+  // except where "sys_tw1" is clear.
+  adjustSettings = [](UserSettings& s) {
+    s.TXBG_B = 200;
+    s.TXBG_A = 100;
+  };
+  Start("*bg S888\nあ\\\n");
+  RunToWait();
+  ASSERT_EQ(form->State.WaitState, 1);
+  host.Run(host.Now() + 200);  // the click-wait mark is shown
+  const TextWindowState& w = form->TextWindow;
+  for (int x : {0, 5, kTransparentColumns - 1}) {
+    SCOPED_TRACE(x);
+    // Recolouring: where the tint is clear the picture keeps its image byte (100, not 99).
+    EXPECT_EQ(glomix::testing::At(w.WindowPicture, x, 10), (Pixel{100, 100, 100}));
+    // The window image: the scene shows through exactly (128, not 127).
+    EXPECT_EQ(Stage(20 + x, 430), kGrey);
+    // The click-wait mark's clear columns show the stage under them exactly.
+    if (x < 8) { EXPECT_EQ(Shown(740 + x, 565), Stage(740 + x, 565)); }
+  }
+  // Where the coverage is not clear the pictures still blend.
+  EXPECT_NE(Stage(20 + 100, 430), kGrey);
+  EXPECT_NE(Shown(740 + 20, 565), Stage(740 + 20, 565));
+}
+
+TEST(MaskBlendBytes, ATailShorterThanAGroupIsBlendedAsAGroup) {
+  struct Case {
+    int bytes;
+    uint8_t tailMask;
+    uint8_t expectedTail;
+  };
+  // Base 128, sprite 0: a clear tail stays 128; a tail with coverage blends every byte of it.
+  for (Case c : {Case{16, 0, 128}, Case{13, 0, 128}, Case{13, 255, 0}, Case{5, 0, 128}}) {
+    SCOPED_TRACE(c.bytes);
+    std::vector<uint8_t> base(c.bytes, 128), sprite(c.bytes, 0), mask(c.bytes, 0), out(c.bytes + 1, 7);
+    for (int i = c.bytes / 8 * 8; i < c.bytes; ++i) mask[i] = c.tailMask;
+    MaskBlendBytes(base.data(), sprite.data(), mask.data(), out.data(), c.bytes);
+    EXPECT_EQ(out[c.bytes - 1], c.expectedTail);
+    EXPECT_EQ(out[0], 128);
+    EXPECT_EQ(out[c.bytes], 7);  // nothing written past the span
+  }
+}
+
+}  // namespace
+}  // namespace glomix::testing
