@@ -171,5 +171,76 @@ TEST(MaskBlendBytes, ATailShorterThanAGroupIsBlendedAsAGroup) {
   }
 }
 
+// ---- Redrawing a page; the cached window image; half-width kana.
+
+TEST_F(AuditTest, ARedrawShowsTheNamePlateEvenWithoutASpeaker) {
+  Start("*bg S888\n名前のない頁。\\\n");
+  RunToWait();
+  ASSERT_EQ(form->State.WaitState, 1);
+  ASSERT_EQ(Line(0), "");
+  EXPECT_EQ(Stage(30 + 5, 380 + 5), kGrey);  // the page was typed: no plate yet
+  const Surface typed = form->StageSurface;
+  form->Update(1);  // a stage change redraws the window and its page
+  EXPECT_EQ(Stage(30 + 5, 380 + 5), (Pixel{0, 0, 199}));
+  // The text comes out as it was typed.
+  for (int y = 420; y < 600; ++y) {
+    ASSERT_EQ(std::memcmp(typed.Row(y), form->StageSurface.Row(y), 2400), 0) << "row " << y;
+  }
+}
+
+TEST_F(AuditTest, ModeAlwaysRebuildsTheWindowImage) {
+  // The same layout again: nothing switches, but the window image is still taken afresh from the
+  // scene at the next page.
+  Start("*bg S888\n一頁目。\\\n*mode 0\n二頁目。\\\n三頁目。\\\n");
+  RunToWait();
+  ASSERT_EQ(form->State.WaitState, 1);
+  form->SceneSurface.Fill(0, 0, 0);  // the scene changed under a valid window image
+  Click(400, 300);
+  RunToWait();
+  EXPECT_EQ(Line(1), "__二頁目。");
+  Click(400, 300);
+  RunToWait();
+  EXPECT_EQ(Line(1), "__三頁目。");
+  // A part of the window with partial coverage now blends over the black scene.
+  const Pixel expected{uint8_t(60 * 160 >> 8), uint8_t(60 * 160 >> 8), uint8_t(60 * 160 >> 8)};
+  EXPECT_EQ(Stage(20 + 300, 420 + 160), expected);
+}
+
+TEST(GlyphStrings, EveryCharacterOfAStringIsDrawnHalfWidthKanaToo) {
+  GlyphRenderer renderer;
+  ASSERT_TRUE(renderer.OpenFace("\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E", false));
+  renderer.SetPointSize(22);
+  renderer.RebuildCache();
+  // A wide pitch, so that a half-width glyph stays inside its own place.
+  constexpr int kPitch = 24;
+  // Which places (from 1: the pitch puts the first character one place right) get ink.
+  auto inkedCells = [&](const std::string& text) {
+    Surface s(kPitch * 8, 40);
+    renderer.DrawTextLeft(text, 0, s, 1, 0, kPitch, kWhite);
+    std::string cells;
+    for (int cell = 1; cell <= 6; ++cell) {
+      bool ink = false;
+      for (int y = 0; y < 40 && !ink; ++y) {
+        for (int x = cell * kPitch; x < cell * kPitch + kPitch && !ink; ++x) {
+          ink = s.Row(y)[x * 3 + 1] > 100;  // green of colour 1 (0, 128, 0)
+        }
+      }
+      cells.push_back(ink ? '#' : '.');
+    }
+    return cells;
+  };
+  struct Case {
+    const char* text;
+    const char* cells;
+  };
+  for (Case c : {Case{"\xB1", "#....."},            // ｱ alone, the last byte of the string
+                 Case{"A\xB1", "##...."},           // after a letter
+                 Case{"\xB1\xB2\xB3", "###..."},    // ｱｲｳ: each is one byte, none is swallowed
+                 Case{"\x82\xA0\xB1", "###..."},    // あｱ
+                 Case{"A\x82", "#....."}}) {        // a lone lead byte at the end is dropped
+    EXPECT_EQ(inkedCells(c.text), c.cells) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace glomix::testing

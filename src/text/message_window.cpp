@@ -372,7 +372,7 @@ void TForm1::RedrawPage() {
   if (!novel) {
     const std::string name(reinterpret_cast<const char*>(w.PageText.data()),
                            strnlen(reinterpret_cast<const char*>(w.PageText.data()), kPageLineBytes));
-    if (!name.empty()) DrawNamePlate(name);
+    DrawNamePlate(name);  // the plate stands even without a speaker
     firstLine = 1;
   }
   const int width = std::min((novel ? Config.MOJI_MAX2_X : Config.MOJI_MAX_X) + 2, kPageLineBytes);
