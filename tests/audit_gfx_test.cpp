@@ -242,5 +242,33 @@ TEST(GlyphStrings, EveryCharacterOfAStringIsDrawnHalfWidthKanaToo) {
   }
 }
 
+// ---- The second parts sheet.
+
+// A sheet twice the stage's width: its right half holds a highlight at (1000, 0)-(1100, 50).
+Surface WideSheet() {
+  Surface s = Solid(1600, 600, 10, 10, 10);
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 1000; x < 1100; ++x) s.Row(y)[x * 3] = 0, s.Row(y)[x * 3 + 1] = 220, s.Row(y)[x * 3 + 2] = 240;
+  }
+  return s;
+}
+
+TEST_F(AuditTest, AClickMapHighlightComesFromAnywhereOnTheSecondPartsSheet) {
+  // A "#" area: hovering it copies (1000, 0)-(1100, 50) of the sheet to (500, 400).
+  Start("*bg S888\n*partsload PA,PB\n*clickmap MAP2\n{#窓\n窓\\\n}\n", {},
+        {{"map", ":MAP2\n1\n#w,100,100,300,200,1000,0,1100,50,500,400\n:END\n"}},
+        {{"PA", Solid(800, 600, 0, 0, 0)}, {"PB", WideSheet()}});
+  RunToWait();
+  ASSERT_EQ(form->State.ChoiceKind, 4);
+  EXPECT_EQ(S(15), 1);
+  EXPECT_EQ(form->TransitionWork.width, 1600);  // the sheet keeps its size
+  Move(200, 150);
+  ASSERT_EQ(form->Choice.Hovered, 1);
+  EXPECT_EQ(Shown(550, 420), (Pixel{0, 220, 240}));
+  // A transition afterwards still works on whole stage frames.
+  form->Update(1);
+  EXPECT_EQ(form->StageSurface.width, kStageWidth);
+}
+
 }  // namespace
 }  // namespace glomix::testing
