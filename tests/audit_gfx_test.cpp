@@ -270,5 +270,64 @@ TEST_F(AuditTest, AClickMapHighlightComesFromAnywhereOnTheSecondPartsSheet) {
   EXPECT_EQ(form->StageSurface.width, kStageWidth);
 }
 
+// ---- Click-map labels.
+
+// Five areas: a "*" rectangle, a "#" rectangle, a colour area, a rectangle whose case is the
+// timeout (it has no text, so no label) and a plain rectangle.
+const char kLabelMap[] =
+    ":MAP3\n5\n*door,100,100,300,200\n#win,400,100,600,200,0,0,10,10,0,0\n$F00,1\nt,700,500,790,590\n"
+    "plain,400,300,600,400\n:END\n";
+// The same map twice: the first time a case is clicked, the second time it times out.
+const char kLabelScript[] =
+    "*bg S888\n*clickmap MAP3\n{*扉\n扉\\\n{#窓\n窓\\\n{赤\n赤\\\n{@20\n時間切れ\\\n{普通\n普通\\\n}\n"
+    "*clickmap MAP3\n{*扉\n扉\\\n{#窓\n窓\\\n{赤\n赤\\\n{@20\n時間切れ\\\n{普通\n普通\\\n}\n";
+
+// A pixel of each label's dimmed plate, beside its text: the box is as wide as the text plus 32
+// and centred in the area ((y2 - y1 - 24) / 2 below y1); a colour area has no rectangle, so its
+// box is centred on the stage's corner.
+struct LabelSpot {
+  const char* what;
+  int x, y;
+};
+constexpr LabelSpot kLabelSpots[] = {{"*扉", 173, 139}, {"#窓", 473, 139}, {"赤", 2, 2}, {"普通", 469, 339}};
+constexpr Pixel kPlate{64, 64, 64};
+
+TEST_F(AuditTest, EveryCaseTextOfAClickMapIsLabelled) {
+  Start(kLabelScript, {}, {{"map", kLabelMap}});
+  RunToWait();
+  ASSERT_EQ(form->State.ChoiceKind, 4);
+  for (const LabelSpot& spot : kLabelSpots) {
+    EXPECT_EQ(Stage(spot.x, spot.y), kPlate) << spot.what;
+    EXPECT_EQ(Shown(spot.x, spot.y), kPlate) << spot.what;
+  }
+  EXPECT_EQ(Stage(745, 545), kGrey);  // the timeout case has no text and no label
+}
+
+TEST_F(AuditTest, ClickMapLabelsLeaveWhenACaseIsTakenOrTheMapTimesOut) {
+  Start(kLabelScript, {}, {{"map", kLabelMap}});
+  auto expectLabels = [&](const Pixel& expected) {
+    for (const LabelSpot& spot : kLabelSpots) {
+      EXPECT_EQ(Stage(spot.x, spot.y), expected) << spot.what;
+      EXPECT_EQ(Shown(spot.x, spot.y), expected) << spot.what;
+    }
+  };
+  RunToWait();
+  ASSERT_EQ(form->State.ChoiceKind, 4);
+  Click(200, 150);
+  RunToWait();
+  EXPECT_EQ(form->State.ChoiceKind, 0);
+  EXPECT_EQ(Line(1), "__扉");
+  expectLabels(kGrey);
+  Click(50, 300);  // on to the second map, which nobody answers (the mouse off every area)
+  RunToWait();
+  ASSERT_EQ(form->State.ChoiceKind, 4);
+  expectLabels(kPlate);
+  host.Run(host.Now() + 25000);  // 20 x 20 ticks of 55 ms
+  RunToWait();
+  EXPECT_EQ(form->State.ChoiceKind, 0);
+  EXPECT_EQ(Line(1), "__時間切れ");
+  expectLabels(kGrey);
+}
+
 }  // namespace
 }  // namespace glomix::testing

@@ -196,6 +196,7 @@ class TForm1 {
   void ConfirmChoice(bool replay);
   bool ShowClickMap(const std::string& name);
   void ParseClickMapCases();
+  void CloseClickMap();
   void SwitchCommand(const std::string& name);
 
   // The stage's parts.
