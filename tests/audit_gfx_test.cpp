@@ -329,5 +329,29 @@ TEST_F(AuditTest, ClickMapLabelsLeaveWhenACaseIsTakenOrTheMapTimesOut) {
   expectLabels(kGrey);
 }
 
+// ---- Sprite layout defaults.
+
+TEST_F(AuditTest, SpriteLayoutsHaveTheirDefaultPlacesAtStartUpAndAfterGameinit) {
+  // Where the layouts stand: S080-S089 centre x, S090-S099 top y.
+  constexpr int32_t kX[10] = {400, 250, 550, 200, 400, 600, 100, 300, 500, 700};
+  auto expectDefaults = [&](const char* when) {
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(S(80 + i), kX[i]) << when << " S0" << 80 + i;
+      EXPECT_EQ(S(90 + i), 0) << when << " S0" << 90 + i;
+    }
+  };
+  Start("!S080=5;S081=6;S095=7\n*gameinit\n*bg S888\n*spr B0\nあ\\\n", {}, {},
+        {{"B0", Solid(40, 60, 200, 0, 0)}, {"M0", Solid(40, 60, 255, 255, 255)}});
+  expectDefaults("start-up");
+  RunToWait();
+  ASSERT_EQ(form->State.WaitState, 1);
+  expectDefaults("gameinit");
+  // The single sprite stands centred on x = 400 from the top.
+  EXPECT_EQ(glomix::testing::At(form->SceneSurface, 380, 0).b, 199);
+  EXPECT_EQ(glomix::testing::At(form->SceneSurface, 419, 59).b, 199);
+  EXPECT_EQ(glomix::testing::At(form->SceneSurface, 379, 0), kGrey);
+  EXPECT_EQ(glomix::testing::At(form->SceneSurface, 420, 0), kGrey);
+}
+
 }  // namespace
 }  // namespace glomix::testing
