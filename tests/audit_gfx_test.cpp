@@ -25,6 +25,15 @@ const char kConfig[] =
     "CLICK_WAIT_SIZE_X:24\nCLICK_WAIT_SIZE_Y:24\nCLICK_WAIT_PAT:2\nCLICK_WAIT_TIMING:0\n"
     "SELECT_Y_POS:240\nSELECT_Y_PITCH:48\nSELECT_EXPAND:20\n";
 
+// Line `n` of a page in UTF-8, a zero byte (an indent, say) shown as '_'.
+std::string PageLine(const TextWindowState& page, int n) {
+  const char* p = reinterpret_cast<const char*>(page.PageText.data() + n * kPageLineBytes);
+  std::string s;
+  for (int i = 0; i < kPageLineBytes; ++i) s.push_back(p[i] ? p[i] : '_');
+  while (!s.empty() && s.back() == '_') s.pop_back();
+  return SjisToUtf8(s);
+}
+
 constexpr int kTransparentColumns = 16;  // the window pictures' left edge lets the scene through
 
 // A picture over its coverage: the first kTransparentColumns columns have image `edge` and
@@ -105,14 +114,7 @@ class AuditTest : public ::testing::Test {
   }
   void Move(int x, int y) { Send({At(InputCommand::Move, x, y)}, 60); }
   void Click(int x, int y) { Send({At(InputCommand::Move, x, y), At(InputCommand::Click, x, y)}, 400); }
-  // Line `n` of the page, a zero byte shown as '_'.
-  std::string Line(int n) const {
-    const char* p = reinterpret_cast<const char*>(form->TextWindow.PageText.data() + n * kPageLineBytes);
-    std::string s;
-    for (int i = 0; i < kPageLineBytes; ++i) s.push_back(p[i] ? p[i] : '_');
-    while (!s.empty() && s.back() == '_') s.pop_back();
-    return SjisToUtf8(s);
-  }
+  std::string Line(int n) const { return PageLine(form->TextWindow, n); }
   Pixel Stage(int x, int y) const { return glomix::testing::At(form->StageSurface, x, y); }
   Pixel Shown(int x, int y) const { return glomix::testing::At(host.WindowImage(), x, y); }
   int32_t& S(int n) { return form->Banks.S(n); }
@@ -351,6 +353,88 @@ TEST_F(AuditTest, SpriteLayoutsHaveTheirDefaultPlacesAtStartUpAndAfterGameinit) 
   EXPECT_EQ(glomix::testing::At(form->SceneSurface, 419, 59).b, 199);
   EXPECT_EQ(glomix::testing::At(form->SceneSurface, 379, 0), kGrey);
   EXPECT_EQ(glomix::testing::At(form->SceneSurface, 420, 0), kGrey);
+}
+
+// ---- Word wrapping.
+
+// Lines of 20 bytes in both layouts; a wrapped adventure line begins after a two-byte indent.
+const char kNarrowLines[] = "MOJI_MAX_X:20\nMOJI_MAX2_X:20\n";
+
+// Each page of the script and the lines it must give (a zero byte shown as '_').
+struct WrapCase {
+  const char* text;
+  std::vector<std::string> lines;
+};
+
+class WordWrapTest : public AuditTest {
+ protected:
+  void Play(const std::string& config, bool novel, const std::vector<WrapCase>& cases) {
+    std::string script = "*bg S888\n";
+    if (novel) script += "*mode 1\n";
+    for (const WrapCase& c : cases) script += std::string(c.text) + "\\\n";
+    Start(script, config);
+    for (const WrapCase& c : cases) {
+      SCOPED_TRACE(c.text);
+      RunToWait();
+      ASSERT_EQ(form->State.WaitState, 1);
+      const int first = novel ? 0 : 1;
+      for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(Line(first + int(i)), c.lines[i]) << i;
+      EXPECT_EQ(Line(first + int(c.lines.size())), "");
+      Click(400, 300);
+    }
+  }
+};
+
+TEST_F(WordWrapTest, WithoutTheOptionLinesBreakAtTheLength) {
+  Play(kNarrowLines, false, {{"The quick brown fox jumps over the lazy dog.",
+                              {"__The quick brown fo", "__x jumps over the l", "__azy dog."}}});
+}
+
+TEST_F(WordWrapTest, WordsMoveWholeToTheNextLine) {
+  Play(std::string(kNarrowLines) + "WORD_WRAP:1\n", false,
+       {{"The quick brown fox jumps over the lazy dog.",
+         // The space that would begin a wrapped line is dropped.
+         {"__The quick brown ", "__fox jumps over the", "__lazy dog."}},
+        // Closing punctuation stays with its word.
+        {"Hello there, my friend.", {"__Hello there, my ", "__friend."}},
+        {"1234567890123456 ab.", {"__1234567890123456 ", "__ab."}},
+        // A word longer than a whole line still breaks at the length, and nothing is lost.
+        {"A Supercalifragilisticexpialidocious day",
+         {"__A Supercalifragili", "__sticexpialidocious", "__day"}},
+        // Full-width text keeps its own rules.
+        {"あいうえおかきくけこさ", {"__あいうえおかきくけ", "__こさ"}}});
+}
+
+TEST_F(WordWrapTest, WordsMoveWholeInTheNovelLayoutToo) {
+  Play(std::string(kNarrowLines) + "WORD_WRAP:1\n", true,
+       {{"The quick brown fox jumps over the lazy dog.",
+         {"The quick brown fox ", "jumps over the lazy ", "dog."}}});
+}
+
+TEST(DemoWordWrap, TheDemosEnglishLinesBreakBetweenWords) {
+  TempFolder settings;
+  setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+  const auto demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+  ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
+  HeadlessHost host;
+  host.SetEchoMessages(false);
+  TForm1 form(host, demo);
+  host.Attach(&form);
+  form.FormCreate();
+  // Click through the pages until the one about the mosaic.
+  InputCommand click;
+  click.kind = InputCommand::Click, click.a = 400, click.b = 300, click.hasPosition = true;
+  bool found = false;
+  for (int step = 0; step < 400 && !found; ++step) {
+    host.Run(host.Now() + 100);
+    found = PageLine(form.TextWindow, 1).find("Three figures") != std::string::npos &&
+            form.State.WaitState == 1;
+    if (!found && form.State.WaitState != 0) host.SetInput({click});
+  }
+  unsetenv("XDG_CONFIG_HOME");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(PageLine(form.TextWindow, 1), "__Three figures in the three-figure layout, after a ");
+  EXPECT_EQ(PageLine(form.TextWindow, 2), "__mosaic and a slow cross-fade.");
 }
 
 }  // namespace

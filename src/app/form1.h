@@ -182,6 +182,8 @@ class TForm1 {
   void TextPosition(int column, int line, int* x, int* y);
   void PrepareTextChar(const uint8_t* bytes, int length);
   void DrawGlyphOnStage(int x, int y);
+  bool AfterWordByte();
+  int WordBytesAhead();
   void DrawNamePlate(const std::string& name);
   void RedrawPage();
   void FadeWindow(const Surface& from, const Surface& to);

@@ -21,6 +21,14 @@ bool IsOpeningBracket(uint32_t code) {
   return code == 0x8175 || code == 0x8169 || code == 0x8177;  // 「 （ 『
 }
 
+// Word wrapping: the bytes of a word, and the punctuation that should stay at a word's end.
+bool IsWordByte(uint8_t b) {
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '\'';
+}
+bool IsTrailingPunctuation(uint8_t b) {
+  return b == '.' || b == ',' || b == '!' || b == '?' || b == ';' || b == ':' || b == ')' || b == '"';
+}
+
 // Blends `rows` x `width` pixels of `picture` (image rows from `srcY`, coverage rows from
 // `coverageY`, columns from `srcX`) over `base` at (x, y) into `out` at (ox, oy), keeping every
 // access inside the three surfaces. Each row goes through MaskBlendSpan, so wholly transparent
@@ -257,19 +265,30 @@ void TForm1::PlaceChar(const uint8_t* bytes, int length) {
   // Wrap. Characters that may not begin a line hang past the margin by up to two places.
   // A game without a line length never wraps (every character would otherwise start a line).
   const int limit = novel ? Config.MOJI_MAX2_X : Config.MOJI_MAX_X;
+  auto wrapLine = [&] {
+    s.TextColumn = 0;
+    s.TextRow += 1;
+    FinishBacklogLine();
+    Banks.S(38) = 1;
+  };
+  const bool wordWrap = Config.WORD_WRAP == 1 && limit > 0;
+  const int lineStart = novel ? 0 : 2;  // where a wrapped line's text begins
+  if (wordWrap && length == 1 && IsWordByte(bytes[0]) && !AfterWordByte()) {
+    // A word that would cross the margin starts the next line, when it fits a line at all.
+    const int step = (w.WideSpacing && !novel) ? 3 : 1;
+    const int need = (1 + WordBytesAhead()) * step;
+    if (s.TextColumn > lineStart && s.TextColumn + need > limit && need <= limit - lineStart) wrapLine();
+  }
   if (limit > 0 && s.TextColumn >= limit) {
     const bool hangs = length == 2 && IsNoBreakBefore(code);
-    if (!hangs || s.TextColumn > limit + 2) {
-      s.TextColumn = 0;
-      s.TextRow += 1;
-      FinishBacklogLine();
-      Banks.S(38) = 1;
-    }
+    if (!hangs || s.TextColumn > limit + 2) wrapLine();
   }
   if (!novel) {
     if (s.TextColumn == 0 && s.TextRow != 0 && !IsOpeningBracket(code)) s.TextColumn = 2;
     if (s.TextColumn == 2 && Banks.S(38) == 1 && code == 0x8140) return;  // no space after a wrap
   }
+  // With word wrapping a half-width space does not begin a wrapped line either.
+  if (wordWrap && code == ' ' && s.TextColumn == lineStart && Banks.S(38) == 1) return;
   // Store the character and its colour; text past the page's 20 x 100 bytes is drawn but not kept.
   if (s.TextRow >= 0 && s.TextRow < kPageLines && s.TextColumn >= 0 &&
       s.TextColumn + length <= kPageLineBytes) {
@@ -286,6 +305,34 @@ void TForm1::PlaceChar(const uint8_t* bytes, int length) {
   DrawGlyphOnStage(x, y);
   s.CharCount += 1;
   s.TextColumn += (w.WideSpacing && !novel) ? 3 : length;
+}
+
+// Whether the page's byte just left of the cursor belongs to a word.
+bool TForm1::AfterWordByte() {
+  const EngineState& s = State;
+  if (s.TextColumn <= 0 || s.TextRow < 0 || s.TextRow >= kPageLines || s.TextColumn > kPageLineBytes) return false;
+  return IsWordByte(TextWindow.PageText[s.TextRow * kPageLineBytes + s.TextColumn - 1]);
+}
+
+// How many bytes of the word being typed follow the current character, with the punctuation
+// that closes it: the rest of a name substitution first, then the rest of the script line.
+int TForm1::WordBytesAhead() {
+  int count = 0;
+  bool inWord = true;
+  auto take = [&](uint8_t b) {
+    if (inWord && IsWordByte(b)) return ++count, true;
+    inWord = false;
+    if (IsTrailingPunctuation(b)) return ++count, true;
+    return false;
+  };
+  const ScriptState& sc = Script;
+  for (size_t i = sc.SubstPos; i < sc.SubstText.size(); ++i) {
+    if (!take(static_cast<uint8_t>(sc.SubstText[i]))) return count;
+  }
+  for (int32_t i = std::max(sc.LinePos, 0); i < kLineBufferSize && sc.LineBuffer[i] != 0; ++i) {
+    if (!take(static_cast<uint8_t>(sc.LineBuffer[i]))) return count;
+  }
+  return count;
 }
 
 void TForm1::PlaceRuby(const std::string& reading) {
