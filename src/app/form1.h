@@ -220,6 +220,8 @@ class TForm1 {
   void TextPosition(int column, int line, int* x, int* y);
   void PrepareTextChar(const uint8_t* bytes, int length);
   void DrawGlyphOnStage(int x, int y);
+  bool AfterWordByte();
+  int WordBytesAhead();
   void DrawNamePlate(const std::string& name);
   void RedrawPage();
   void FadeWindow(const Surface& from, const Surface& to);
@@ -234,6 +236,7 @@ class TForm1 {
   void ConfirmChoice(bool replay);
   bool ShowClickMap(const std::string& name);
   void ParseClickMapCases();
+  void CloseClickMap();
   void SwitchCommand(const std::string& name);
 
   // The stage's parts.

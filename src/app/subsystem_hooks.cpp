@@ -25,7 +25,6 @@ bool TForm1::MovieStillPlaying() { return false; }
 
 // Graphics.
 void TForm1::SelectPixelRoutines() {}
-void TForm1::ResetSpriteMotion() {}
 void TForm1::MarkTick() {}
 bool TForm1::AnimationRunning() { return false; }
 void TForm1::AnimatedBackgroundStep() {}

@@ -49,6 +49,9 @@ struct GameConfig {
   int32_t MOJI_MAX_X = 0, MOJI_MAX_Y = 0;
   int32_t TX2_OFS_X = 0, TX2_OFS_Y = 0, TX2_PITCH_X = 0, TX2_PITCH_Y = 0;
   int32_t MOJI_MAX2_X = 0, MOJI_MAX2_Y = 0;
+  // 1: a run of Latin letters and digits is not broken across lines (a word longer than a whole
+  // line still is). 0 keeps breaking at the line length.
+  int32_t WORD_WRAP = 0;
 
   // How many archives may be read from the CD folder.
   int32_t GZD_GRA = 0, GZD_GJP = 0, GZD_GDT = 0, GZD_WAV = 0, GZD_OGG = 0, GZD_SE = 0, GZD_ANIM = 0;

@@ -360,6 +360,20 @@ void SetFrameClockResetHook(FrameClockResetHook hook) { g_frame_clock_reset = ho
 
 GLOMIX_DEFINE_PIXEL_ROUTINES(Active())
 
+void MaskBlendBytes(const uint8_t* base, const uint8_t* sprite, const uint8_t* mask, uint8_t* out,
+                    int bytes) {
+  if (bytes <= 0) return;
+  const int groups = bytes / 8, tail = bytes % 8, done = groups * 8;
+  MaskBlendSpan(base, sprite, mask, out, groups);
+  if (tail == 0) return;
+  uint8_t b[8] = {}, s[8] = {}, m[8] = {}, o[8] = {};
+  std::memcpy(b, base + done, tail);
+  std::memcpy(s, sprite + done, tail);
+  std::memcpy(m, mask + done, tail);
+  MaskBlendSpan(b, s, m, o, 1);
+  std::memcpy(out + done, o, tail);
+}
+
 namespace scalar {
 GLOMIX_DEFINE_PIXEL_ROUTINES(pixel_kernels::kScalarKernels)
 }  // namespace scalar

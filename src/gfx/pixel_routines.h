@@ -48,6 +48,10 @@ void BlendSpanPixels(const uint8_t* row_a, const uint8_t* row_b, uint8_t* out, i
 // blend of every byte of the group.
 void MaskBlendSpan(const uint8_t* base, const uint8_t* sprite, const uint8_t* mask, uint8_t* out,
                    int groups);
+// MaskBlendSpan over any number of bytes: the whole groups, then the last bytes (fewer than 8) as
+// one more group whose missing mask bytes count as 0, so a transparent tail stays exact too.
+void MaskBlendBytes(const uint8_t* base, const uint8_t* sprite, const uint8_t* mask, uint8_t* out,
+                    int bytes);
 
 // Full stage frames: the first 600 rows and first 2400 bytes of each row, cut to the area all the
 // surfaces share. Cross-fade: A weighted w, B 256 - w. Mask fade: A weighted 255 - m, B m.

@@ -47,6 +47,13 @@ void KeepStageSize(Surface& s) {
   s = std::move(resized);
 }
 
+void GrowToStageSize(Surface& s) {
+  if (s.width >= kStageWidth && s.height >= kStageHeight) return;
+  Surface grown(std::max(s.width, kStageWidth), std::max(s.height, kStageHeight));
+  CopyOverlapping(s, grown);
+  s = std::move(grown);
+}
+
 StageState::~StageState() {
   if (g_clockStage == this) {
     g_clockStage = nullptr;

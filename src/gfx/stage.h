@@ -70,6 +70,8 @@ void BindFrameClock(StageState& stage, Host& host);
 void CopyOverlapping(const Surface& from, Surface& to);
 // Puts a surface that a load gave another size back to 800 x 600 (top-left kept, rest black).
 void KeepStageSize(Surface& s);
+// Grows a surface to at least 800 x 600 (top-left kept, new parts black) and never shrinks it.
+void GrowToStageSize(Surface& s);
 
 // ---- Colour codes and filters.
 

@@ -107,7 +107,9 @@ int TForm1::StageCommand(int index, const char* line) {
       if (comma) {
         LoadStagePicture(std::string(arg, comma), PartsSheet);
         LoadStagePicture(comma + 1, TransitionWork);
-        KeepStageSize(TransitionWork);  // it is also every transition's work frame
+        // A sheet larger than the stage keeps its outer parts for the click map's highlights;
+        // the next transition takes the surface back as its 800 x 600 work frame.
+        GrowToStageSize(TransitionWork);
         Banks.S(15) = 1;
       } else {
         LoadStagePicture(arg, PartsSheet);

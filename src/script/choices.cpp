@@ -341,7 +341,7 @@ void TForm1::ConfirmChoice(bool replay) {
       s.ChoiceKind = 0;
       break;
     case 4:
-      host_.Present(StageSurface, StageSurface.Bounds());
+      CloseClickMap();
       Banks.S(15) = 0;
       GoToChoice(chosen);
       s.ChoiceKind = 0;
@@ -397,11 +397,13 @@ void TForm1::ParseClickMapCases() {
   CollectCases(true);
   c.Backup = StageSurface;
   c.Highlight = StageSurface;
-  // Labels: centred in a box as wide as the text plus 32 pixels, (y2 - y1 - 24) / 2 below y1.
+  // Labels: centred in a box as wide as the text plus 32 pixels, (y2 - y1 - 24) / 2 below y1. A
+  // colour area has no rectangle, so its box is centred on the stage's corner. The backup keeps
+  // the stage without them for when the map is done.
   bool drew = false;
   for (int k = 1; k <= c.Count; ++k) {
     const std::string& label = c.Text[k];
-    if (label.empty() || label[0] == '*' || label[0] == '#' || c.Areas[k].kind == AreaKind::Colour) continue;
+    if (label.empty()) continue;  // a timeout case has no text
     int textWidth = 0;
     for (size_t i = 0; i < label.size();) {
       const bool two = static_cast<uint8_t>(label[i]) >= 0x80 && i + 1 < label.size();
@@ -495,10 +497,16 @@ void TForm1::ChoiceHoverTick() {
   ChoiceState& c = Choice;
   if (State.ChoiceKind != 4 || c.TimeoutChoice == 0 || c.TimeoutTicks <= 0) return;
   if (--c.TimeoutTicks > 0) return;
+  CloseClickMap();
   Banks.S(15) = 0;
   GoToChoice(c.TimeoutChoice);
   State.ChoiceKind = 0;
   c.TimeoutChoice = 0;
+}
+
+// The map is done: the stage without the labels is shown again.
+void TForm1::CloseClickMap() {
+  CopyOverlapping(Choice.Backup, StageSurface);
   host_.Present(StageSurface, StageSurface.Bounds());
 }
 

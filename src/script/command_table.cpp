@@ -314,6 +314,7 @@ int TForm1::CjmpCommand(const char* line) {
 
 int TForm1::ModeCommand(const char* arg) {
   const int32_t n = ReadNumber(arg);
+  InvalidateWindowImage();  // even when the layout stays: the next page takes the scene afresh
   Banks.S(37) = 0xFFFFFF;
   SetTextColor(0);
   if (n != Banks.S(160)) {

@@ -404,11 +404,13 @@ void GlyphRenderer::DrawString(std::string_view sjis, Surface& surface, int colo
   const size_t n = sjis.size();
   size_t i = 0;
   while (i < n && p[i] != 0) {
-    const size_t step = p[i] >= 0x80 ? 2 : 1;
-    if (step == 2 && (i + 1 >= n || p[i + 1] == 0)) break;  // a lone lead byte at the end
+    // One byte for half-width kana too: only a lead byte takes the next byte with it.
+    int length = 0;
+    CharacterCode(p + i, n - i, &length);
+    if (length == 0) break;  // a lone lead byte at the end
     PrepareChar(p + i, n - i);
     DrawGlyph(surface, x0 + static_cast<int>(i + 1) * pitch, y);
-    i += step;
+    i += static_cast<size_t>(length);
   }
 }
 

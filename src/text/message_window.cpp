@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/form1.h"
 #include "gfx/picture.h"
@@ -20,26 +21,32 @@ bool IsOpeningBracket(uint32_t code) {
   return code == 0x8175 || code == 0x8169 || code == 0x8177;  // 「 （ 『
 }
 
+// Word wrapping: the bytes of a word, and the punctuation that should stay at a word's end.
+bool IsWordByte(uint8_t b) {
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '\'';
+}
+bool IsTrailingPunctuation(uint8_t b) {
+  return b == '.' || b == ',' || b == '!' || b == '?' || b == ';' || b == ':' || b == ')' || b == '"';
+}
+
 // Blends `rows` x `width` pixels of `picture` (image rows from `srcY`, coverage rows from
 // `coverageY`, columns from `srcX`) over `base` at (x, y) into `out` at (ox, oy), keeping every
-// access inside the three surfaces.
+// access inside the three surfaces. Each row goes through MaskBlendSpan, so wholly transparent
+// groups keep the base bytes exactly.
 void BlendStackedArea(const Surface& base, int x, int y, const Surface& picture, int srcX, int srcY,
                       int coverageY, int width, int rows, Surface& out, int ox, int oy) {
+  // The columns c in [first, last) that lie inside all three surfaces.
+  const int first = std::max({0, -x, -srcX, -ox});
+  const int last = std::min({width, base.width - x, picture.width - srcX, out.width - ox});
+  if (last <= first) return;
   for (int r = 0; r < rows; ++r) {
     const int by = y + r, iy = srcY + r, cy = coverageY + r, oyr = oy + r;
     if (by < 0 || by >= base.height || iy < 0 || iy >= picture.height || cy < 0 ||
         cy >= picture.height || oyr < 0 || oyr >= out.height) {
       continue;
     }
-    for (int c = 0; c < width; ++c) {
-      const int bx = x + c, sx = srcX + c, ox2 = ox + c;
-      if (bx < 0 || bx >= base.width || sx < 0 || sx >= picture.width || ox2 < 0 || ox2 >= out.width) continue;
-      const uint8_t* b = base.Row(by) + bx * 3;
-      const uint8_t* s = picture.Row(iy) + sx * 3;
-      const uint8_t* m = picture.Row(cy) + sx * 3;
-      uint8_t* o = out.Row(oyr) + ox2 * 3;
-      for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>((b[k] * (255 - m[k]) + s[k] * m[k]) >> 8);
-    }
+    MaskBlendBytes(base.Row(by) + (x + first) * 3, picture.Row(iy) + (srcX + first) * 3,
+                   picture.Row(cy) + (srcX + first) * 3, out.Row(oyr) + (ox + first) * 3, (last - first) * 3);
   }
 }
 
@@ -132,17 +139,15 @@ void TForm1::PrepareWindowPicture() {
   const bool recolour = Settings.TXBG_R != Config.TXW_COLOR_R || Settings.TXBG_G != Config.TXW_COLOR_G ||
                         Settings.TXBG_B != Config.TXW_COLOR_B;
   const bool reopacity = Settings.TXBG_A != Config.TXW_ALPHA;
+  // A plane of one colour blended into the image or the coverage half where "sys_tw1" says.
   auto blendPlane = [&](int top, uint8_t b, uint8_t g, uint8_t r) {
+    const int columns = std::min(width, w.WindowTint.width);
+    if (columns <= 0) return;
+    std::vector<uint8_t> plane(static_cast<size_t>(columns) * 3);
+    for (int x = 0; x < columns; ++x) plane[x * 3] = b, plane[x * 3 + 1] = g, plane[x * 3 + 2] = r;
     for (int y = 0; y < height && y < w.WindowTint.height; ++y) {
       uint8_t* row = w.WindowPicture.Row(top + y);
-      const uint8_t* tint = w.WindowTint.Row(y);
-      for (int x = 0; x < width && x < w.WindowTint.width; ++x) {
-        const uint8_t plane[3] = {b, g, r};
-        for (int k = 0; k < 3; ++k) {
-          const int m = tint[x * 3 + k];
-          row[x * 3 + k] = static_cast<uint8_t>((row[x * 3 + k] * (255 - m) + plane[k] * m) >> 8);
-        }
-      }
+      MaskBlendBytes(row, plane.data(), w.WindowTint.Row(y), row, columns * 3);
     }
   };
   if (recolour) {
@@ -260,19 +265,30 @@ void TForm1::PlaceChar(const uint8_t* bytes, int length) {
   // Wrap. Characters that may not begin a line hang past the margin by up to two places.
   // A game without a line length never wraps (every character would otherwise start a line).
   const int limit = novel ? Config.MOJI_MAX2_X : Config.MOJI_MAX_X;
+  auto wrapLine = [&] {
+    s.TextColumn = 0;
+    s.TextRow += 1;
+    FinishBacklogLine();
+    Banks.S(38) = 1;
+  };
+  const bool wordWrap = Config.WORD_WRAP == 1 && limit > 0;
+  const int lineStart = novel ? 0 : 2;  // where a wrapped line's text begins
+  if (wordWrap && length == 1 && IsWordByte(bytes[0]) && !AfterWordByte()) {
+    // A word that would cross the margin starts the next line, when it fits a line at all.
+    const int step = (w.WideSpacing && !novel) ? 3 : 1;
+    const int need = (1 + WordBytesAhead()) * step;
+    if (s.TextColumn > lineStart && s.TextColumn + need > limit && need <= limit - lineStart) wrapLine();
+  }
   if (limit > 0 && s.TextColumn >= limit) {
     const bool hangs = length == 2 && IsNoBreakBefore(code);
-    if (!hangs || s.TextColumn > limit + 2) {
-      s.TextColumn = 0;
-      s.TextRow += 1;
-      FinishBacklogLine();
-      Banks.S(38) = 1;
-    }
+    if (!hangs || s.TextColumn > limit + 2) wrapLine();
   }
   if (!novel) {
     if (s.TextColumn == 0 && s.TextRow != 0 && !IsOpeningBracket(code)) s.TextColumn = 2;
     if (s.TextColumn == 2 && Banks.S(38) == 1 && code == 0x8140) return;  // no space after a wrap
   }
+  // With word wrapping a half-width space does not begin a wrapped line either.
+  if (wordWrap && code == ' ' && s.TextColumn == lineStart && Banks.S(38) == 1) return;
   // Store the character and its colour; text past the page's 20 x 100 bytes is drawn but not kept.
   if (s.TextRow >= 0 && s.TextRow < kPageLines && s.TextColumn >= 0 &&
       s.TextColumn + length <= kPageLineBytes) {
@@ -289,6 +305,34 @@ void TForm1::PlaceChar(const uint8_t* bytes, int length) {
   DrawGlyphOnStage(x, y);
   s.CharCount += 1;
   s.TextColumn += (w.WideSpacing && !novel) ? 3 : length;
+}
+
+// Whether the page's byte just left of the cursor belongs to a word.
+bool TForm1::AfterWordByte() {
+  const EngineState& s = State;
+  if (s.TextColumn <= 0 || s.TextRow < 0 || s.TextRow >= kPageLines || s.TextColumn > kPageLineBytes) return false;
+  return IsWordByte(TextWindow.PageText[s.TextRow * kPageLineBytes + s.TextColumn - 1]);
+}
+
+// How many bytes of the word being typed follow the current character, with the punctuation
+// that closes it: the rest of a name substitution first, then the rest of the script line.
+int TForm1::WordBytesAhead() {
+  int count = 0;
+  bool inWord = true;
+  auto take = [&](uint8_t b) {
+    if (inWord && IsWordByte(b)) return ++count, true;
+    inWord = false;
+    if (IsTrailingPunctuation(b)) return ++count, true;
+    return false;
+  };
+  const ScriptState& sc = Script;
+  for (size_t i = sc.SubstPos; i < sc.SubstText.size(); ++i) {
+    if (!take(static_cast<uint8_t>(sc.SubstText[i]))) return count;
+  }
+  for (int32_t i = std::max(sc.LinePos, 0); i < kLineBufferSize && sc.LineBuffer[i] != 0; ++i) {
+    if (!take(static_cast<uint8_t>(sc.LineBuffer[i]))) return count;
+  }
+  return count;
 }
 
 void TForm1::PlaceRuby(const std::string& reading) {
@@ -375,7 +419,7 @@ void TForm1::RedrawPage() {
   if (!novel) {
     const std::string name(reinterpret_cast<const char*>(w.PageText.data()),
                            strnlen(reinterpret_cast<const char*>(w.PageText.data()), kPageLineBytes));
-    if (!name.empty()) DrawNamePlate(name);
+    DrawNamePlate(name);  // the plate stands even without a speaker
     firstLine = 1;
   }
   const int width = std::min((novel ? Config.MOJI_MAX2_X : Config.MOJI_MAX_X) + 2, kPageLineBytes);

@@ -24,6 +24,8 @@ TX_PITCH_X:12
 TX_PITCH_Y:30
 MOJI_MAX_X:56
 MOJI_MAX_Y:4
+; English lines break between words, not inside them.
+WORD_WRAP:1
 ; The novel layout.
 TX2_OFS_X:60
 TX2_OFS_Y:50
