@@ -283,13 +283,18 @@ TEST_F(TextWindowTest, ClickmapRectangleAndColourArea) {
   Move(200, 150);
   EXPECT_EQ(form->Choice.Hovered, 1);
   Frame("clickmap_rectangle");
+  EXPECT_EQ(host.Cursor(), Host::CursorShape::Arrow);
   Move(550, 350);
   EXPECT_EQ(form->Choice.Hovered, 2);
+  EXPECT_EQ(host.Cursor(), Host::CursorShape::PointingHand);  // a colour area points
   Move(50, 50);
   EXPECT_EQ(form->Choice.Hovered, 0);
+  EXPECT_EQ(host.Cursor(), Host::CursorShape::Arrow);
+  Move(550, 350);
   Click(550, 350);
   RunToWait();
   EXPECT_EQ(form->State.ChoiceKind, 0);
+  EXPECT_EQ(host.Cursor(), Host::CursorShape::Arrow);  // the map is gone, so is the hand
   EXPECT_EQ(Line(1), "__赤い所");
   CheckGolden();
 }

@@ -455,6 +455,10 @@ void TForm1::ClickmapHover(int x, int y) {
     }
   }
   if (hovered == c.Hovered) return;
+  // A colour area asks for its own numbered cursor, a picture of the game we do not have; the
+  // desktop's pointing hand says the same thing: this can be clicked.
+  const bool colourArea = hovered > 0 && c.Areas[hovered].kind == AreaKind::Colour;
+  host_.SetCursorShape(colourArea ? Host::CursorShape::PointingHand : Host::CursorShape::Arrow);
   auto marked = [&](int k) { return k > 0 && !c.Text[k].empty() && (c.Text[k][0] == '*' || c.Text[k][0] == '#'); };
   if (marked(c.Hovered)) {
     const ChoiceArea& a = c.Areas[c.Hovered];
@@ -506,6 +510,7 @@ void TForm1::ChoiceHoverTick() {
 
 // The map is done: the stage without the labels is shown again.
 void TForm1::CloseClickMap() {
+  host_.SetCursorShape(Host::CursorShape::Arrow);
   CopyOverlapping(Choice.Backup, StageSurface);
   host_.Present(StageSurface, StageSurface.Bounds());
 }
