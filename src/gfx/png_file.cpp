@@ -6,24 +6,29 @@
 
 namespace glomix {
 
-bool WritePng(const std::string& path, const Surface& surface) {
+namespace {
+
+// libpng's description of a stage-like surface: rows of blue, green, red.
+png_image BgrImage(const Surface& surface) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = surface.width;
   image.height = surface.height;
   image.format = PNG_FORMAT_BGR;
+  return image;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const Surface& surface) {
+  png_image image = BgrImage(surface);
   return png_image_write_to_file(&image, path.c_str(), 0, surface.pixels.data(), surface.Stride(),
                                  nullptr) != 0;
 }
 
 bool EncodePng(const Surface& surface, std::vector<uint8_t>* bytes) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = surface.width;
-  image.height = surface.height;
-  image.format = PNG_FORMAT_BGR;
+  png_image image = BgrImage(surface);
   png_alloc_size_t size = 0;
   if (!png_image_write_get_memory_size(image, size, 0, surface.pixels.data(), surface.Stride(), nullptr))
     return false;
