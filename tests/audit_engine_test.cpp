@@ -118,6 +118,35 @@ TEST_F(HostileScriptTest, NegativeInlineWaitsAndDelaysDoNotFreezeThePage) {
   }
 }
 
+// Half-width kana are one byte each: typing one never takes the byte after it along, so a page
+// that ends right after one still waits, and every kana is placed.
+TEST_F(HostileScriptTest, HalfWidthKanaAreTypedOneByteEach) {
+  struct Case {
+    const char* what;
+    const char* line;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"kana before the page end", "\xB1\xB2\xB3\\", "\xB1\xB2\xB3"},
+      {"kana between letters", "a\xB1" "b\\", "a\xB1" "b"},
+      {"kana after a full-width character", "\x82\xA0\xB1\\", "\x82\xA0\xB1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder game;
+    HeadlessHost gameHost;
+    RecordingForm gameForm{gameHost, game.path()};
+    WriteScriptArchive(game.path() / "gz_data.gmz", {{"main", std::string(c.line) + "\n!V001=1\nstop\\\n"}});
+    game.Touch("gz_gra.gmz");
+    gameForm.fakeScripts = false;
+    StartEngine(gameHost, gameForm, /*firstPass=*/false);
+    gameHost.Run(2000);
+    EXPECT_EQ(gameForm.typed, c.typed);
+    EXPECT_NE(gameForm.State.WaitState, 0) << "the page end was swallowed";
+    EXPECT_EQ(gameForm.Banks.V(1), 0);
+  }
+}
+
 TEST_F(HostileScriptTest, GameClearCountStopsAtTheLargestValue) {
   SettingsStore clear;
   clear.Open(config.path() / "glomix" / "Software_Duskwane" / "vesp.ini");

@@ -7,6 +7,7 @@
 
 #include "app/form1.h"
 #include "script/command_table.h"
+#include "text/glyph_renderer.h"
 
 namespace glomix {
 namespace {
@@ -15,8 +16,9 @@ namespace {
 // many lines instead of hanging; the next idle pass goes on where it stopped.
 constexpr int kMaxLinesPerStep = 2000;
 
-// While typing, a byte below 0x20 or from 0x7F up begins a two-byte character.
-bool IsTypingLeadByte(uint8_t b) { return b < 0x20 || b >= 0x7F; }
+// While typing, a byte below 0x20 or from 0x7F up begins a two-byte character, except a
+// half-width kana, which is a character of its own (paired, it swallowed the byte after it).
+bool IsTypingLeadByte(uint8_t b) { return (b < 0x20 || b >= 0x7F) && !IsHalfWidthKana(b); }
 
 bool IsMark(const char* p, uint8_t second) {
   return static_cast<uint8_t>(p[0]) == 0x81 && static_cast<uint8_t>(p[1]) == second;

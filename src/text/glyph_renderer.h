@@ -37,6 +37,8 @@ int Gray64FromCoverage(uint8_t coverage);
 // The code of the character at `p` (one or two bytes): lead bytes 0x81-0x9F and 0xE0-0xFC begin a
 // two-byte character. `length` receives 1 or 2 (0 when a lead byte has no trail byte).
 uint32_t CharacterCode(const uint8_t* p, size_t available, int* length);
+// Half-width katakana and their punctuation: one byte each, though they lie above 0x80.
+inline bool IsHalfWidthKana(uint8_t b) { return b >= 0xA1 && b <= 0xDF; }
 
 class GlyphRenderer {
  public:

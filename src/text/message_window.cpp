@@ -434,7 +434,7 @@ void TForm1::RedrawPage() {
         ++i;
         continue;
       }
-      const int length = (text[i] >= 0x80 && i + 1 < kPageLineBytes) ? 2 : 1;
+      const int length = (text[i] >= 0x80 && !IsHalfWidthKana(text[i]) && i + 1 < kPageLineBytes) ? 2 : 1;
       if (colors[i] != lastColor) {
         lastColor = colors[i];
         Glyphs.SetTextColor(lastColor, DefaultTextColor());
