@@ -248,6 +248,32 @@ TEST_F(DemoMenuTest, TheBannerFadesInHoldsAndFadesOutLeavingTheStageAlone) {
   EXPECT_TRUE(form_->Menus.Find("N26")->enabled);
 }
 
+TEST_F(DemoMenuTest, TheWindowComesBackWhereItWasClosedWhenThatIsOnAScreen) {
+  int left = 0, top = 0;
+  host_.WindowPosition(&left, &top);
+  EXPECT_EQ(left, (1920 - 800) / 2);  // nothing stored yet: centred
+  host_.PlaceWindow(300, 200);        // the player moved it
+  form_->FormDestroy();
+  EXPECT_EQ(form_->UserStore.ReadInteger("Left", -1), 300);
+  EXPECT_EQ(form_->UserStore.ReadInteger("Top", -1), 200);
+
+  struct Case {
+    int storedLeft, storedTop, left, top;
+  };
+  for (const Case& c : {Case{300, 200, 300, 200}, Case{5000, 200, 560, 238}, Case{-40, 10, 560, 238}}) {
+    form_->UserStore.WriteSetting("Left", c.storedLeft);
+    form_->UserStore.WriteSetting("Top", c.storedTop);
+    BannerWatchingHost host;
+    host.SetEchoMessages(false);
+    MenuForm again(host, form_->GameFolder());
+    host.Attach(&again);
+    again.FormCreate();
+    host.WindowPosition(&left, &top);
+    EXPECT_EQ(left, c.left) << c.storedLeft;
+    EXPECT_EQ(top, c.top) << c.storedLeft;
+  }
+}
+
 // A picture panel of the game's own: colours in the upper half, an opaque mask in the lower.
 Surface PanelPicture(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
   Surface s(w, h * 2);
