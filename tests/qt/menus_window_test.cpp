@@ -133,6 +133,17 @@ TEST_F(MenusWindowTest, FullScreenGoesOnAndOffAndPutsTheWindowBack) {
   RunEventsFor(50);
   EXPECT_FALSE(w.isFullScreen());
   EXPECT_EQ(form_->Settings.SMode, 0);
+
+  // The desktop taking the window out of full screen is noticed and remembered.
+  form_->ToggleFullScreen();
+  RunEventsFor(50);
+  ASSERT_EQ(form_->State.FullScreenOn, 1);
+  w.showNormal();
+  RunEventsFor(50);
+  EXPECT_EQ(form_->State.FullScreenOn, 0);
+  EXPECT_EQ(form_->Settings.SMode, 0);
+  EXPECT_EQ(form_->UserStore.ReadInteger("SMode", -1), 0);
+  EXPECT_TRUE(w.MainMenu1()->isVisible());
 }
 
 TEST_F(MenusWindowTest, ThePanelAnswersTheMouseAndTheRightClickMenuOpensEveryTime) {
