@@ -21,6 +21,8 @@
 #include "data/user_settings.h"
 #include "gfx/stage.h"
 #include "gfx/surface.h"
+#include "player/backlog_screen.h"
+#include "player/panic_screen.h"
 #include "platform/host.h"
 #include "script/expressions.h"
 #include "script/script_image.h"
@@ -135,6 +137,8 @@ class TForm1 {
   MenuModel Menus;                 // the menu bar, right-click menu, tool strip and their states
   ConfirmPanel Confirm;            // the yes/no panel on the stage
   GlyphRenderer PanelGlyphs;       // the panel's words (24 points), opened when first needed
+  BacklogScreen Backlog;           // the text backlog over the darkened scene
+  PanicScreen Panic;               // "panic.bmp" over the game
   // What play met that the game lacks, in order: "label NAME", "script NAME", "picture NAME",
   // "sound NAME", "music NAME", "movie NAME". Each routine that notices a miss adds one line.
   std::vector<std::string> Problems;
@@ -179,6 +183,8 @@ class TForm1 {
   void SelectCursorKey(int key);
   void ToggleAutoFromKey();
   int SwapShiftAndCtrl(int key) const;
+
+  BacklogContext BacklogDrawing();
 
   // The menus' parts (app/menu_actions.cpp).
   ConfirmPanelContext PanelContext();

@@ -40,19 +40,10 @@ void TForm1::ReadSystemData() {}
 void TForm1::SyncSystemData() {}
 void TForm1::ClearPageHistory() {}
 void TForm1::TakePageSnapshot() {}
-void TForm1::BacklogScrollRepeat() {}
-void TForm1::BacklogClick(int, int) {}
-void TForm1::BacklogRelease(int, int) {}
-void TForm1::BacklogMove(int, int) {}
-void TForm1::BacklogScroll(int) {}
-void TForm1::OpenBacklog() {}
-void TForm1::CloseBacklog() { State.BacklogOpen = 0; }
 void TForm1::OpenPageReview() {}
 void TForm1::PageReviewBack() {}
 void TForm1::PageReviewForward() {}
 void TForm1::ClosePageReview() { State.ScreenMode = Screen::Play; }
-void TForm1::ShowPanic() {}
-void TForm1::HidePanic() { State.PanicShown = 0; }
 void TForm1::DrawQuickButtons() {}
 void TForm1::DrawAutoIndicator() {}
 void TForm1::RepaintQuickButtons() {}

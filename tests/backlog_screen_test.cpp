@@ -1,0 +1,213 @@
+// The text backlog over the darkened scene: scrolling by the buttons (with the held-button
+// repeat), the thumb and the wheel, voice replay from a record, closing back to the same stage;
+// and the panic picture.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "app/form1.h"
+#include "stage_test_util.h"
+
+namespace glomix {
+namespace {
+
+using testing::Pictures;
+using testing::Solid;
+
+// A picture drawn side by side: colours left, an opaque mask right.
+Surface SideBySide(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
+  Surface s(w * 2, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w * 2; ++x) {
+      uint8_t* p = s.Row(y) + x * 3;
+      if (x < w) p[0] = b, p[1] = g, p[2] = r;
+      else p[0] = p[1] = p[2] = 255;
+    }
+  }
+  return s;
+}
+
+Surface Stacked(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
+  Surface s(w, h * 2);
+  for (int y = 0; y < h * 2; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = s.Row(y) + x * 3;
+      if (y < h) p[0] = b, p[1] = g, p[2] = r;
+      else p[0] = p[1] = p[2] = 255;
+    }
+  }
+  return s;
+}
+
+struct BacklogForm : TForm1 {
+  using TForm1::TForm1;
+  using TForm1::BacklogClick;
+  using TForm1::BacklogMove;
+  using TForm1::BacklogRelease;
+  using TForm1::BacklogScroll;
+  using TForm1::BacklogScrollRepeat;
+  using TForm1::CloseBacklog;
+  using TForm1::HidePanic;
+  using TForm1::OpenBacklog;
+  using TForm1::ShowPanic;
+  std::vector<std::string> voices;
+  void PlayVoice(const std::string& name) override { voices.push_back(name); }
+};
+
+class BacklogScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::WriteScriptArchive(folder.path() / "gz_data.gmz", {{"main", "*sleep 1\n"}});
+    testing::WritePictureArchive(folder.path() / "gz_gra.gmz",
+                                 {{"sys_bl_bar", SideBySide(20, 400, 90, 90, 90)},
+                                  {"sys_bl_cur", SideBySide(20, 40, 0, 0, 250)},
+                                  {"sys_bl_VR1", Stacked(30, 20, 0, 250, 0)},
+                                  {"sys_bl_VR2", Stacked(30, 20, 250, 0, 0)},
+                                  {"sys_bl_up1", SideBySide(20, 20, 0, 200, 200)},
+                                  {"sys_bl_up2", SideBySide(20, 20, 200, 200, 0)},
+                                  {"sys_bl_down1", SideBySide(20, 20, 0, 200, 200)},
+                                  {"sys_bl_down2", SideBySide(20, 20, 200, 200, 0)}});
+    testing::StartEngine(host, form);
+    Config& c = form.Config;
+    c.LOG_BAR = {740, 100, 760, 500};
+    c.LOG_BAR_INSIDE = {0, 20, 20, 380};  // a track of 360, thumb 40: travel 320
+    c.LOG_BAR_UP = {740, 100, 760, 120};
+    c.LOG_BAR_DOWN = {740, 480, 760, 500};
+    c.LOG_WINDOW = {40, 60, 700, 560};
+    c.LOG_FONTSIZE = 16;
+    c.LOG_PITCH = 30;
+    c.LOG_LINES = 10;
+    form.Banks.S(28) = 1;
+    form.SceneSurface.Fill(200, 200, 200);
+    form.StageSurface.Fill(10, 20, 30);
+  }
+  using Config = GameConfig;
+  // Fills the line store with `count` records "line N", a voice record at every `voiceAt`.
+  void Records(int count, int voiceAt = 0) {
+    auto& s = form.Script;
+    s.BacklogStore.fill(0);
+    for (int n = 0; n < count; ++n) {
+      const std::string text = voiceAt && n % voiceAt == 0 ? "@V" + std::to_string(n) : "line " + std::to_string(n);
+      std::memcpy(s.BacklogStore.data() + n * kBacklogRecordSize, text.data(), text.size());
+    }
+    s.BacklogCount = count;
+  }
+
+  testing::TempFolder folder;
+  HeadlessHost host;
+  BacklogForm form{host, folder.path()};
+};
+
+TEST_F(BacklogScreenTest, TheThumbRunsTheWholeTrackOverTheWholeList) {
+  Records(150);
+  form.OpenBacklog();
+  ASSERT_EQ(form.State.BacklogOpen, 1);
+  EXPECT_EQ(form.Backlog.ThumbY(), 100 + 20 + 320);  // the newest lines: the thumb at the bottom
+  form.BacklogScroll(+1);
+  EXPECT_EQ(form.Backlog.Offset(), 4);
+  EXPECT_EQ(form.Backlog.ThumbY(), 100 + 20 + 320 - 4 * 320 / 140);
+  // Dragging the thumb to the top of its track shows the oldest lines.
+  form.BacklogClick(745, 125);
+  form.BacklogMove(745, 50);
+  EXPECT_EQ(form.Backlog.Offset(), 140);
+  EXPECT_EQ(form.Backlog.ThumbY(), 120);
+  form.BacklogRelease(745, 50);
+  form.BacklogScroll(+1);
+  EXPECT_EQ(form.Backlog.Offset(), 140);  // no further than the oldest
+  form.BacklogScroll(-1);
+  EXPECT_EQ(form.Backlog.Offset(), 136);
+}
+
+TEST_F(BacklogScreenTest, AHeldButtonRepeatsAfterTwelvePassesThenEveryFive) {
+  Records(150);
+  form.OpenBacklog();
+  form.BacklogClick(750, 110);  // the up button
+  EXPECT_EQ(form.Backlog.Offset(), 2);
+  std::vector<int> offsets;
+  for (int pass = 1; pass <= 22; ++pass) {
+    form.BacklogScrollRepeat();
+    offsets.push_back(form.Backlog.Offset());
+  }
+  EXPECT_EQ(offsets[10], 2);  // pass 11
+  EXPECT_EQ(offsets[11], 4);  // pass 12: the first repeat
+  EXPECT_EQ(offsets[15], 4);
+  EXPECT_EQ(offsets[16], 6);  // then every 5 passes
+  EXPECT_EQ(offsets[21], 8);
+  form.BacklogRelease(750, 110);
+  form.BacklogScrollRepeat();
+  EXPECT_EQ(form.Backlog.Offset(), 8);
+}
+
+TEST_F(BacklogScreenTest, VoicedRowsReplayTheirVoiceButNotInTheTopRow) {
+  Records(10, 3);  // voices at records 0, 3, 6, 9
+  form.OpenBacklog();
+  EXPECT_EQ(form.Backlog.RowVoice(0), "");  // a voice record at the top shows nothing
+  EXPECT_EQ(form.Backlog.RowVoice(3), "V3");
+  form.BacklogClick(45, 60 + 3 * 30 + 5);
+  form.BacklogClick(45, 60 + 1 * 30 + 5);  // a row of text: nothing
+  form.State.SkipActive = 1;
+  form.BacklogClick(45, 60 + 6 * 30 + 5);  // nothing while skipping
+  EXPECT_EQ(form.voices, std::vector<std::string>{"V3"});
+}
+
+TEST_F(BacklogScreenTest, ClosingPutsTheStageBackAndAMissingLayoutNeverDividesByZero) {
+  Records(150);
+  const std::vector<uint8_t> before = form.StageSurface.pixels;
+  form.OpenBacklog();
+  EXPECT_NE(form.StageSurface.pixels, before);
+  EXPECT_EQ(form.State.MenuLock, 1);
+  form.CloseBacklog();
+  EXPECT_EQ(form.StageSurface.pixels, before);
+  EXPECT_EQ(host.WindowImage().pixels, before);
+  EXPECT_EQ(form.State.BacklogOpen, 0);
+  EXPECT_EQ(form.State.MenuLock, 0);
+
+  // No LOG_ keys at all, and a thumb taller than its track: the list opens, nothing divides by 0.
+  form.Config.LOG_BAR_INSIDE = {0, 0, 0, 0};
+  form.Config.LOG_PITCH = 0;
+  form.OpenBacklog();
+  form.BacklogClick(740, 100);
+  form.BacklogMove(740, 300);
+  form.BacklogClick(45, 100);
+  form.CloseBacklog();
+  EXPECT_EQ(form.StageSurface.pixels, before);
+
+  form.Banks.S(28) = 0;  // the game forbids the backlog
+  form.OpenBacklog();
+  EXPECT_EQ(form.State.BacklogOpen, 0);
+}
+
+TEST_F(BacklogScreenTest, ThePanicPictureCoversTheGameUntilAClick) {
+  const std::vector<uint8_t> before = form.StageSurface.pixels;
+  form.ShowPanic();  // no panic.bmp: a black stage
+  EXPECT_EQ(form.State.PanicShown, 1);
+  EXPECT_EQ(form.State.Busy, 1);
+  EXPECT_EQ(testing::At(host.WindowImage(), 400, 300), (testing::Pixel{0, 0, 0}));
+  form.PBMouseDown(MouseButton::Left, 10, 10);  // any click
+  EXPECT_EQ(form.State.PanicShown, 0);
+  EXPECT_EQ(form.State.Busy, 0);
+  EXPECT_EQ(form.StageSurface.pixels, before);
+
+  // A 24-bit BMP beside the game, smaller than the stage: shown at the top left, black beyond.
+  Surface picture = Solid(100, 50, 0, 0, 255);
+  std::vector<uint8_t> bmp(54 + 100 * 3 * 50);
+  auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) bmp[at + i] = uint8_t(v >> (8 * i)); };
+  bmp[0] = 'B', bmp[1] = 'M';
+  put32(2, uint32_t(bmp.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 100);
+  put32(22, 50);
+  bmp[26] = 1, bmp[28] = 24;
+  std::memcpy(bmp.data() + 54, picture.pixels.data(), picture.pixels.size());
+  std::ofstream(folder.path() / "panic.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), bmp.size());
+  form.ShowPanic();
+  EXPECT_EQ(testing::At(host.WindowImage(), 50, 25), (testing::Pixel{0, 0, 255}));
+  EXPECT_EQ(testing::At(host.WindowImage(), 150, 25), (testing::Pixel{0, 0, 0}));
+  form.HidePanic();
+  EXPECT_EQ(host.WindowImage().pixels, before);
+}
+
+}  // namespace
+}  // namespace glomix
