@@ -21,11 +21,11 @@ bool ParseUnsigned(const std::string& text, uint32_t* value) {
 }  // namespace
 
 const char* UsageText() {
-  return "usage: glomix [GAME_DIR] [--export-text] [--dev]\n"
+  return "usage: glomix [GAME_DIR] [--export-text] [--dev] [--save-dir DIR]\n"
          "       glomix --headless GAME_DIR [--input FILE] [--time-limit MS] [--seed N]\n"
          "                                  [--shot-at MS:FILE]... [--shot FILE]\n"
          "                                  [--dump-state FILE] [--audio-out FILE.wav]\n"
-         "                                  [--quiet] [--export-text FILE]\n"
+         "                                  [--quiet] [--export-text FILE] [--save-dir DIR]\n"
          "       glomix --headless GAME_DIR --explore [--explore-depth N] [--explore-max N]\n"
          "                                  [--explore-json FILE] [--time-limit MS] [--seed N]\n";
 }
@@ -57,6 +57,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
     } else if (a == "--export-text") {
       cl.exportText = true;
       if (headless && !value(&cl.exportTextFile)) return fail("--export-text needs a file when headless");
+    } else if (a == "--save-dir") {
+      if (!value(&cl.saveDir) || cl.saveDir.empty()) return fail("--save-dir needs a folder");
     } else if (a == "--input") {
       if (!value(&cl.inputFile)) return fail("--input needs a file");
     } else if (a == "--time-limit") {

@@ -23,6 +23,7 @@
 #include "gfx/surface.h"
 #include "player/backlog_screen.h"
 #include "player/panic_screen.h"
+#include "player/save_data.h"
 #include "platform/host.h"
 #include "script/expressions.h"
 #include "script/script_image.h"
@@ -100,6 +101,19 @@ class TForm1 {
   void FinishBacklogLine();
   void StopSkipAndAuto(bool force);
 
+  // Saved games (player/save_game.cpp). Slots 1-99; 99 is the quick-save slot. Each returns
+  // false when nothing was done; a failed write or a refused load is reported to the player.
+  bool SaveGame(int slot, bool silent);
+  bool LoadGame(int slot, bool silent);
+  bool WriteComment(int slot, std::string_view textSjis);
+  bool DeleteSave(int slot);
+  // What the save list does for one slot: saving keeps `commentSjis` as the slot's comment;
+  // loading an empty slot does nothing. The script is paused meanwhile.
+  bool SaveFromList(int slot, std::string_view commentSjis);
+  bool LoadFromList(int slot);
+  // Why the last save or load did not happen (empty after one that did).
+  const std::string& SaveProblem() const { return saveProblem_; }
+
   // True while the script waits for the player (a click or a choice).
   bool WaitingForPlayer() const;
   // Set when start-up found the game data missing; the window closes at the first idle pass.
@@ -108,6 +122,9 @@ class TForm1 {
   Host& host() { return host_; }
   const std::filesystem::path& GameFolder() const { return gameFolder_; }
   std::filesystem::path GamePath(const std::string& name) const { return gameFolder_ / name; }
+
+  // --save-dir: where saved games go instead of the game folder; set before FormCreate.
+  std::filesystem::path SaveDirOverride;
 
   // Engine state and data, by their names.
   EngineState State;
@@ -133,6 +150,7 @@ class TForm1 {
   GlyphRenderer Glyphs;            // the text font and its glyph cache
   GlyphRenderer RubyGlyphs, LabelGlyphs;  // ruby (9 pixels) and click-map labels (16 pixels)
   TextWindowState TextWindow;      // the page, the window pictures, the click-wait mark
+  SaveData Saves;                  // where saves live, the recollection slots, the page snapshots
   ChoiceState Choice;              // the `select` or `clickmap` on screen
   MenuModel Menus;                 // the menu bar, right-click menu, tool strip and their states
   ConfirmPanel Confirm;            // the yes/no panel on the stage
@@ -216,6 +234,11 @@ class TForm1 {
   void MarkCommand(int n);
   void GameClearCommand();
   void WebCommand(const char* arg);
+  // Saved games' parts (player/save_game.cpp).
+  void CaptureSlot(SlotContents* slot);
+  void ApplySlot(const SlotContents& slot);
+  void SyncSystemFiles(bool startUp);
+  void ReportSaveProblem(const char* headingSjis, const std::string& why);
   void MovieCommand(const char* arg);
 
   // The message window's parts (text/message_window.cpp).
@@ -433,6 +456,7 @@ class TForm1 {
   Host& host_;
   std::filesystem::path gameFolder_;
   bool gameDataMissing_ = false;
+  std::string saveProblem_;
 };
 
 }  // namespace glomix

@@ -154,6 +154,9 @@ std::string DumpStateJson(const TForm1& form) {
     w.Close();
   }
   w.EndArray();
+  // The saved games on disk, by slot number.
+  const std::vector<int> slots = form.Saves.Folder.ExistingSlots();
+  w.Numbers("saves", slots.begin(), slots.end());
   w.Open("panel");
   w.Number("open", form.Confirm.IsOpen());
   w.Number("hover", form.Confirm.Hover());

@@ -34,10 +34,6 @@ void TForm1::RestoreUnderMark() {}
 void TForm1::RestoreAnimationUnderWindow() {}
 
 // Player services.
-void TForm1::ClearSaveTable() {}
-void TForm1::ReadRecollectionData() {}
-void TForm1::ReadSystemData() {}
-void TForm1::SyncSystemData() {}
 void TForm1::ClearPageHistory() {}
 void TForm1::TakePageSnapshot() {}
 void TForm1::OpenPageReview() {}
@@ -59,8 +55,6 @@ void TForm1::ConfigScreenClick(MouseButton, int, int) {}
 void TForm1::ConfigScreenRelease(int, int) {}
 void TForm1::ConfigScreenMove(int, int) {}
 void TForm1::OpenSaveDialog(bool) {}
-void TForm1::QuickSave() {}
-void TForm1::QuickLoad() {}
 
 // Extras.
 void TForm1::InitExtrasLists() {}

@@ -5,6 +5,7 @@
 // headless runner (platform/headless).
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +51,17 @@ enum class ActiveWindow { None, Main, SaveList, Settings, Other };
 class Host {
  public:
   virtual ~Host() = default;
+
+  // The local calendar date and time, for what a saved game records.
+  struct DateTime {
+    int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+  };
+  virtual DateTime LocalDateTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    if (!localtime_r(&now, &t)) return {};
+    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+  }
 
   // Clock and pumping. Every timed loop of the engine uses only these.
   virtual uint32_t Now() = 0;  // milliseconds; wraps like a tick count

@@ -238,6 +238,17 @@ void HeadlessHost::RunCommand(const InputCommand& c) {
                          : c.text == "yes" ? MessageResult::Yes : MessageResult::No);
       break;
     case InputCommand::Menu: ChooseMenu(c.text); break;
+    case InputCommand::Save:
+      if (!form_->SaveFromList(c.a, "") && echoMessages_) {
+        std::fprintf(stderr, "glomix: save %d failed: %s\n", c.a, form_->SaveProblem().c_str());
+      }
+      break;
+    case InputCommand::Load:
+      if (!form_->LoadFromList(c.a) && echoMessages_) {
+        std::fprintf(stderr, "glomix: load %d not done: %s\n", c.a,
+                     form_->SaveProblem().empty() ? "the slot is empty" : form_->SaveProblem().c_str());
+      }
+      break;
     case InputCommand::Close: RequestClose(); break;
   }
 }

@@ -59,6 +59,8 @@ class HeadlessHost : public Host {
 
   // Host.
   uint32_t Now() override { return now_; }
+  // A fixed date, so that a run writes the same saved games every time.
+  DateTime LocalDateTime() override { return {2001, 1, 1, 0, 0, 0}; }
   void Sleep(uint32_t ms) override {
     now_ += ms;
     PullAudio();

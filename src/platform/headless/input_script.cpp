@@ -122,6 +122,13 @@ std::optional<std::vector<InputCommand>> ParseInputScript(const std::string& sou
       c.kind = InputCommand::Menu;
       if (args != 1) return fail("menu needs one item name");
       c.text = w[1];
+    } else if (verb == "save" || verb == "load") {
+      const bool saving = verb == "save";
+      c.kind = saving ? InputCommand::Save : InputCommand::Load;
+      const int last = saving ? 98 : 99;  // slot 99 is the quick save's, loaded but not saved to here
+      if (args != 1 || !ParseInt(w[1], &c.a) || c.a < 1 || c.a > last) {
+        return fail(verb + " needs a slot from 1 to " + std::to_string(last));
+      }
     } else if (verb == "close") {
       c.kind = InputCommand::Close;
       if (args != 0) return fail("close takes nothing");

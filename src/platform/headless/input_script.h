@@ -15,6 +15,8 @@
 //   answer WORD        answer the next question box: ok, cancel, yes or no (default: ok / yes)
 //   menu NAME          choose a menu item or tool button by its name (N14, SM01, SpeedButton3, ...)
 //                      as a click on it would; a hidden or disabled item is not taken
+//   save N             save the game to slot N (1-98) as the save list does
+//   load N             load the game of slot N (1-99) as the load list does; an empty slot does nothing
 //   close              ask the main window to close, as its close button does
 #include <optional>
 #include <string>
@@ -23,9 +25,9 @@
 namespace glomix {
 
 struct InputCommand {
-  enum Kind { Wait, Move, Click, RightClick, Wheel, Key, KeyDown, KeyUp, UntilWait, Shot, Answer, Menu, Close };
+  enum Kind { Wait, Move, Click, RightClick, Wheel, Key, KeyDown, KeyUp, UntilWait, Shot, Answer, Menu, Save, Load, Close };
   Kind kind = Wait;
-  int a = 0, b = 0;        // MS, X Y, N
+  int a = 0, b = 0;        // MS, X Y, N, slot
   bool hasPosition = false;
   bool hasLimit = false;   // until-wait with MS
   int keyCode = 0;         // virtual key; 0 when the key has none

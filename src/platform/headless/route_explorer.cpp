@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <system_error>
 #include <tuple>
 
 #include "app/form1.h"
@@ -13,6 +16,25 @@
 
 namespace glomix {
 namespace {
+
+// Each route starts from empty system data and leaves the player's saves alone: its saves and
+// system files go to a folder of its own that is removed afterwards.
+class ScratchSaveFolder {
+ public:
+  ScratchSaveFolder() {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "glomix-route-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ScratchSaveFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // The explorer looks at the engine between slices of this much virtual time: about one timer tick.
 constexpr uint32_t kSliceMs = 50;
@@ -82,6 +104,8 @@ ExploredRoute PlayRoute(const std::filesystem::path& folder, const ExploreOption
   host.SetTimeLimit(options.timeLimitMs);
   ExplorerForm form(host, folder);
   host.Attach(&form);
+  const ScratchSaveFolder saves;
+  form.SaveDirOverride = saves.path();
   form.Random.Seed(options.seed);
   form.RandomSeeded = true;
   form.FormCreate();

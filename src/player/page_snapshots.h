@@ -1,0 +1,24 @@
+#pragma once
+// The last fifty pages, kept for reviewing earlier pages and saved with each game: the page text,
+// the variables that shaped it, the stage and the page's voices.
+#include <array>
+#include <cstdint>
+
+namespace glomix {
+
+constexpr int kPageSnapshotCount = 50;
+constexpr int kSnapshotStageTextSize = 128;
+constexpr int kSnapshotVoiceNamesSize = 256;
+
+struct PageSnapshots {
+  std::array<uint8_t, kPageSnapshotCount * 2000> Text{};
+  std::array<int32_t, kPageSnapshotCount> S023{};
+  std::array<int32_t, kPageSnapshotCount * 10> S080{};  // S080-S089 per page
+  std::array<int32_t, kPageSnapshotCount * 10> S090{};  // S090-S099 per page
+  std::array<char, kPageSnapshotCount * kSnapshotStageTextSize> StageText{};  // "background,sprites"
+  std::array<char, kPageSnapshotCount * kSnapshotVoiceNamesSize> VoiceNames{};
+  std::array<int32_t, kPageSnapshotCount> NovelLayout{};  // S160 per page
+  int32_t Count = 0;  // pages kept, 0-50
+};
+
+}  // namespace glomix

@@ -1,0 +1,394 @@
+#include "player/save_data.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "data/settings_store.h"
+#include "platform/atomic_file.h"
+#include "script/expressions.h"
+#include "script/script_state.h"
+#include "text/message_window.h"
+
+namespace glomix {
+namespace {
+
+// Little-endian field writer over a zeroed image of fixed size.
+class FieldWriter {
+ public:
+  explicit FieldWriter(size_t size) : bytes_(size, 0) {}
+  void Word(size_t at, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<uint8_t>(u >> (8 * i));
+  }
+  template <size_t N>
+  void Words(size_t at, const std::array<int32_t, N>& v) {
+    for (size_t i = 0; i < N; ++i) Word(at + 4 * i, v[i]);
+  }
+  template <typename T, size_t N>
+  void Bytes(size_t at, const std::array<T, N>& v) {
+    static_assert(sizeof(T) == 1);
+    std::memcpy(bytes_.data() + at, v.data(), N);
+  }
+  // A text cut to `field - 1` bytes so that its NUL fits; `full` lets it fill the field.
+  void Text(size_t at, size_t field, std::string_view text, bool full = false) {
+    const size_t n = std::min(text.size(), full ? field : field - 1);
+    std::memcpy(bytes_.data() + at, text.data(), n);
+  }
+  std::vector<uint8_t> Take() { return std::move(bytes_); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+class FieldReader {
+ public:
+  explicit FieldReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  int32_t Word(size_t at) const {
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= uint32_t{bytes_[at + i]} << (8 * i);
+    return static_cast<int32_t>(u);
+  }
+  template <size_t N>
+  void Words(size_t at, std::array<int32_t, N>* v) const {
+    for (size_t i = 0; i < N; ++i) (*v)[i] = Word(at + 4 * i);
+  }
+  template <typename T, size_t N>
+  void Bytes(size_t at, std::array<T, N>* v) const {
+    static_assert(sizeof(T) == 1);
+    std::memcpy(v->data(), bytes_.data() + at, N);
+  }
+  // Up to the first NUL or the end of the field, whichever comes first.
+  std::string Text(size_t at, size_t field) const {
+    const char* p = reinterpret_cast<const char*>(bytes_.data() + at);
+    return std::string(p, strnlen(p, field));
+  }
+
+ private:
+  std::span<const uint8_t> bytes_;
+};
+
+bool InRange(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
+
+}  // namespace
+
+std::vector<uint8_t> EncodeSlot(const SlotContents& slot) {
+  namespace O = SlotOffset;
+  FieldWriter w(kSlotFileSize);
+  w.Text(O::Description, 94, slot.Description);  // bytes 94 and 95 stay 0
+  w.Text(O::Comment, 32, slot.Comment.substr(0, std::min(slot.Comment.size(), kSlotCommentMax)));
+  w.Bytes(O::BankF, slot.F);
+  w.Bytes(O::SaveTable, slot.SaveTable);
+  w.Words(O::V, slot.V);
+  w.Words(O::S, slot.S);
+  w.Bytes(O::ReadMarks, slot.ReadMarks);
+  w.Bytes(O::BankT, slot.T);
+  w.Words(O::Record, slot.Record);
+  w.Bytes(O::Backlog, slot.Backlog);
+  w.Bytes(O::LineBuffer, slot.LineBuffer);
+  // The names block, in this order: the ninth call stack name's last byte is then overwritten by
+  // the current script's name.
+  for (int i = 0; i < 9; ++i) w.Text(O::Names + NamesOffset::CallStack + 30 * i, 30, slot.CallStackNames[i]);
+  w.Text(O::Names + NamesOffset::CurrentScript, 30, slot.CurrentScriptName);
+  w.Text(O::Names + NamesOffset::LoadedScript, 30, slot.LoadedScriptName, true);
+  w.Text(O::Names + NamesOffset::Background, 30, slot.BackgroundName);
+  w.Text(O::Names + NamesOffset::SpriteSet, 60, slot.SpriteSetText);
+  w.Text(O::Names + NamesOffset::Overlay, 30, slot.OverlayName);
+  w.Text(O::Names + NamesOffset::RecordedScene, 30, slot.RecordedScene);
+  w.Text(O::Names + NamesOffset::LoopingEffect, 30, slot.LoopingEffectName);
+  w.Text(O::Names + NamesOffset::LastVoice, 30, slot.LastVoiceName);
+  w.Text(O::Names + NamesOffset::Speaker, 20, slot.SpeakerName);
+  for (int i = 0; i < 10; ++i) w.Text(O::NameSlots + 64 * i, 64, slot.NameSlots[i]);
+  w.Bytes(O::PageText, slot.PageText);
+  w.Bytes(O::PageColors, slot.PageColors);
+  const PageSnapshots& p = slot.Snapshots;
+  w.Bytes(O::SnapshotText, p.Text);
+  w.Words(O::SnapshotS023, p.S023);
+  w.Words(O::SnapshotS080, p.S080);
+  w.Words(O::SnapshotS090, p.S090);
+  w.Bytes(O::SnapshotStage, p.StageText);
+  w.Bytes(O::SnapshotVoices, p.VoiceNames);
+  w.Words(O::SnapshotNovel, p.NovelLayout);
+  w.Bytes(O::Thumbnail, slot.Thumbnail);
+  return w.Take();
+}
+
+bool DecodeSlot(std::span<const uint8_t> bytes, SlotContents* out, std::string* error) {
+  namespace O = SlotOffset;
+  namespace W = RecordWord;
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  if (bytes.size() != kSlotFileSize) {
+    return fail("the file holds " + std::to_string(bytes.size()) + " bytes instead of " +
+                std::to_string(kSlotFileSize));
+  }
+  const FieldReader r(bytes);
+  std::array<int32_t, W::Count> record{};
+  r.Words(O::Record, &record);
+  struct Check {
+    const char* what;
+    int32_t value, low, high;
+  };
+  const int32_t size = record[W::ScriptSize];
+  const int32_t count = record[W::BacklogCount];
+  const Check checks[] = {
+      {"the call depth", record[W::CallDepth], 0, kCallStackSize},
+      {"the script size", size, 0, kScriptBufferSize},
+      {"the read position", record[W::ResumePos], 0, std::max(size, 0)},
+      {"the line start", record[W::LineStart], 0, std::max(size, 0)},
+      {"the line position", record[W::LinePos], 0, kLineBufferSize - 1},
+      {"the text column", record[W::TextColumn], 0, 999},
+      {"the text row", record[W::TextRow], 0, 99},
+      {"the colour index", record[W::ColorIndex], 0, 255},
+      {"the backlog count", count, 0, kBacklogRecords},
+      {"the backlog length", record[W::BacklogLen], InRange(count, 0, kBacklogRecords) ? count * kBacklogRecordSize : 0,
+       InRange(count, 0, kBacklogRecords) ? count * kBacklogRecordSize + kBacklogRecordSize - 1 : -1},
+      {"the page count", record[W::SnapshotCount], 0, kPageSnapshotCount},
+      {"the read line S025", r.Word(O::S + 4 * 25), 0, 81919},
+  };
+  for (const Check& c : checks) {
+    if (!InRange(c.value, c.low, c.high)) {
+      return fail(std::string(c.what) + " " + std::to_string(c.value) + " is out of range");
+    }
+  }
+  for (int i = 0; i < record[W::CallDepth]; ++i) {
+    if (!InRange(record[W::CallStack + i], 0, kScriptBufferSize)) {
+      return fail("a return position " + std::to_string(record[W::CallStack + i]) + " is out of range");
+    }
+  }
+
+  SlotContents& s = *out;
+  s.Description = r.Text(O::Description, 94);
+  s.Comment = r.Text(O::Comment, kSlotCommentMax);
+  r.Bytes(O::BankF, &s.F);
+  r.Bytes(O::SaveTable, &s.SaveTable);
+  r.Words(O::V, &s.V);
+  r.Words(O::S, &s.S);
+  r.Bytes(O::ReadMarks, &s.ReadMarks);
+  r.Bytes(O::BankT, &s.T);
+  s.Record = record;
+  r.Bytes(O::Backlog, &s.Backlog);
+  r.Bytes(O::LineBuffer, &s.LineBuffer);
+  s.LineBuffer.back() = 0;
+  // The ninth call stack name ends where the current script's name begins.
+  for (int i = 0; i < 9; ++i) s.CallStackNames[i] = r.Text(O::Names + 30 * i, i == 8 ? 29 : 30);
+  s.CurrentScriptName = r.Text(O::Names + NamesOffset::CurrentScript, 30);
+  s.LoadedScriptName = r.Text(O::Names + NamesOffset::LoadedScript, 30);
+  s.BackgroundName = r.Text(O::Names + NamesOffset::Background, 30);
+  s.SpriteSetText = r.Text(O::Names + NamesOffset::SpriteSet, 60);
+  s.OverlayName = r.Text(O::Names + NamesOffset::Overlay, 30);
+  s.RecordedScene = r.Text(O::Names + NamesOffset::RecordedScene, 30);
+  s.LoopingEffectName = r.Text(O::Names + NamesOffset::LoopingEffect, 30);
+  s.LastVoiceName = r.Text(O::Names + NamesOffset::LastVoice, 30);
+  s.SpeakerName = r.Text(O::Names + NamesOffset::Speaker, 20);
+  for (int i = 0; i < 10; ++i) s.NameSlots[i] = r.Text(O::NameSlots + 64 * i, 63);
+  r.Bytes(O::PageText, &s.PageText);
+  r.Bytes(O::PageColors, &s.PageColors);
+  PageSnapshots& p = s.Snapshots;
+  r.Bytes(O::SnapshotText, &p.Text);
+  r.Words(O::SnapshotS023, &p.S023);
+  r.Words(O::SnapshotS080, &p.S080);
+  r.Words(O::SnapshotS090, &p.S090);
+  r.Bytes(O::SnapshotStage, &p.StageText);
+  r.Bytes(O::SnapshotVoices, &p.VoiceNames);
+  r.Words(O::SnapshotNovel, &p.NovelLayout);
+  p.Count = record[W::SnapshotCount];
+  r.Bytes(O::Thumbnail, &s.Thumbnail);
+  return true;
+}
+
+std::vector<uint8_t> MergeSystemData(std::span<const uint8_t> file, const SystemBanks& banks,
+                                     int32_t* spriteChangeCount, bool startUp, bool* rebuilt) {
+  constexpr size_t kE = 0, kCG = 128, kCGBytes = 508, kSpriteWord = 636, kR = 640, kMarks = 896,
+                   kChecksum = 11136;
+  bool valid = file.size() == kSystemFileSize;
+  if (valid) {
+    const uint32_t stored = static_cast<uint32_t>(FieldReader(file).Word(kChecksum));
+    valid = Crc32Update(file.data(), kChecksum, kSystemDataSeed) == stored;
+  }
+  if (rebuilt) *rebuilt = !valid;
+  // A missing or damaged file merges as all zero, and the read marks start again.
+  std::vector<uint8_t> merged(kSystemFileSize, 0);
+  if (valid) std::copy(file.begin(), file.end(), merged.begin());
+  else banks.ReadMarks->Clear();
+
+  auto orInto = [&](size_t at, auto& bank, size_t count) {
+    for (size_t i = 0; i < count; ++i) bank.bytes[i] |= merged[at + i];
+  };
+  orInto(kE, *banks.E, banks.E->bytes.size());
+  orInto(kCG, *banks.CG, banks.CG->bytes.size());
+  orInto(kR, *banks.R, banks.R->bytes.size());
+  orInto(kMarks, *banks.ReadMarks, banks.ReadMarks->bytes.size());
+  // The word after the CG bank merges like its bits at start-up, then follows memory.
+  int32_t spriteWord = FieldReader(merged).Word(kSpriteWord);
+  if (startUp) *spriteChangeCount |= spriteWord;
+  spriteWord = *spriteChangeCount;
+
+  FieldWriter w(kSystemFileSize);
+  w.Bytes(kE, banks.E->bytes);
+  w.Bytes(kCG, banks.CG->bytes);  // 500 bytes; the rest of the 508 stays zero
+  static_assert(sizeof(banks.CG->bytes) <= kCGBytes);
+  w.Word(kSpriteWord, spriteWord);
+  w.Bytes(kR, banks.R->bytes);   // 250 bytes of the 256
+  w.Bytes(kMarks, banks.ReadMarks->bytes);
+  std::vector<uint8_t> out = w.Take();
+  const uint32_t sum = Crc32Update(out.data(), kChecksum, kSystemDataSeed);
+  FieldWriter tail(4);
+  tail.Word(0, static_cast<int32_t>(sum));
+  const std::vector<uint8_t> sumBytes = tail.Take();
+  std::copy(sumBytes.begin(), sumBytes.end(), out.begin() + kChecksum);
+  return out;
+}
+
+std::vector<uint8_t> EncodeRecollection(const RecollectionData& data) {
+  FieldWriter w(kRecollectionFileSize);
+  w.Words(0, data.Slots);
+  for (int i = 0; i < kRecollectionSlotCount; ++i) {
+    w.Text(4 * data.Slots.size() + kRecollectionNameSize * i, kRecollectionNameSize, data.SlotNames[i]);
+  }
+  return w.Take();
+}
+
+RecollectionData DecodeRecollection(std::span<const uint8_t> bytes) {
+  std::vector<uint8_t> whole(kRecollectionFileSize, 0);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), whole.size()), whole.begin());
+  const FieldReader r(whole);
+  RecollectionData data;
+  r.Words(0, &data.Slots);
+  for (int i = 0; i < kRecollectionSlotCount; ++i) {
+    data.SlotNames[i] = r.Text(4 * data.Slots.size() + kRecollectionNameSize * i, kRecollectionNameSize - 1);
+  }
+  return data;
+}
+
+void SaveFolder::Choose(const std::filesystem::path& override, const std::filesystem::path& gameFolder,
+                        std::string_view makerSjis, std::string_view gameSjis) {
+  if (!override.empty()) {
+    root_ = override;
+    return;
+  }
+  // The same as --save-dir, for runs started by other programs (test suites above all).
+  if (const char* dir = std::getenv("GLOMIX_SAVE_DIR"); dir && dir[0] != 0) {
+    root_ = dir;
+    return;
+  }
+  if (::access(gameFolder.c_str(), W_OK | X_OK) == 0) {
+    root_ = gameFolder;
+    return;
+  }
+  std::filesystem::path data;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  if (xdg && xdg[0] == '/') data = xdg;
+  else if (home && home[0] == '/') data = std::filesystem::path(home) / ".local" / "share";
+  else data = std::filesystem::temp_directory_path();
+  root_ = data / "glomix" / SafePathComponent(makerSjis) / SafePathComponent(gameSjis);
+}
+
+std::filesystem::path SaveFolder::SlotPath(int slot) const {
+  char name[16];
+  std::snprintf(name, sizeof name, "save%02d.dat", slot);
+  return root_ / "save" / name;
+}
+
+bool SaveFolder::SlotExists(int slot) const {
+  std::error_code ec;
+  return slot >= kFirstSlot && slot <= kLastSlot && std::filesystem::is_regular_file(SlotPath(slot), ec);
+}
+
+std::vector<int> SaveFolder::ExistingSlots() const {
+  std::vector<int> slots;
+  for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+    if (SlotExists(slot)) slots.push_back(slot);
+  }
+  return slots;
+}
+
+bool SaveFolder::ReadFile(const std::filesystem::path& path, size_t limit, std::vector<uint8_t>* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(limit + 1, 0);  // one byte more, so a longer file shows as longer
+  in.read(reinterpret_cast<char*>(out->data()), static_cast<std::streamsize>(out->size()));
+  out->resize(static_cast<size_t>(in.gcount()));
+  return !in.bad();
+}
+
+bool SaveFolder::WriteSlot(int slot, std::span<const uint8_t> bytes, std::string* error) const {
+  if (slot < kFirstSlot || slot > kLastSlot) {
+    if (error) *error = "no such slot";
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(root_ / "save", ec);
+  return WriteFileAtomically(SlotPath(slot), bytes, error);
+}
+
+bool SaveFolder::ReadSummary(int slot, SlotSummary* out) const {
+  std::vector<uint8_t> head;
+  if (!SlotExists(slot) || !ReadFile(SlotPath(slot), 128, &head)) return false;
+  head.resize(128, 0);
+  const FieldReader r(head);
+  out->Description = r.Text(SlotOffset::Description, 94);
+  out->Comment = r.Text(SlotOffset::Comment, kSlotCommentMax);
+  return true;
+}
+
+bool SaveFolder::WriteComment(int slot, std::string_view textSjis, std::string* error) const {
+  std::vector<uint8_t> bytes;
+  if (!SlotExists(slot) || !ReadFile(SlotPath(slot), kSlotFileSize, &bytes) || bytes.size() < 128) {
+    if (error) *error = "there is no saved game in that slot";
+    return false;
+  }
+  std::fill_n(bytes.begin() + SlotOffset::Comment, 32, 0);
+  const size_t n = std::min(textSjis.size(), kSlotCommentMax);
+  std::memcpy(bytes.data() + SlotOffset::Comment, textSjis.data(), n);
+  return WriteFileAtomically(SlotPath(slot), bytes, error);
+}
+
+bool SaveFolder::DeleteSlot(int slot) const {
+  std::error_code ec;
+  return slot >= kFirstSlot && slot <= kLastSlot && std::filesystem::remove(SlotPath(slot), ec);
+}
+
+std::string SlotDescription(int year, int month, int day, int hour, int minute, int second,
+                            std::string_view titleSjis) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%04d/%02d/%02d %02d:%02d:%02d  ", year, month, day, hour, minute, second);
+  std::string text = head;
+  text.append(titleSjis.substr(0, std::min<size_t>(titleSjis.size(), 63)));
+  return text.substr(0, std::min<size_t>(text.size(), 93));
+}
+
+void MakeThumbnail(const uint8_t* pixels, int width, int height, int stride,
+                   std::array<uint8_t, kThumbnailBytes>* out) {
+  out->fill(0);
+  if (!pixels || width <= 0 || height <= 0) return;
+  for (int ty = 0; ty < kThumbnailHeight; ++ty) {
+    const int y0 = ty * height / kThumbnailHeight;
+    const int y1 = std::max(y0 + 1, (ty + 1) * height / kThumbnailHeight);
+    for (int tx = 0; tx < kThumbnailWidth; ++tx) {
+      const int x0 = tx * width / kThumbnailWidth;
+      const int x1 = std::max(x0 + 1, (tx + 1) * width / kThumbnailWidth);
+      uint32_t sum[3] = {0, 0, 0};
+      for (int y = y0; y < y1 && y < height; ++y) {
+        const uint8_t* p = pixels + static_cast<size_t>(y) * stride + x0 * 3;
+        for (int x = x0; x < x1 && x < width; ++x, p += 3) {
+          sum[0] += p[0];
+          sum[1] += p[1];
+          sum[2] += p[2];
+        }
+      }
+      const uint32_t n = static_cast<uint32_t>((std::min(y1, height) - y0) * (std::min(x1, width) - x0));
+      uint8_t* t = out->data() + (static_cast<size_t>(ty) * kThumbnailWidth + tx) * 3;
+      for (int c = 0; c < 3; ++c) t[c] = static_cast<uint8_t>(n ? sum[c] / n : 0);
+    }
+  }
+}
+
+}  // namespace glomix

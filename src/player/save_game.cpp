@@ -1,0 +1,314 @@
+// Saving and loading a game, the system data merge and the recollection file: the engine's side
+// of player/save_data.h.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/form1.h"
+#include "data/archive.h"
+#include "platform/atomic_file.h"
+
+namespace glomix {
+namespace {
+
+constexpr const char* kSavedText = "\x83\x5A\x81\x5B\x83\x75\x82\xB5\x82\xDC\x82\xB5\x82\xBD";  // セーブしました
+constexpr const char* kLoadingText = "\x83\x8D\x81\x5B\x83\x68\x82\xB5\x82\xDC\x82\xB7";  // ロードします
+constexpr const char* kSaveFailedText =
+    "\x83\x5A\x81\x5B\x83\x75\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x46";  // セーブできませんでした：
+constexpr const char* kLoadRefusedText =
+    "\x83\x8D\x81\x5B\x83\x68\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81\x46";  // ロードできません：
+constexpr const char* kMapSuffix = "(Map)";
+constexpr const char* kQuickSaveComment = "Quick Save";
+constexpr int kLastRememberedSlot = 60;  // LastSaveSlot follows saves to slots 1-60 only
+constexpr int kSavedBannerMs = 500, kLoadingBannerMs = 300;
+
+}  // namespace
+
+void TForm1::CaptureSlot(SlotContents* slot) {
+  namespace W = RecordWord;
+  SlotContents& c = *slot;
+  const bool onMap = State.ScreenMode == Screen::Map;
+  const Host::DateTime t = host_.LocalDateTime();
+  c.Description = SlotDescription(t.year, t.month, t.day, t.hour, t.minute, t.second, Script.NameSlots[9]);
+  if (onMap) c.Description += kMapSuffix;
+  c.Comment.clear();
+  c.F = Banks.F.bytes;
+  c.SaveTable = Saves.SaveTable;
+  for (int i = 0; i < 1000; ++i) c.V[i] = Banks.V(i);
+  for (int i = 0; i < 200; ++i) c.S[i] = Banks.S(i);
+  c.ReadMarks = Banks.ReadMarks.bytes;
+  c.T = Banks.T.bytes;
+
+  auto& r = c.Record;
+  r.fill(0);
+  r[W::CallDepth] = Script.CallDepth;
+  for (int i = 0; i < kCallStackSize; ++i) r[W::CallStack + i] = Script.CallStack[i].ReadPos;
+  r[W::TextWindowShown] = State.TextWindowShown;
+  r[W::WaitTicks] = State.WaitTicks;
+  r[W::CharDelay] = State.CharDelay;
+  r[W::WaitState] = State.WaitState;
+  r[W::ScreenMode] = onMap ? Screen::Play : State.ScreenMode;
+  r[W::DeferUpdate] = Stage.DeferUpdate;
+  r[W::KeptFlag] = Saves.KeptFlag;
+  r[W::TextColumn] = State.TextColumn;
+  r[W::TextRow] = State.TextRow;
+  r[W::WideSpacing] = TextWindow.WideSpacing;
+  r[W::ColorIndex] = TextWindow.ColorIndex;
+  r[W::BacklogCount] = Script.BacklogCount;
+  r[W::BacklogLen] = Script.BacklogLen;
+  r[W::ScriptRunning] = State.ScriptRunning;
+  r[W::NeedLine] = Script.NeedLine;
+  r[W::LineStart] = Script.LineStart;
+  // A waiting choice resumes at its line (or at its `backto` point), the map at its line.
+  int32_t resume = Script.ReadPos;
+  if (State.ChoiceKind != 0) resume = Banks.S(10) != 0 ? Banks.S(10) : Script.LineStart;
+  if (onMap) resume = Script.LineStart;
+  r[W::ResumePos] = resume;
+  r[W::ScriptSize] = Script.ScriptSize;
+  r[W::LinePos] = Script.LinePos;
+  r[W::NovelLayout] = Banks.S(160);
+  r[W::SnapshotCount] = Saves.Pages.Count;
+  r[W::PageEmpty] = TextWindow.PageEmpty;
+
+  std::memcpy(c.Backlog.data(), Script.BacklogStore.data(), c.Backlog.size());
+  c.LineBuffer = Script.LineBuffer;
+  for (int i = 0; i < kCallStackSize; ++i) c.CallStackNames[i] = Script.CallStack[i].ScriptName;
+  c.CurrentScriptName = Script.CurrentScriptName;
+  c.LoadedScriptName = Script.LoadedScriptName;
+  c.BackgroundName = Stage.BackgroundName;
+  c.SpriteSetText = Stage.SpriteSetText;
+  c.OverlayName = Stage.OverlayName;
+  c.RecordedScene = Script.RecordedScene;
+  c.LoopingEffectName = Sound.LoopingEffectName;
+  c.LastVoiceName = Script.LastVoiceName;
+  c.SpeakerName = Script.SpeakerName;
+  for (int i = 0; i < kNameSlotCount; ++i) c.NameSlots[i] = Script.NameSlots[i];
+  c.PageText = TextWindow.PageText;
+  c.PageColors = TextWindow.PageColors;
+  c.Snapshots = Saves.Pages;
+  MakeThumbnail(SceneSurface.pixels.data(), SceneSurface.width, SceneSurface.height,
+                SceneSurface.Stride(), &c.Thumbnail);
+}
+
+bool TForm1::SaveGame(int slot, bool silent) {
+  saveProblem_.clear();
+  if (slot < kFirstSlot || slot > kLastSlot) return false;
+  const uint8_t busy = State.Busy;
+  State.Busy = 1;
+  auto contents = std::make_unique<SlotContents>();
+  CaptureSlot(contents.get());
+  std::string error;
+  const bool written = Saves.Folder.WriteSlot(slot, EncodeSlot(*contents), &error);
+  SyncSystemData();
+  if (written && !silent) ShowBanner(kSavedText, kSavedBannerMs);
+  State.Busy = busy;
+  if (!written) {
+    ReportSaveProblem(kSaveFailedText, error);
+    return false;
+  }
+  if (slot <= kLastRememberedSlot) {
+    Settings.LastSaveSlot = slot;
+    UserStore.WriteSetting("LastSaveSlot", slot);
+  }
+  return true;
+}
+
+bool TForm1::LoadGame(int slot, bool silent) {
+  saveProblem_.clear();
+  if (!Saves.Folder.SlotExists(slot)) return false;
+  // Everything is read and checked before anything of the running game changes.
+  std::vector<uint8_t> bytes;
+  auto contents = std::make_unique<SlotContents>();
+  std::string error;
+  if (!SaveFolder::ReadFile(Saves.Folder.SlotPath(slot), kSlotFileSize, &bytes)) {
+    error = "the file cannot be read";
+  } else if (DecodeSlot(bytes, contents.get(), &error)) {
+    std::vector<uint8_t> entry;
+    const int32_t resume = contents->Record[RecordWord::ResumePos];
+    if (!ReadScriptEntryByName(Archives, UpperCaseSjis(contents->LoadedScriptName), &entry) ||
+        entry.size() > static_cast<size_t>(kScriptBufferSize)) {
+      error = "the script " + contents->LoadedScriptName + " cannot be loaded";
+    } else if (static_cast<size_t>(resume) > entry.size() ||
+               static_cast<size_t>(contents->Record[RecordWord::LineStart]) > entry.size()) {
+      error = "the script " + contents->LoadedScriptName + " has changed since the game was saved";
+    }
+  }
+  if (!error.empty()) {
+    ReportSaveProblem(kLoadRefusedText, error);
+    return false;
+  }
+
+  ReleaseAllSlots();
+  State.TextWindowShown = 0;
+  StopSkipAndAuto(true);
+  StopLoopingEffect();
+  Sound.LoopingEffectName.clear();
+  State.ChoiceKind = 0;
+  State.Busy = 1;
+  State.ScriptRunning = 0;
+  SyncSystemData();
+  SetMusic(0);
+  if (!silent) ShowBanner(kLoadingText, kLoadingBannerMs);
+  ApplySlot(*contents);
+  State.Busy = 0;
+  RefreshMenus();
+  return true;
+}
+
+void TForm1::ApplySlot(const SlotContents& c) {
+  namespace W = RecordWord;
+  const int32_t savedMusic = c.S[5];
+  Banks.F.bytes = c.F;
+  Saves.SaveTable = c.SaveTable;
+  for (int i = 0; i < 1000; ++i) Banks.V(i) = c.V[i];
+  for (int i = 0; i < 200; ++i) Banks.S(i) = c.S[i];
+  Banks.ReadMarks.bytes = c.ReadMarks;
+  Banks.T.bytes = c.T;
+  Banks.S(26) = 0;
+  Banks.S(60) = 0;
+  State.SkipActive = 0;
+
+  const auto& r = c.Record;
+  Script.CallDepth = r[W::CallDepth];
+  for (int i = 0; i < kCallStackSize; ++i) Script.CallStack[i].ReadPos = r[W::CallStack + i];
+  State.TextWindowShown = r[W::TextWindowShown] != 0;
+  State.WaitTicks = r[W::WaitTicks];
+  State.CharDelay = r[W::CharDelay];
+  State.WaitState = r[W::WaitState];
+  const int32_t screenMode = r[W::ScreenMode];
+  State.ScreenMode = screenMode;
+  Stage.DeferUpdate = r[W::DeferUpdate] != 0;
+  Saves.KeptFlag = r[W::KeptFlag];
+  State.TextColumn = r[W::TextColumn];
+  State.TextRow = r[W::TextRow];
+  TextWindow.WideSpacing = r[W::WideSpacing] != 0;
+  TextWindow.ColorIndex = r[W::ColorIndex];
+  Script.BacklogCount = r[W::BacklogCount];
+  Script.BacklogLen = r[W::BacklogLen];
+  Script.LineStart = r[W::LineStart];
+  Script.ScriptSize = r[W::ScriptSize];
+  Script.LinePos = r[W::LinePos];
+  Banks.S(160) = r[W::NovelLayout];
+  TextWindow.PageEmpty = r[W::PageEmpty] != 0;
+  State.ChoiceKind = 0;
+
+  Script.BacklogStore.fill(0);
+  std::memcpy(Script.BacklogStore.data(), c.Backlog.data(), c.Backlog.size());
+  Script.LineBuffer = c.LineBuffer;
+  for (int i = 0; i < kCallStackSize; ++i) Script.CallStack[i].ScriptName = c.CallStackNames[i];
+  Script.CurrentScriptName = c.CurrentScriptName;
+  Script.LoadedScriptName = c.LoadedScriptName;
+  Stage.BackgroundName = c.BackgroundName;
+  Stage.SpriteSetText = c.SpriteSetText;
+  Stage.OverlayName = c.OverlayName;
+  Script.RecordedScene = c.RecordedScene;
+  Script.LastVoiceName = c.LastVoiceName;
+  Script.SpeakerName = c.SpeakerName;
+  for (int i = 0; i < kNameSlotCount; ++i) Script.NameSlots[i] = c.NameSlots[i];
+  TextWindow.PageText = c.PageText;
+  TextWindow.PageColors = c.PageColors;
+  Saves.Pages = c.Snapshots;
+
+  // The player's names are the player's, not the save's.
+  Script.NameSlots[0] = Settings.PlayerName.substr(0, kNameSlotSize - 1);
+  Script.NameSlots[1] = Settings.PlayerName2.substr(0, kNameSlotSize - 1);
+  Banks.S(6) = (Settings.PlayerName != Config.DEFAULT_NAME || Settings.PlayerName2 != Config.DEFAULT_NAME2) ? 1 : 0;
+
+  InvalidateWindowImage();
+  SyncSystemData();
+  if (savedMusic != 0) {
+    Banks.S(5) = 0;
+    SetMusic(savedMusic);
+  }
+  if (screenMode != Screen::Map) RestoreStage(10);
+  else State.TextWindowShown = 0;
+
+  LoadScript(c.LoadedScriptName);
+  Script.NeedLine = r[W::NeedLine] != 0;
+  State.ScriptRunning = r[W::ScriptRunning] != 0;
+  Script.ReadPos = r[W::ResumePos];
+
+  // Skipping goes on only over text already read.
+  if (!TestBit(Banks.ReadMarks, Banks.S(25))) StopSkip();
+  if (!c.LoopingEffectName.empty()) SoundEffectCommand(c.LoopingEffectName.c_str(), true);
+  Banks.G(6) = Banks.V(200);
+  Banks.G(7) = Banks.V(201);
+  Banks.G(8) = Banks.V(202);
+}
+
+bool TForm1::WriteComment(int slot, std::string_view textSjis) {
+  std::string error;
+  return Saves.Folder.WriteComment(slot, textSjis, &error);
+}
+
+bool TForm1::DeleteSave(int slot) { return Saves.Folder.DeleteSlot(slot); }
+
+bool TForm1::SaveFromList(int slot, std::string_view commentSjis) {
+  const uint8_t running = State.ScriptRunning;
+  State.ScriptRunning = 0;
+  // A save starts with an empty comment, so only a comment with text needs writing.
+  const bool saved = SaveGame(slot, true) && (commentSjis.empty() || WriteComment(slot, commentSjis));
+  State.ScriptRunning = running ? 1 : State.ScriptRunning;
+  return saved;
+}
+
+bool TForm1::LoadFromList(int slot) {
+  State.ScriptRunning = 0;
+  const bool loaded = LoadGame(slot, true);
+  State.ScriptRunning = 1;
+  return loaded;
+}
+
+void TForm1::QuickSave() {
+  if (SaveGame(kQuickSaveSlot, false)) WriteComment(kQuickSaveSlot, kQuickSaveComment);
+}
+
+void TForm1::QuickLoad() { LoadGame(kQuickSaveSlot, false); }
+
+void TForm1::ReportSaveProblem(const char* headingSjis, const std::string& why) {
+  saveProblem_ = why;
+  host_.ShowMessage(std::string(headingSjis) + "\n" + why, kErrorCaption, MessageIcon::Error,
+                    MessageButtons::Ok);
+}
+
+// ---- System data and recollection data.
+
+void TForm1::ClearSaveTable() { Saves.SaveTable.fill(0); }
+
+void TForm1::ReadRecollectionData() {
+  Saves.Folder.Choose(SaveDirOverride, GameFolder(), Config.MAKER_REG, Config.GAME_ID);
+  std::vector<uint8_t> bytes;
+  SaveFolder::ReadFile(Saves.Folder.RecollectionPath(), kRecollectionFileSize, &bytes);
+  // A missing file reads as zeros; the merge at the end of start-up writes it.
+  Saves.Recollection = DecodeRecollection(bytes);
+}
+
+void TForm1::ReadSystemData() { SyncSystemFiles(true); }
+
+void TForm1::SyncSystemData() { SyncSystemFiles(false); }
+
+void TForm1::SyncSystemFiles(bool startUp) {
+  if (Saves.Folder.Root().empty()) return;  // start-up has not chosen the folder yet
+  std::vector<uint8_t> file;
+  SaveFolder::ReadFile(Saves.Folder.SystemPath(), kSystemFileSize, &file);
+  const SystemBanks banks{&Banks.E, &Banks.CG, &Banks.R, &Banks.ReadMarks};
+  bool rebuilt = false;
+  const std::vector<uint8_t> merged =
+      MergeSystemData(file, banks, &Stage.SpriteChangeCount, startUp, &rebuilt);
+  // A folder that cannot be written keeps the data of this run in memory; the next merge tries
+  // again.
+  std::error_code ec;
+  std::filesystem::create_directories(Saves.Folder.Root(), ec);
+  WriteFileAtomically(Saves.Folder.SystemPath(), merged);
+  // G0-G9 as GV00-GV09; only changed values, as each write rewrites the settings file.
+  char name[8];
+  for (int i = 0; i < 10; ++i) {
+    if (Settings.GV[i] == Banks.G(i)) continue;
+    std::snprintf(name, sizeof name, "GV%02d", i);
+    Settings.GV[i] = Banks.G(i);
+    UserStore.WriteSetting(name, Banks.G(i));
+  }
+  WriteFileAtomically(Saves.Folder.RecollectionPath(), EncodeRecollection(Saves.Recollection));
+}
+
+}  // namespace glomix
