@@ -274,6 +274,28 @@ TEST_F(DemoMenuTest, TheWindowComesBackWhereItWasClosedWhenThatIsOnAScreen) {
   }
 }
 
+// What a player of the demo does with the window's services: a quick save (its banner fades in
+// and out), a quick load through the panel, and back to the title through the menu.
+TEST_F(DemoMenuTest, TheDemoQuickSavesWithItsBannerLoadsAndReturnsToTheTitle) {
+  ASSERT_EQ(form_->Banks.S(0), 0);  // the demo allows saving from its first page
+  EXPECT_TRUE(form_->Menus.Find("N21")->enabled);
+  const int32_t savedAt = form_->Script.ReadPos;
+  host_.bannerFrames.clear();
+  Play("key q\n");
+  EXPECT_GE(host_.bannerFrames.size(), 30u);  // faded in and out
+  Play("click 5 5\nuntil-wait 20000\n");
+  host_.Run(host_.Now() + 20000);
+  ASSERT_NE(form_->Script.ReadPos, savedAt);
+
+  Play("rclick 300 300\nmenu N5\n");  // "クイックロード", then "はい"
+  ASSERT_TRUE(form_->Confirm.IsOpen());
+  Play("move 320 205\nclick 320 205\n");
+  EXPECT_EQ(form_->Script.ReadPos, savedAt);
+
+  Play("menu N15\nmove 320 205\nclick 320 205\n");
+  EXPECT_EQ(form_->scriptsRun.back(), "STITLE");
+}
+
 // A picture panel of the game's own: colours in the upper half, an opaque mask in the lower.
 Surface PanelPicture(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
   Surface s(w, h * 2);

@@ -3,6 +3,8 @@
 ; A fresh story: no variables or flags left from an earlier play.
 *gameinit
 *title 夕暮れの部屋
+; From here on the player may save, load and look back at the text.
+!S000=0;S028=1
 ; The splash: the name on the black window for a second and a half.
 *direct LOGO,1500,250,260
 *bg BG01
