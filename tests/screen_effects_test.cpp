@@ -373,6 +373,16 @@ TEST_F(ScreenEffectTest, ComicMarkBlinksFourTicksOnFourOffUntilTheScreenIsCompos
   EXPECT_TRUE(host.frames.empty());
 }
 
+TEST_F(ScreenEffectTest, ComicMarkDoesNotBlinkOverAnotherScreen) {
+  Run("*manpu MARK,2,100,50");
+  form.State.ScreenMode = Screen::Viewer;
+  host.StartLog();
+  host.AdvanceTo(host.Now() + 16 * 55);
+  host.StopLog();
+  EXPECT_TRUE(host.frames.empty());
+  form.State.ScreenMode = Screen::Play;
+}
+
 TEST_F(ScreenEffectTest, ComicMarkModesAndPlacesAtTheStageEdges) {
   // Mode 1 keeps the mark in the stage; the next tick shows the window clean.
   Run("*manpu MARK,1,300,200");
@@ -443,6 +453,21 @@ TEST_F(ScreenEffectTest, SpriteMotionMovesByWholeStepsToTheTarget) {
   EXPECT_EQ(form.Banks.S(80), 100);
   EXPECT_EQ(form.Banks.S(90), 50);
   EXPECT_EQ(form.Banks.S(19), 1);
+
+  // A click left over from an earlier transition does not cut the motion short, and a scene
+  // filter stays on the moving scene.
+  ResetLayout();
+  form.Banks.S(19) = 0;
+  form.State.EffectInterrupt = 1;
+  form.Banks.S(11) = kFilterSepia;
+  EXPECT_EQ(Run("*sprmv CHA,500,0,4"), 4u * 30);
+  EXPECT_EQ(form.Banks.S(19), 0);
+  Surface sepiaScene = form.SceneSurface;
+  form.ComposeScene();
+  ApplySceneFilterTo(form.SceneSurface, kFilterSepia, 0);
+  EXPECT_EQ(HashSurface(sepiaScene), HashSurface(form.SceneSurface));
+  EXPECT_EQ(HashSurface(host.WindowImage()), HashSurface(form.SceneSurface));
+  form.Banks.S(11) = 0;
 
   // Five groups move the four of the 4-layout; a count not a multiple of 4 does nothing.
   ResetLayout();
