@@ -24,7 +24,7 @@ namespace {
 const char* const kGoldenFile = GLOMIX_SOURCE_DIR "/tests/golden/demo_routes.txt";
 // Early text, mid-way, around the menu and the click map, and three points of each ending, the
 // first while the line that follows the click map is typed (the choices come late; the shortest
-// route reaches the title after 36 s).
+// route reaches the title after 37 s).
 const std::vector<uint32_t> kShotTimesMs = {4000, 20000, 27000, 29000, 30750, 33000, 35000};
 
 // games/demo/scripts: main.S offers two menu cases (the third is hidden by its condition) and

@@ -20,6 +20,7 @@
 //                                  when `ptset` draws a part)
 //   plain/LOGO.png                 the splash `direct` shows before the story starts
 //   plain/WIPE01.png               the mask of the mask wipe: bright at the centre, dark at the corners
+//   plain/MANPU01.png              a comic mark: colours left, mask right (the "manpu" command)
 // Usage: make_assets OUT_DIR
 #include <vorbis/vorbisenc.h>
 
@@ -342,6 +343,29 @@ glomix::RgbaImage DrawStarSprite() {
   return image;
 }
 
+// A comic mark of 64 x 64, double width for "manpu": three red strokes of surprise radiating
+// from the lower left, then their mask (white where drawn) in the right half.
+glomix::RgbaImage DrawComicMark() {
+  constexpr int kSize = 64;
+  glomix::RgbaImage image = NewImage(kSize * 2, kSize);
+  const double ox = 8, oy = 56;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      double cover = 0;
+      for (double angle : {-kPi / 2, -kPi / 4, 0.0}) {
+        const double ux = std::cos(angle), uy = std::sin(angle);
+        const double px = x + 0.5 - ox, py = y + 0.5 - oy;
+        const double along = std::clamp(px * ux + py * uy, 20.0, 50.0);
+        const double d = std::hypot(px - along * ux, py - along * uy);
+        cover = std::max(cover, std::clamp(3.5 - d, 0.0, 1.0));
+      }
+      const int m = static_cast<int>(std::lround(255 * cover));
+      SetPixel(image, x, y, 230, 40, 50);
+      SetPixel(image, x + kSize, y, m, m, m);
+    }
+  return image;
+}
+
 // Two shooting stars side by side, 64 x 32 each, on aqua: a bright head and a tail fading up-left.
 glomix::RgbaImage DrawShootingStars() {
   glomix::RgbaImage image = NewImage(128, 32);
@@ -599,6 +623,7 @@ int main(int argc, char** argv) {
   Save(DrawRoomParts(), out / "plain" / "PARTS01.png");
   Save(DrawShootingStars(), out / "plain" / "PARTS02.png");
   Save(DrawLogo(), out / "plain" / "LOGO.png");
+  Save(DrawComicMark(), out / "plain" / "MANPU01.png");
   Save(DrawWipeMask(), out / "plain" / "WIPE01.png");
   // game.manifest repeats both loop points (bar 3 of 8).
   int64_t loop = 0;

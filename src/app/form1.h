@@ -19,6 +19,7 @@
 #include "data/game_config.h"
 #include "data/settings_store.h"
 #include "data/user_settings.h"
+#include "gfx/screen_effects.h"
 #include "gfx/stage.h"
 #include "gfx/surface.h"
 #include "player/backlog_screen.h"
@@ -140,6 +141,7 @@ class TForm1 {
   Surface BackgroundSurface, PreviousScreen, TransitionWork, MenuWork, WipeMask, OverlaySurface,
       DarkenedScene, BlackSurface, LoadScratch, PartsSheet;
   StageState Stage;
+  EffectState Effects;        // the comic mark and the effects' work frames
   ScriptState Script;
   ExpressionContext Expr{Banks, Random, [this] { RefreshMenus(); }};
   ArchiveSet Archives;        // every archive index, read at start-up
@@ -190,6 +192,9 @@ class TForm1 {
   // True when the wait must end at once; a running effect is then told to finish.
   bool WaitingMustEnd();
   void DrawMosaic(const Surface& surface, int size);
+  // Shows StageSurface displaced by (x, y) inside the window, black where it uncovers
+  // (gfx/screen_effects.cpp).
+  void ShakeOffset(int x, int y);
 
  private:
   // The parts of one idle pass and one tick.
@@ -282,6 +287,21 @@ class TForm1 {
   int OverlayCommand(const char* arg);
   int PartsSetCommand(const char* arg);
   int DirectCommand(const char* arg);
+
+  // Screen effects (gfx/screen_effects.cpp, comic_mark.cpp, motion_effects.cpp).
+  void ShowShifted(const Surface& picture, int x, int y);
+  void PlayEffect(const std::string& name);
+  void SpecialEffect(char which);
+  void WhiteFlash();
+  void WindowJolt();
+  void SepiaFlash();
+  void ShowCompletion();
+  void ShakeCommand(const char* arg);
+  void ManpuCommand(const char* arg);
+  void ShowMarkArea(const Surface& area);
+  void EfxanimCommand(const char* arg);
+  void SprmvCommand(const char* arg);
+  void ScrollCommand(const char* arg);
 
 
  protected:

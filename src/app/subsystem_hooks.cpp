@@ -12,7 +12,6 @@ namespace glomix {
 void TForm1::MarkSceneReached(const std::string&) {}
 void TForm1::MarkRecollectionReached(const std::string&) {}
 void TForm1::EndReplay() {}
-int TForm1::EffectCommand(int index, const char*) { return CommandResult(index); }
 int TForm1::AnimationCommand(int index, const char*) { return CommandResult(index); }
 int TForm1::ExtrasCommand(int index, const char*) { return CommandResult(index); }
 int TForm1::ObjectCommand(int index, const char*) { return CommandResult(index); }
@@ -25,12 +24,10 @@ bool TForm1::MovieStillPlaying() { return false; }
 
 // Graphics.
 void TForm1::SelectPixelRoutines() {}
-void TForm1::MarkTick() {}
 bool TForm1::AnimationRunning() { return false; }
 void TForm1::AnimatedBackgroundStep() {}
 void TForm1::StopAnimatedBackground() {}
 void TForm1::InitObjectControl() {}
-void TForm1::RestoreUnderMark() {}
 void TForm1::RestoreAnimationUnderWindow() {}
 
 // Player services.

@@ -20,6 +20,10 @@
 Welcome to the Glomix demo.
 Click, press Return or turn the wheel to go on.\
 *spr C01A
+; A white flash, the picture shaken, and a comic mark blinking beside the guide's head.
+*effect FLASH
+*shake 0
+*manpu MANPU01,2,440,110
 >Guide
 Everything here was drawn and played by code:
 the pictures, the music, this voice.%30
