@@ -282,7 +282,7 @@ class Linter {
   }
 
   // Text lines change the stage through "[gra NAME]", "[spr NAME]" (both as the command gra) and
-  // "[bg SPEC]". Characters are walked as the typing walks them, so a second byte is never a '['.
+  // "[bg PICTURES]". Characters are walked as the typing walks them, so a second byte is never a '['.
   void LintInlinePictureTags(const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
       const uint8_t c = static_cast<uint8_t>(text[i]);

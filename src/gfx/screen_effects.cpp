@@ -36,18 +36,18 @@ void ReadStepLine(const std::string& line, std::vector<EffectStep>& steps) {
   switch (UpperAscii(line[0])) {
     case 'F':
       for (size_t k = 0; k + 1 < fields.size(); k += 2) {
-        const std::string& spec = fields[k];
-        if (spec.empty() || fields[k + 1].empty() || UpperAscii(spec[0]) != 'F') break;
+        const std::string& colourStep = fields[k];
+        if (colourStep.empty() || fields[k + 1].empty() || UpperAscii(colourStep[0]) != 'F') break;
         EffectStep step;
         step.duration = Duration(fields[k + 1]);
-        if (spec.size() == 1) {
+        if (colourStep.size() == 1) {
           step.kind = EffectStep::Kind::ShowStage;
-        } else if (spec.size() == 4 || spec.size() == 5) {
-          step.kind = spec.size() == 4 ? EffectStep::Kind::Fill : EffectStep::Kind::Blend;
-          step.r = ColourDigit(spec[1]);
-          step.g = ColourDigit(spec[2]);
-          step.b = ColourDigit(spec[3]);
-          if (spec.size() == 5) step.weight = ColourDigit(spec[4]);
+        } else if (colourStep.size() == 4 || colourStep.size() == 5) {
+          step.kind = colourStep.size() == 4 ? EffectStep::Kind::Fill : EffectStep::Kind::Blend;
+          step.r = ColourDigit(colourStep[1]);
+          step.g = ColourDigit(colourStep[2]);
+          step.b = ColourDigit(colourStep[3]);
+          if (colourStep.size() == 5) step.weight = ColourDigit(colourStep[4]);
         } else {
           continue;  // no step of that length
         }
