@@ -205,6 +205,17 @@ TEST_F(DemoMenuTest, YesOnThePanelReturnsToTheTitleWithAnEmptyCallStack) {
   EXPECT_EQ(form_->State.ScreenMode, Screen::Play);
 }
 
+TEST_F(DemoMenuTest, AnAnswerInTheInputAnswersThePanel) {
+  const std::vector<uint8_t> before = Strip();
+  Play("menu N15\nanswer no\n");
+  EXPECT_FALSE(form_->Confirm.IsOpen());
+  EXPECT_EQ(Strip(), before);
+  EXPECT_NE(form_->Script.LoadedScriptName, "STITLE");
+  Play("menu N15\nanswer yes\n");
+  EXPECT_FALSE(form_->Confirm.IsOpen());
+  EXPECT_EQ(form_->Script.LoadedScriptName, "STITLE");
+}
+
 TEST_F(DemoMenuTest, AOneShotClickOverrideClosesAnOpenPanelWholly) {
   const std::vector<uint8_t> before = Strip();
   Play("menu N15\n");

@@ -83,6 +83,8 @@ class TForm1 {
   bool ChooseMenuItem(std::string_view name);
   void RightClickMenuClosed();  // the host's popup menu closed, chosen from or not
   void AskOnStage(std::string_view messageSjis, int kind);
+  // Closes the yes/no panel as a click on "はい" (yes) or anywhere else would.
+  void AnswerOnStage(bool yes);
   // Fades a notice in across the window, holds it `milliseconds`, fades it out (app/banner.cpp).
   void ShowBanner(std::string_view textSjis, int milliseconds);
   void ReturnToTitle();

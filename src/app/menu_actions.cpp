@@ -168,7 +168,10 @@ void TForm1::CloseConfirmPanel() {
 }
 
 void TForm1::ConfirmClick(MouseButton button, int, int) {
-  const bool yes = button == MouseButton::Left && Confirm.Hover() == 1;
+  AnswerOnStage(button == MouseButton::Left && Confirm.Hover() == 1);
+}
+
+void TForm1::AnswerOnStage(bool yes) {
   const int kind = State.ConfirmKind;
   CloseConfirmPanel();
   State.ConfirmKind = 0;

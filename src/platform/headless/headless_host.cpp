@@ -233,6 +233,11 @@ void HeadlessHost::RunCommand(const InputCommand& c) {
       break;
     case InputCommand::Shot: WriteShot(c.text); break;
     case InputCommand::Answer:
+      // The yes/no panel on the stage takes the answer at once; a question box takes it later.
+      if (form_->Confirm.IsOpen()) {
+        form_->AnswerOnStage(c.text == "yes" || c.text == "ok");
+        break;
+      }
       answers_.push_back(c.text == "ok" ? MessageResult::Ok
                          : c.text == "cancel" ? MessageResult::Cancel
                          : c.text == "yes" ? MessageResult::Yes : MessageResult::No);

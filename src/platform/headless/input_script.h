@@ -12,7 +12,8 @@
 //   keyup NAME
 //   until-wait [MS]    run until the script waits for the player (at most MS)
 //   shot FILE          write the window image as PNG now
-//   answer WORD        answer the next question box: ok, cancel, yes or no (default: ok / yes)
+//   answer WORD        answer the yes/no panel on the stage at once, or else the next question
+//                      box: ok, cancel, yes or no (default: ok / yes)
 //   menu NAME          choose a menu item or tool button by its name (N14, SM01, SpeedButton3, ...)
 //                      as a click on it would; a hidden or disabled item is not taken
 //   save N             save the game to slot N (1-98) as the save list does
