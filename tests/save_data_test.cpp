@@ -171,7 +171,7 @@ TEST(SlotLayout, ADamagedOrShortFileIsRefusedWithItsReason) {
       {"text column", [&](auto& b) { PutWord(b, rec + 4 * 17, -3); }, "text column"},
       {"backlog count", [&](auto& b) { PutWord(b, rec + 4 * 21, 201); }, "backlog count"},
       {"backlog length", [&](auto& b) { PutWord(b, rec + 4 * 22, 4 * 70 + 70); }, "backlog length"},
-      {"snapshot count", [&](auto& b) { PutWord(b, rec + 4 * 30, 51); }, "page count"},
+      {"snapshot count", [&](auto& b) { PutWord(b, rec + 4 * 30, -1); }, "page count"},
       {"S025", [](auto& b) { PutWord(b, 5280 + 4 * 25, 81920); }, "S025"},
   };
   for (const Case& c : cases) {

@@ -18,7 +18,9 @@ struct PageSnapshots {
   std::array<char, kPageSnapshotCount * kSnapshotStageTextSize> StageText{};  // "background,sprites"
   std::array<char, kPageSnapshotCount * kSnapshotVoiceNamesSize> VoiceNames{};
   std::array<int32_t, kPageSnapshotCount> NovelLayout{};  // S160 per page
-  int32_t Count = 0;  // pages kept, 0-50
+  // Pages taken over the whole play: the newest is at (Count + S039 - 1) % 50, since a provisional
+  // page (a line wait, S039 = 1) stands at Count % 50 until the page ends and replaces it.
+  int32_t Count = 0;
 };
 
 }  // namespace glomix

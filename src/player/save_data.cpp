@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,7 +150,8 @@ bool DecodeSlot(std::span<const uint8_t> bytes, SlotContents* out, std::string* 
       {"the backlog count", count, 0, kBacklogRecords},
       {"the backlog length", record[W::BacklogLen], InRange(count, 0, kBacklogRecords) ? count * kBacklogRecordSize : 0,
        InRange(count, 0, kBacklogRecords) ? count * kBacklogRecordSize + kBacklogRecordSize - 1 : -1},
-      {"the page count", record[W::SnapshotCount], 0, kPageSnapshotCount},
+      // Pages taken over the whole play; the ring keeps the last fifty of them.
+      {"the page count", record[W::SnapshotCount], 0, INT32_MAX},
       {"the read line S025", r.Word(O::S + 4 * 25), 0, 81919},
   };
   for (const Check& c : checks) {
