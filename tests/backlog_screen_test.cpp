@@ -211,3 +211,50 @@ TEST_F(BacklogScreenTest, ThePanicPictureCoversTheGameUntilAClick) {
 
 }  // namespace
 }  // namespace glomix
+
+namespace glomix {
+namespace {
+
+// Pages are kept as they end: their text, the stage, the layout and their voices; a page waiting
+// at a line wait is kept provisionally and its end takes its place.
+TEST(PageHistory, PagesAreKeptAsTheyEndAndALineWaitIsProvisional) {
+  testing::TempFolder folder;
+  HeadlessHost host;
+  testing::RecordingForm form{host, folder.path()};
+  testing::WriteScriptArchive(folder.path() / "gz_data.gmz",
+                              {{"main", "*bg BG01\n*cv V1\n\x88\xEA\\\n\x93\xF1\n=\n\x91\xB1\\\n\x8E\x4F\\\n"}});  // 一 二 続 三
+  folder.Touch("gz_gra.gmz");
+  form.fakeScripts = false;
+  testing::StartEngine(host, form);
+  const PageSnapshots& pages = form.Saves.Pages;
+  auto clickAndRun = [&] {
+    form.ClickAtLastMouse(MouseButton::Left);
+    host.Run(host.Now() + 500);
+  };
+  host.Run(500);
+  ASSERT_EQ(form.State.WaitState, 1);  // the first page ended
+  EXPECT_EQ(pages.Count, 1);
+  EXPECT_EQ(form.Banks.S(39), 0);
+  EXPECT_STREQ(pages.StageText.data(), "BG01,");
+  EXPECT_STREQ(pages.VoiceNames.data(), "V1 ");
+  EXPECT_TRUE(form.Script.PageVoiceNames.empty());
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(pages.Text.data()), 2000).find("\x88\xEA"), std::string::npos);
+
+  clickAndRun();
+  ASSERT_EQ(form.State.WaitState, 2);  // the line wait: kept where the next page will stand
+  EXPECT_EQ(pages.Count, 1);
+  EXPECT_EQ(form.Banks.S(39), 1);
+  const std::string provisional(reinterpret_cast<const char*>(pages.Text.data()) + 2000, 2000);
+  EXPECT_NE(provisional.find("\x93\xF1"), std::string::npos);
+  EXPECT_EQ(provisional.find("\x91\xB1"), std::string::npos);
+
+  clickAndRun();
+  ASSERT_EQ(form.State.WaitState, 1);  // the page's end replaces it
+  EXPECT_EQ(pages.Count, 2);
+  EXPECT_EQ(form.Banks.S(39), 0);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(pages.Text.data()) + 2000, 2000).find("\x91\xB1"), std::string::npos);
+  EXPECT_STREQ(pages.VoiceNames.data() + kSnapshotVoiceNamesSize, "");
+}
+
+}  // namespace
+}  // namespace glomix

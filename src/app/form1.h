@@ -210,6 +210,7 @@ class TForm1 {
   int SwapShiftAndCtrl(int key) const;
 
   BacklogContext BacklogDrawing();
+  void StorePageSnapshot(bool provisional);  // player/page_history.cpp
 
   // The menus' parts (app/menu_actions.cpp).
   ConfirmPanelContext PanelContext();

@@ -31,8 +31,6 @@ void TForm1::InitObjectControl() {}
 void TForm1::RestoreAnimationUnderWindow() {}
 
 // Player services.
-void TForm1::ClearPageHistory() {}
-void TForm1::TakePageSnapshot() {}
 void TForm1::OpenPageReview() {}
 void TForm1::PageReviewBack() {}
 void TForm1::PageReviewForward() {}

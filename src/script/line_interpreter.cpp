@@ -77,8 +77,7 @@ TForm1::LineResult TForm1::DispatchLine() {
         SetAutoWait();
         Script.NeedLine = 1;
         State.ClickRequest = 0;
-        TakePageSnapshot();
-        Banks.S(39) = 1;  // provisional: the next snapshot replaces it
+        StorePageSnapshot(true);  // provisional: the page's end replaces it
         return LineResult::EndStep;
       case '>': return NameLine();
       case '\\': EnterWait(1); return LineResult::EndStep;
