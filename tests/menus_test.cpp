@@ -307,6 +307,33 @@ TEST_F(DemoMenuTest, TheDemoQuickSavesWithItsBannerLoadsAndReturnsToTheTitle) {
   EXPECT_EQ(form_->scriptsRun.back(), "STITLE");
 }
 
+// Page review on the demo: back two pages and forward again, then closed with the window as it
+// was before.
+TEST_F(DemoMenuTest, PageReviewGoesBackTwoPagesAndClosesOnTheSameStage) {
+  for (int page = 0; page < 3; ++page) {  // three pages end: three kept
+    Play("click 5 5\n");
+    for (int i = 0; i < 100 && !form_->WaitingForPlayer(); ++i) host_.Run(host_.Now() + 100);
+  }
+  ASSERT_EQ(form_->State.ChoiceKind, 0);
+  ASSERT_GE(form_->Saves.Pages.Count, 3);
+  host_.Run(host_.Now() + 1000);  // the click-wait mark settles into its blink
+  const std::vector<uint8_t> stage = form_->SceneSurface.pixels;
+  Play("wheel 1\n");
+  ASSERT_EQ(form_->State.ScreenMode, Screen::PageReview);
+  EXPECT_EQ(form_->State.MenuLock, 1);
+  const std::vector<uint8_t> oneBack = host_.WindowImage().pixels;
+  Play("key Left\n");
+  EXPECT_NE(host_.WindowImage().pixels, oneBack);  // two pages back
+  Play("key Right\n");
+  EXPECT_EQ(host_.WindowImage().pixels, oneBack);
+  Play("wheel -1\n");  // forward from the first review page ends the review
+  EXPECT_EQ(form_->State.ScreenMode, Screen::Play);
+  EXPECT_EQ(form_->State.MenuLock, 0);
+  host_.Run(host_.Now() + 1000);
+  EXPECT_EQ(form_->SceneSurface.pixels, stage);
+  EXPECT_TRUE(form_->WaitingForPlayer());
+}
+
 // A picture panel of the game's own: colours in the upper half, an opaque mask in the lower.
 Surface PanelPicture(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
   Surface s(w, h * 2);

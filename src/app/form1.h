@@ -161,6 +161,10 @@ class TForm1 {
   GlyphRenderer PanelGlyphs;       // the panel's words (24 points), opened when first needed
   BacklogScreen Backlog;           // the text backlog over the darkened scene
   PanicScreen Panic;               // "panic.bmp" over the game
+  struct PageReviewState {
+    int Depth = 0;                 // pages back from the newest; 2 shows the page before it
+    int32_t LayoutAtOpening = 0;   // S160 when the review opened
+  } Review;
   // What play met that the game lacks, in order: "label NAME", "script NAME", "picture NAME",
   // "sound NAME", "music NAME", "movie NAME". Each routine that notices a miss adds one line.
   std::vector<std::string> Problems;
@@ -211,6 +215,7 @@ class TForm1 {
 
   BacklogContext BacklogDrawing();
   void StorePageSnapshot(bool provisional);  // player/page_history.cpp
+  void ShowReviewPage();
 
   // The menus' parts (app/menu_actions.cpp).
   ConfirmPanelContext PanelContext();

@@ -31,10 +31,6 @@ void TForm1::InitObjectControl() {}
 void TForm1::RestoreAnimationUnderWindow() {}
 
 // Player services.
-void TForm1::OpenPageReview() {}
-void TForm1::PageReviewBack() {}
-void TForm1::PageReviewForward() {}
-void TForm1::ClosePageReview() { State.ScreenMode = Screen::Play; }
 void TForm1::DrawQuickButtons() {}
 void TForm1::DrawAutoIndicator() {}
 void TForm1::RepaintQuickButtons() {}

@@ -39,3 +39,101 @@ void TForm1::StorePageSnapshot(bool provisional) {
 }
 
 }  // namespace glomix
+
+namespace glomix {
+namespace {
+
+int RingIndex(int32_t n) { return ((n % kPageSnapshotCount) + kPageSnapshotCount) % kPageSnapshotCount; }
+
+}  // namespace
+
+// ---- Page review: earlier pages shown again one by one, each with its scene, its text in
+// yellow and its first voice.
+
+void TForm1::OpenPageReview() {
+  const PageSnapshots& p = Saves.Pages;
+  if (Banks.S(28) == 0 || State.ScreenMode == Screen::PageReview) return;
+  if (int64_t{p.Count} + Banks.S(39) < 2) return;  // no earlier page yet
+  Review.LayoutAtOpening = Banks.S(160);
+  State.MenuLock = 1;
+  RefreshMenus();
+  Review.Depth = 2;
+  State.ScreenMode = Screen::PageReview;
+  ShowReviewPage();
+}
+
+void TForm1::PageReviewBack() {
+  if (State.ScreenMode != Screen::PageReview) return;
+  if (Review.Depth >= kPageSnapshotCount || int64_t{Saves.Pages.Count} + Banks.S(39) - Review.Depth <= 0) return;
+  ++Review.Depth;
+  ShowReviewPage();
+}
+
+void TForm1::PageReviewForward() {
+  if (State.ScreenMode != Screen::PageReview) return;
+  if (--Review.Depth <= 1) return ClosePageReview();
+  ShowReviewPage();
+}
+
+void TForm1::ShowReviewPage() {
+  const PageSnapshots& p = Saves.Pages;
+  const int i = RingIndex(p.Count + Banks.S(39) - Review.Depth);
+  for (int k = 0; k < 10; ++k) {
+    Banks.S(80 + k) = p.S080[i * 10 + k];
+    Banks.S(90 + k) = p.S090[i * 10 + k];
+  }
+  const char* stageText = p.StageText.data() + i * kSnapshotStageTextSize;
+  const std::string stage(stageText, strnlen(stageText, kSnapshotStageTextSize));
+  const size_t comma = stage.find(',');
+  const std::string background = stage.substr(0, comma);
+  if (!background.empty()) SetBackground(background);
+  LoadSpriteSet(comma == std::string::npos ? std::string() : stage.substr(comma + 1));
+  ComposeScene();
+  InvalidateWindowImage();
+  Banks.S(160) = p.NovelLayout[i];
+  if (Banks.S(160) == 0) CopyOverlapping(SceneSurface, StageSurface);
+  ComposeWindowImage();
+
+  // The page as it was, every character in yellow, drawn as a redraw of the page draws it.
+  TextWindowState& w = TextWindow;
+  const auto pageText = w.PageText, pageColors = w.PageColors;
+  const uint8_t pageEmpty = w.PageEmpty, shown = State.TextWindowShown;
+  std::memcpy(w.PageText.data(), p.Text.data() + i * 2000, std::min<size_t>(2000, w.PageText.size()));
+  w.PageColors.fill(4);
+  w.PageEmpty = 0;
+  State.TextWindowShown = 1;
+  RedrawTextWindow();
+  w.PageText = pageText;
+  w.PageColors = pageColors;
+  w.PageEmpty = pageEmpty;
+  State.TextWindowShown = shown;
+  Glyphs.SetTextColor(0, DefaultTextColor());
+
+  const char* voices = p.VoiceNames.data() + i * kSnapshotVoiceNamesSize;
+  const std::string firstVoice(voices, strnlen(voices, kSnapshotVoiceNamesSize));
+  if (const std::string name = firstVoice.substr(0, firstVoice.find(' ')); !name.empty()) PlayVoice(name);
+  host_.Present(StageSurface, StageSurface.Bounds());
+}
+
+void TForm1::ClosePageReview() {
+  if (State.ScreenMode != Screen::PageReview) return;
+  const PageSnapshots& p = Saves.Pages;
+  Glyphs.SetTextColor(0, DefaultTextColor());
+  Banks.S(60) = 0;
+  const int newest = RingIndex(p.Count + Banks.S(39) - 1);
+  for (int k = 0; k < 10; ++k) {
+    Banks.S(80 + k) = p.S080[newest * 10 + k];
+    Banks.S(90 + k) = p.S090[newest * 10 + k];
+  }
+  const char* stageText = p.StageText.data() + newest * kSnapshotStageTextSize;
+  const std::string stage(stageText, strnlen(stageText, kSnapshotStageTextSize));
+  const size_t comma = stage.find(',');
+  Stage.SpriteSetText = comma == std::string::npos ? std::string() : stage.substr(comma + 1);
+  Banks.S(160) = Review.LayoutAtOpening;
+  State.ScreenMode = Screen::Play;
+  RestoreStage(1);
+  State.MenuLock = 0;
+  RefreshMenus();
+}
+
+}  // namespace glomix
