@@ -322,6 +322,18 @@ TEST_F(DemoMenuTest, PageReviewGoesBackTwoPagesAndClosesOnTheSameStage) {
   ASSERT_EQ(form_->State.ScreenMode, Screen::PageReview);
   EXPECT_EQ(form_->State.MenuLock, 1);
   const std::vector<uint8_t> oneBack = host_.WindowImage().pixels;
+  // The page's name and text are drawn in yellow.
+  auto yellowIn = [&](int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* row = host_.WindowImage().Row(y);
+      for (int x = 0; x < 800; ++x) n += row[x * 3] < 40 && row[x * 3 + 1] > 215 && row[x * 3 + 2] > 215;
+    }
+    return n;
+  };
+  const int plateY = form_->Config.NP_OFS_Y;
+  EXPECT_GT(yellowIn(plateY, plateY + 30), 20) << "the name plate";
+  EXPECT_GT(yellowIn(form_->Config.TXW_OFS_Y, 600), 200) << "the text";
   Play("key Left\n");
   EXPECT_NE(host_.WindowImage().pixels, oneBack);  // two pages back
   Play("key Right\n");

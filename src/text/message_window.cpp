@@ -394,7 +394,8 @@ void TForm1::DrawNamePlate(const std::string& name) {
       break;
     }
   }
-  if (State.BacklogOpen) color = kYellow;
+  // Names of earlier pages (the page review) are yellow.
+  if (State.BacklogOpen || State.ScreenMode == Screen::PageReview) color = kYellow;
   Banks.S(37) = static_cast<int32_t>(color);
   Glyphs.SetTextColor(0, DefaultTextColor());
   Surface& plate = w.NamePlate;
