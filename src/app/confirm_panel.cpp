@@ -46,8 +46,9 @@ void DarkenRow(uint8_t* row, int bytes, int factor) {
   for (int i = 0; i < bytes; ++i) row[i] = static_cast<uint8_t>(row[i] * factor / 256);
 }
 
+// The strings are drawn at a fixed pitch per byte, up to a NUL.
 int TextWidth(std::string_view sjis, int pitch) {
-  return static_cast<int>(std::strlen(std::string(sjis).c_str())) * pitch;
+  return static_cast<int>(std::min(sjis.size(), sjis.find('\0'))) * pitch;
 }
 
 }  // namespace
