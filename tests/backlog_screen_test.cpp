@@ -15,31 +15,6 @@ namespace {
 using testing::Pictures;
 using testing::Solid;
 
-// A picture drawn side by side: colours left, an opaque mask right.
-Surface SideBySide(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
-  Surface s(w * 2, h);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w * 2; ++x) {
-      uint8_t* p = s.Row(y) + x * 3;
-      if (x < w) p[0] = b, p[1] = g, p[2] = r;
-      else p[0] = p[1] = p[2] = 255;
-    }
-  }
-  return s;
-}
-
-Surface Stacked(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
-  Surface s(w, h * 2);
-  for (int y = 0; y < h * 2; ++y) {
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = s.Row(y) + x * 3;
-      if (y < h) p[0] = b, p[1] = g, p[2] = r;
-      else p[0] = p[1] = p[2] = 255;
-    }
-  }
-  return s;
-}
-
 struct BacklogForm : TForm1 {
   using TForm1::TForm1;
   using TForm1::BacklogClick;
@@ -60,14 +35,14 @@ class BacklogScreenTest : public ::testing::Test {
   void SetUp() override {
     testing::WriteScriptArchive(folder.path() / "gz_data.gmz", {{"main", "*sleep 1\n"}});
     testing::WritePictureArchive(folder.path() / "gz_gra.gmz",
-                                 {{"sys_bl_bar", SideBySide(20, 400, 90, 90, 90)},
-                                  {"sys_bl_cur", SideBySide(20, 40, 0, 0, 250)},
-                                  {"sys_bl_VR1", Stacked(30, 20, 0, 250, 0)},
-                                  {"sys_bl_VR2", Stacked(30, 20, 250, 0, 0)},
-                                  {"sys_bl_up1", SideBySide(20, 20, 0, 200, 200)},
-                                  {"sys_bl_up2", SideBySide(20, 20, 200, 200, 0)},
-                                  {"sys_bl_down1", SideBySide(20, 20, 0, 200, 200)},
-                                  {"sys_bl_down2", SideBySide(20, 20, 200, 200, 0)}});
+                                 {{"sys_bl_bar", testing::OpaqueSideBySide(20, 400, 90, 90, 90)},
+                                  {"sys_bl_cur", testing::OpaqueSideBySide(20, 40, 0, 0, 250)},
+                                  {"sys_bl_VR1", testing::OpaqueStacked(30, 20, 0, 250, 0)},
+                                  {"sys_bl_VR2", testing::OpaqueStacked(30, 20, 250, 0, 0)},
+                                  {"sys_bl_up1", testing::OpaqueSideBySide(20, 20, 0, 200, 200)},
+                                  {"sys_bl_up2", testing::OpaqueSideBySide(20, 20, 200, 200, 0)},
+                                  {"sys_bl_down1", testing::OpaqueSideBySide(20, 20, 0, 200, 200)},
+                                  {"sys_bl_down2", testing::OpaqueSideBySide(20, 20, 200, 200, 0)}});
     testing::StartEngine(host, form);
     Config& c = form.Config;
     c.LOG_BAR = {740, 100, 760, 500};

@@ -346,28 +346,15 @@ TEST_F(DemoMenuTest, PageReviewGoesBackTwoPagesAndClosesOnTheSameStage) {
   EXPECT_TRUE(form_->WaitingForPlayer());
 }
 
-// A picture panel of the game's own: colours in the upper half, an opaque mask in the lower.
-Surface PanelPicture(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
-  Surface s(w, h * 2);
-  for (int y = 0; y < h * 2; ++y) {
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = s.Row(y) + x * 3;
-      if (y < h) p[0] = b, p[1] = g, p[2] = r;
-      else p[0] = p[1] = p[2] = 255;
-    }
-  }
-  return s;
-}
-
 class PicturePanelTest : public testing::StageTest {};
 
 TEST_F(PicturePanelTest, ButtonsLightUnderTheMouseAndClosingPutsTheStageBack) {
   using testing::Pixel;
-  Start({{"sys_panel", PanelPicture(200, 100, 0, 0, 200)},
-         {"sys_panel_y1", PanelPicture(40, 20, 0, 200, 0)},
-         {"sys_panel_y2", PanelPicture(40, 20, 200, 0, 0)},
-         {"sys_panel_n1", PanelPicture(40, 20, 0, 200, 200)},
-         {"sys_panel_n2", PanelPicture(40, 20, 200, 200, 200)}});
+  Start({{"sys_panel", testing::OpaqueStacked(200, 100, 0, 0, 200)},
+         {"sys_panel_y1", testing::OpaqueStacked(40, 20, 0, 200, 0)},
+         {"sys_panel_y2", testing::OpaqueStacked(40, 20, 200, 0, 0)},
+         {"sys_panel_n1", testing::OpaqueStacked(40, 20, 0, 200, 200)},
+         {"sys_panel_n2", testing::OpaqueStacked(40, 20, 200, 200, 200)}});
   form.Config.PANEL_USE = 1;
   form.Config.PANEL_BASE = {300, 250};
   form.Config.PANEL_YES = {20, 60};

@@ -45,6 +45,31 @@ inline Surface Solid(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
   return s;
 }
 
+// A picture in one colour with an opaque mask: stacked (colours above, mask below) or side by side
+// (colours left, mask right), as the system pictures come.
+inline Surface OpaqueStacked(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
+  Surface s(w, h * 2);
+  for (int y = 0; y < h * 2; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = s.Row(y) + x * 3;
+      if (y < h) p[0] = b, p[1] = g, p[2] = r;
+      else p[0] = p[1] = p[2] = 255;
+    }
+  }
+  return s;
+}
+inline Surface OpaqueSideBySide(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
+  Surface s(w * 2, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w * 2; ++x) {
+      uint8_t* p = s.Row(y) + x * 3;
+      if (x < w) p[0] = b, p[1] = g, p[2] = r;
+      else p[0] = p[1] = p[2] = 255;
+    }
+  }
+  return s;
+}
+
 struct Pixel {
   uint8_t b = 0, g = 0, r = 0;
   bool operator==(const Pixel&) const = default;

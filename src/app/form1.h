@@ -216,6 +216,7 @@ class TForm1 {
   BacklogContext BacklogDrawing();
   void StorePageSnapshot(bool provisional);  // player/page_history.cpp
   void ShowReviewPage();
+  void RestoreSpritePlaces(int snapshot);
 
   // The menus' parts (app/menu_actions.cpp).
   ConfirmPanelContext PanelContext();

@@ -2,6 +2,8 @@
 // that waits at a line wait is kept provisionally (S039 = 1): the page's end replaces it.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "app/form1.h"
 
@@ -45,6 +47,15 @@ namespace {
 
 int RingIndex(int32_t n) { return ((n % kPageSnapshotCount) + kPageSnapshotCount) % kPageSnapshotCount; }
 
+// The kept page's stage, split at its first comma: the background, then the sprite set.
+std::pair<std::string, std::string> SnapshotStage(const PageSnapshots& p, int i) {
+  const char* text = p.StageText.data() + i * kSnapshotStageTextSize;
+  const std::string stage(text, strnlen(text, kSnapshotStageTextSize));
+  const size_t comma = stage.find(',');
+  if (comma == std::string::npos) return {stage, std::string()};
+  return {stage.substr(0, comma), stage.substr(comma + 1)};
+}
+
 }  // namespace
 
 // ---- Page review: earlier pages shown again one by one, each with its scene, its text in
@@ -75,19 +86,22 @@ void TForm1::PageReviewForward() {
   ShowReviewPage();
 }
 
-void TForm1::ShowReviewPage() {
+// The sprite layouts' places (S080-S099) as the kept page `i` had them.
+void TForm1::RestoreSpritePlaces(int i) {
   const PageSnapshots& p = Saves.Pages;
-  const int i = RingIndex(p.Count + Banks.S(39) - Review.Depth);
   for (int k = 0; k < 10; ++k) {
     Banks.S(80 + k) = p.S080[i * 10 + k];
     Banks.S(90 + k) = p.S090[i * 10 + k];
   }
-  const char* stageText = p.StageText.data() + i * kSnapshotStageTextSize;
-  const std::string stage(stageText, strnlen(stageText, kSnapshotStageTextSize));
-  const size_t comma = stage.find(',');
-  const std::string background = stage.substr(0, comma);
+}
+
+void TForm1::ShowReviewPage() {
+  const PageSnapshots& p = Saves.Pages;
+  const int i = RingIndex(p.Count + Banks.S(39) - Review.Depth);
+  RestoreSpritePlaces(i);
+  const auto [background, sprites] = SnapshotStage(p, i);
   if (!background.empty()) SetBackground(background);
-  LoadSpriteSet(comma == std::string::npos ? std::string() : stage.substr(comma + 1));
+  LoadSpriteSet(sprites);
   ComposeScene();
   InvalidateWindowImage();
   Banks.S(160) = p.NovelLayout[i];
@@ -121,14 +135,8 @@ void TForm1::ClosePageReview() {
   Glyphs.SetTextColor(0, DefaultTextColor());
   Banks.S(60) = 0;
   const int newest = RingIndex(p.Count + Banks.S(39) - 1);
-  for (int k = 0; k < 10; ++k) {
-    Banks.S(80 + k) = p.S080[newest * 10 + k];
-    Banks.S(90 + k) = p.S090[newest * 10 + k];
-  }
-  const char* stageText = p.StageText.data() + newest * kSnapshotStageTextSize;
-  const std::string stage(stageText, strnlen(stageText, kSnapshotStageTextSize));
-  const size_t comma = stage.find(',');
-  Stage.SpriteSetText = comma == std::string::npos ? std::string() : stage.substr(comma + 1);
+  RestoreSpritePlaces(newest);
+  Stage.SpriteSetText = SnapshotStage(p, newest).second;
   Banks.S(160) = Review.LayoutAtOpening;
   State.ScreenMode = Screen::Play;
   RestoreStage(1);
