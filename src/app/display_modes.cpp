@@ -49,6 +49,33 @@ void TForm1::ToggleFullScreen() {
   UserStore.WriteSetting("SMode", Settings.SMode);
 }
 
+void TForm1::MatchFullScreenToSMode() {
+  constexpr uint32_t kSettleMs = 100;  // lets the desktop finish one change before the next
+  const bool wanted = Settings.SMode != 0;
+  if ((State.FullScreenOn != 0) == wanted) return;
+  if (State.FullScreenOn) {
+    PassTime(kSettleMs);
+    LeaveFullScreen();
+  }
+  if (wanted) {
+    EnterFullScreen();
+    PassTime(kSettleMs);
+  }
+  UserStore.WriteSetting("SMode", Settings.SMode);
+}
+
+void TForm1::ApplyDisplaySettings() {
+  // The settings dialog stores these without touching the running game.
+  Settings.Delay = UserStore.ReadInteger("Delay", Settings.Delay);
+  Settings.GMode = UserStore.ReadInteger("GMode", Settings.GMode);
+  Settings.SMode = UserStore.ReadInteger("SMode", Settings.SMode);
+  State.PerCharDelay = Settings.Delay == 0;
+  const uint8_t busy = State.Busy;
+  State.Busy = 1;
+  MatchFullScreenToSMode();
+  State.Busy = busy;
+}
+
 void TForm1::StoreWindowPosition() {
   int left = 0, top = 0;
   if (!host_.WindowPosition(&left, &top)) return;

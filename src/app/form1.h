@@ -23,6 +23,7 @@
 #include "gfx/stage.h"
 #include "gfx/surface.h"
 #include "player/backlog_screen.h"
+#include "player/config_screen.h"
 #include "player/panic_screen.h"
 #include "player/save_data.h"
 #include "platform/host.h"
@@ -91,6 +92,9 @@ class TForm1 {
   // Display modes (app/display_modes.cpp).
   void FullScreenLost();    // the desktop took the window out of full screen
   void ToggleFullScreen();  // Alt+Enter
+  // After the settings dialog or the configuration screen: takes the display settings the
+  // player chose (typing, picture effects, screen mode) into the running game.
+  void ApplyDisplaySettings();
   void StoreWindowPosition();
 
   // The script engine.
@@ -161,6 +165,7 @@ class TForm1 {
   GlyphRenderer PanelGlyphs;       // the panel's words (24 points), opened when first needed
   BacklogScreen Backlog;           // the text backlog over the darkened scene
   PanicScreen Panic;               // "panic.bmp" over the game
+  ConfigScreen SettingsScreen;     // the in-game configuration screen
   struct PageReviewState {
     int Depth = 0;                 // pages back from the newest; 2 shows the page before it
     int32_t LayoutAtOpening = 0;   // S160 when the review opened
@@ -203,6 +208,8 @@ class TForm1 {
   void ShakeOffset(int x, int y);
 
  private:
+  friend class ConfigScreen;  // it changes the settings and calls the sound and menu entry points
+
   // The parts of one idle pass and one tick.
   enum class PassEnd { Animate, Pace, AutoPaced };
   PassEnd PlayPass();
@@ -216,6 +223,8 @@ class TForm1 {
   BacklogContext BacklogDrawing();
   void StorePageSnapshot(bool provisional);  // player/page_history.cpp
   void ShowReviewPage();
+  // Enters or leaves full screen when SMode asks for the other state, and stores SMode then.
+  void MatchFullScreenToSMode();
   void RestoreSpritePlaces(int snapshot);
 
   // The menus' parts (app/menu_actions.cpp).
@@ -342,6 +351,7 @@ class TForm1 {
   virtual void PlayMovie(const std::string& file);
   virtual void ShowNameDialog();
   virtual void OpenConfigScreen();
+  virtual void OpenSettingsDialog();
   virtual void ChoiceClick(int x, int y);
   virtual void ChoiceRightClick(int x, int y);
   virtual void ChoiceHoverTick();

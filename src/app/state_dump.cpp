@@ -161,6 +161,17 @@ std::string DumpStateJson(const TForm1& form) {
   w.Number("open", form.Confirm.IsOpen());
   w.Number("hover", form.Confirm.Hover());
   w.Close();
+  // The player's settings as the running game uses them, by their stored names, one a line.
+  w.Open("settings");
+  const UserSettings& u = form.Settings;
+#define SETTING(name) w.Number(#name, u.name)
+  SETTING(BGM_ENA); SETTING(SE_ENA); SETTING(Delay); SETTING(GMode); SETTING(SMode); SETTING(Seen);
+  SETTING(BreakonSelect); SETTING(MemorySaveMode); SETTING(RC_MODE); SETTING(WHEEL_MODE); SETTING(CS_SWAP);
+  SETTING(EFX_CUT); SETTING(CONFIG_MODE); SETTING(CV_THROUGH); SETTING(CV1); SETTING(CV2);
+#undef SETTING
+  for (int i = 0; i < 5; ++i) w.Number(("SE" + std::to_string(i)).c_str(), u.SE[i]);
+  for (int i = 0; i < 4; ++i) w.Number(("Vol" + std::to_string(i + 1)).c_str(), u.Vol[i]);
+  w.Close();
   w.Close();
   std::string json = w.Take();
   json += '\n';

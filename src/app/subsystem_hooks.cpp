@@ -17,7 +17,7 @@ int TForm1::ExtrasCommand(int index, const char*) { return CommandResult(index);
 int TForm1::ObjectCommand(int index, const char*) { return CommandResult(index); }
 void TForm1::PlayMovie(const std::string&) {}
 void TForm1::ShowNameDialog() {}
-void TForm1::OpenConfigScreen() {}
+void TForm1::OpenSettingsDialog() {}
 void TForm1::SeltreeHover(int, int) {}
 void TForm1::EndMovie() { State.MovieTag = 0; }
 bool TForm1::MovieStillPlaying() { return false; }
@@ -42,9 +42,6 @@ void TForm1::StopSkip() {
   State.SkipActive = 0;
   Banks.S(60) = 0;
 }
-void TForm1::ConfigScreenClick(MouseButton, int, int) {}
-void TForm1::ConfigScreenRelease(int, int) {}
-void TForm1::ConfigScreenMove(int, int) {}
 void TForm1::OpenSaveDialog(bool) {}
 
 // Extras.
