@@ -480,5 +480,38 @@ TEST_F(ConfigScreenTest, RollsDownAndUpMatchTheirGoldenFrames) {
   for (const auto& [name, line] : lines) EXPECT_EQ(line, golden[name]) << name;
 }
 
+// The demo's settings menu item opens its screen; the screen takes the mouse as in the window.
+TEST(DemoConfigScreenTest, TheSettingsMenuOpensTheDemosScreen) {
+  const std::filesystem::path demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+  ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
+  TempFolder config;
+  setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  {
+    HeadlessHost host;
+    host.SetEchoMessages(false);
+    TForm1 form(host, demo);
+    host.Attach(&form);
+    form.FormCreate();
+    std::string error;
+    auto input = ParseInputScript(
+        "wait 4000\nuntil-wait 20000\nmenu N26\nwait 1000\nclick 300 95\nclick 541 90\nwait 100\n", &error);
+    ASSERT_TRUE(input) << error;
+    host.SetInput(*input);
+    host.Run(30000);
+    EXPECT_EQ(form.State.ConfigScreenOpen, 1);
+    EXPECT_EQ(form.Settings.SMode, 1);
+    EXPECT_EQ(form.Sound.Output.MasterVolume(), -3000);
+    EXPECT_EQ(form.State.ScriptRunning, 0);
+    input = ParseInputScript("click 730 550\nwait 500\n", &error);
+    host.SetInput(*input);
+    host.Run(1000);
+    EXPECT_EQ(form.State.ConfigScreenOpen, 0);
+    EXPECT_EQ(form.State.ScriptRunning, 1);
+    EXPECT_TRUE(host.FullScreen());
+    EXPECT_TRUE(form.Problems.empty()) << form.Problems.front();
+  }
+  unsetenv("XDG_CONFIG_HOME");
+}
+
 }  // namespace
 }  // namespace glomix::testing

@@ -21,6 +21,9 @@
 //   plain/LOGO.png                 the splash `direct` shows before the story starts
 //   plain/WIPE01.png               the mask of the mask wipe: bright at the centre, dark at the corners
 //   plain/MANPU01.png              a comic mark: colours left, mask right (the "manpu" command)
+//   plain/CONFIG1.png, CONFIG2.png the configuration screen, plain and lit, and its two knobs
+//   plain/CFGKNOB1.png, CFGKNOB2.png (colours left, coverage right)
+//   voice/SAMPLECV.ogg             the voice the configuration screen's test button plays
 // Usage: make_assets OUT_DIR
 #include <vorbis/vorbisenc.h>
 
@@ -590,6 +593,137 @@ void WriteOgg(const fs::path& path, const std::vector<float>& mono, int rate) {
   if (!out) Fail("cannot write " + path.string());
 }
 
+// ---- The configuration screen: a base picture, the same layout lit, two knobs and the voice the
+// screen's test button plays. Every rectangle here is repeated by the CFG_ keys in _config.S.
+
+// Capitals, digits and a space, five cells wide and seven high, for the screen's labels.
+const char* LabelGlyph(char c) {
+  static const std::pair<char, const char*> kGlyphs[] = {
+      {'A', " ### #   ##   #######   ##   ##   #"}, {'B', "#### #   ##   ##### #   ##   ##### "},
+      {'C', " ### #   ##    #    #    #   # ### "}, {'D', "#### #   ##   ##   ##   ##   ##### "},
+      {'E', "######    #    #### #    #    #####"}, {'F', "######    #    #### #    #    #    "},
+      {'G', " ### #   ##    # ####   ##   # ### "}, {'H', "#   ##   ##   #######   ##   ##   #"},
+      {'I', " ###   #    #    #    #    #   ### "}, {'K', "#   ##  # # #  ##   # #  #  # #   #"},
+      {'L', "#    #    #    #    #    #    #####"}, {'M', "#   ### ### # ##   ##   ##   ##   #"},
+      {'N', "#   ###  ## # ##  ###   ##   ##   #"}, {'O', " ### #   ##   ##   ##   ##   # ### "},
+      {'P', "#### #   ##   ##### #    #    #    "}, {'R', "#### #   ##   ##### # #  #  # #   #"},
+      {'S', " ### #   ##     ###     ##   # ### "}, {'T', "#####  #    #    #    #    #    #  "},
+      {'U', "#   ##   ##   ##   ##   ##   # ### "}, {'V', "#   ##   ##   ##   ##   # # #   #  "},
+      {'W', "#   ##   ##   ## # ## # ### ###   #"}, {'X', "#   ##   # # #   #   # # #   ##   #"},
+      {'Y', "#   ##   # # #   #    #    #    #  "},
+      {'1', "  #   ##    #    #    #    #   ### "}, {'2', " ### #   #    #   #   #   #   #####"},
+      {'3', " ### #   #    #  ##     ##   # ### "}, {'4', "   #   ##  # # #  # #####   #    # "},
+      {'5', "######    ####     #    ##   # ### "}};
+  for (const auto& [ch, glyph] : kGlyphs) {
+    if (ch == c) return glyph;
+  }
+  return "                                   ";
+}
+
+int LabelWidth(const std::string& text, int cell) { return static_cast<int>(text.size()) * 6 * cell - cell; }
+
+void DrawLabel(glomix::RgbaImage& image, const std::string& text, int left, int top, int cell, int r, int g, int b) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char* glyph = LabelGlyph(text[i]);
+    for (int row = 0; row < 7; ++row)
+      for (int col = 0; col < 5; ++col) {
+        if (glyph[row * 5 + col] != '#') continue;
+        const int x0 = left + static_cast<int>(i) * 6 * cell + col * cell, y0 = top + row * cell;
+        for (int y = 0; y < cell; ++y)
+          for (int x = 0; x < cell; ++x) SetPixel(image, x0 + x, y0 + y, r, g, b);
+      }
+  }
+}
+
+struct ConfigBox {
+  int x1, y1, x2, y2;
+  const char* label;
+};
+
+// Everything the player clicks: switches, choices, buttons. Kept in step with _config.S.
+constexpr ConfigBox kConfigBoxes[] = {
+    {170, 80, 270, 110, "WINDOW"}, {280, 80, 380, 110, "FULL"},     // CFG_WM_WIN, CFG_WM_FULL
+    {170, 120, 270, 150, "NORMAL"}, {280, 120, 380, 150, "FAST"},   // CFG_GM_NORMAL, CFG_GM_FAST
+    {170, 160, 270, 190, "TYPED"}, {280, 160, 380, 190, "WHOLE"},   // CFG_TM_NORMAL, CFG_TM_FAST
+    {170, 200, 270, 230, "STOP"}, {280, 200, 380, 230, "ALL"},      // CFG_MS_STOP, CFG_MS_NONE
+    {170, 240, 270, 270, "SCENE"}, {280, 240, 380, 270, "LOG"},     // CFG_MW_SCENE, CFG_MW_LOG
+    {40, 310, 104, 340, "MENU"}, {110, 310, 174, 340, "HIDE"}, {180, 310, 244, 340, "SKIP"},
+    {250, 310, 314, 340, "AUTO"}, {320, 310, 384, 340, "PANIC"},     // CFG_RIGHT_CLICK
+    {40, 390, 124, 420, "MUSIC"}, {130, 390, 214, 420, "VOICE"}, {220, 390, 304, 420, "SE"},
+    {310, 390, 394, 420, "VOICE2"},                                  // CFG_SOUND
+    {40, 470, 104, 500, "1"}, {110, 470, 174, 500, "2"}, {180, 470, 244, 500, "3"},
+    {250, 470, 314, 500, "4"}, {320, 470, 384, 500, "5"},            // CFG_HSE
+    {540, 240, 640, 270, "TEST"}, {660, 240, 760, 270, "RESET"},     // CFG_VOL_CVTEST, CFG_VOL_DEFAULT
+    {430, 530, 560, 570, "DEFAULT"}, {570, 530, 680, 570, "DETAIL"}, {690, 530, 780, 570, "CLOSE"}};
+
+constexpr int kConfigTrackLeft = 540, kConfigTrackLength = 220, kConfigTrackHeight = 20;
+constexpr int kConfigTrackTops[] = {80, 120, 160, 200};  // CFG_VOL1 ... CFG_VOL4
+constexpr int kConfigAutoTop = 330;                       // CFG_AUTO: 540,330,760,350
+
+void FillBox(glomix::RgbaImage& image, int x1, int y1, int x2, int y2, std::array<int, 3> fill, std::array<int, 3> edge) {
+  for (int y = y1; y < y2; ++y)
+    for (int x = x1; x < x2; ++x) {
+      const bool border = x == x1 || y == y1 || x == x2 - 1 || y == y2 - 1;
+      const auto& c = border ? edge : fill;
+      SetPixel(image, x, y, c[0], c[1], c[2]);
+    }
+}
+
+// The screen with every switch off (`lit` false) or on: the rest is the same in both.
+glomix::RgbaImage DrawConfigScreen(bool lit) {
+  glomix::RgbaImage image = NewImage(800, 600);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) SetPixel(image, x, y, 16 + y / 30, 18 + y / 40, 44 + y / 12);
+  DrawLabel(image, "SETTINGS", (800 - LabelWidth("SETTINGS", 4)) / 2, 24, 4, 250, 225, 150);
+  const std::pair<const char*, int> rowLabels[] = {{"SCREEN", 89}, {"PICTURE", 129}, {"TEXT", 169}, {"SKIP", 209},
+                                                   {"WHEEL", 249}};
+  for (const auto& [text, top] : rowLabels) DrawLabel(image, text, 40, top, 2, 200, 205, 230);
+  const std::pair<const char*, int> groupLabels[] = {{"RIGHT CLICK", 292}, {"SOUND", 372}, {"SE TYPES", 452}};
+  for (const auto& [text, top] : groupLabels) DrawLabel(image, text, 40, top, 2, 200, 205, 230);
+  const char* trackLabels[] = {"MASTER", "VOICE", "SE", "MUSIC"};
+  for (int i = 0; i < 4; ++i) {
+    DrawLabel(image, trackLabels[i], 430, kConfigTrackTops[i] + 3, 2, 200, 205, 230);
+    FillBox(image, kConfigTrackLeft, kConfigTrackTops[i] + 7, kConfigTrackLeft + kConfigTrackLength,
+            kConfigTrackTops[i] + 13, {12, 12, 30}, {90, 100, 150});
+  }
+  DrawLabel(image, "AUTO", 430, kConfigAutoTop + 3, 2, 200, 205, 230);
+  FillBox(image, kConfigTrackLeft, kConfigAutoTop + 7, kConfigTrackLeft + kConfigTrackLength, kConfigAutoTop + 13,
+          {12, 12, 30}, {90, 100, 150});
+  DrawLabel(image, "SLOW", kConfigTrackLeft, kConfigAutoTop + 26, 1, 150, 155, 190);
+  DrawLabel(image, "FAST", kConfigTrackLeft + kConfigTrackLength - LabelWidth("FAST", 1), kConfigAutoTop + 26, 1,
+            150, 155, 190);
+  for (const ConfigBox& box : kConfigBoxes) {
+    if (lit) FillBox(image, box.x1, box.y1, box.x2, box.y2, {70, 90, 170}, {220, 230, 255});
+    else FillBox(image, box.x1, box.y1, box.x2, box.y2, {30, 34, 70}, {90, 100, 150});
+    const int cell = 2;
+    const int left = (box.x1 + box.x2 - LabelWidth(box.label, cell)) / 2, top = (box.y1 + box.y2 - 7 * cell) / 2;
+    if (lit) DrawLabel(image, box.label, left, top, cell, 255, 245, 200);
+    else DrawLabel(image, box.label, left, top, cell, 140, 150, 190);
+  }
+  return image;
+}
+
+// A knob `width` wide and 20 high, double width: its colours left, its coverage right.
+glomix::RgbaImage DrawConfigKnob(int width, int r, int g, int b) {
+  glomix::RgbaImage image = NewImage(width * 2, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int cover = static_cast<int>(std::lround(255 * RoundedCoverage(x, y, width, 20, 4)));
+      const int shade = y < 10 ? 20 : 0;
+      SetPixel(image, x, y, std::min(255, r + shade), std::min(255, g + shade), std::min(255, b + shade));
+      SetPixel(image, x + width, y, cover, cover, cover);
+    }
+  return image;
+}
+
+void MakeConfigScreenAssets(const fs::path& out) {
+  Save(DrawConfigScreen(false), out / "plain" / "CONFIG1.png");
+  Save(DrawConfigScreen(true), out / "plain" / "CONFIG2.png");
+  Save(DrawConfigKnob(16, 230, 220, 160), out / "plain" / "CFGKNOB1.png");
+  Save(DrawConfigKnob(12, 160, 220, 240), out / "plain" / "CFGKNOB2.png");
+  WriteOgg(out / "voice" / "SAMPLECV.ogg", MakeVoice(22050), 22050);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -640,5 +774,6 @@ int main(int argc, char** argv) {
            2, 44100);
   if (loop != 264608) Fail("the second track's loop point moved; update game.manifest");
   WriteOgg(out / "voice" / "V0001.ogg", MakeVoice(22050), 22050);
+  MakeConfigScreenAssets(out);
   return 0;
 }
