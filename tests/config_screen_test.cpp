@@ -480,6 +480,33 @@ TEST_F(ConfigScreenTest, RollsDownAndUpMatchTheirGoldenFrames) {
   for (const auto& [name, line] : lines) EXPECT_EQ(line, golden[name]) << name;
 }
 
+TEST_F(ConfigScreenTest, WhileTheScreenIsOpenOnlyTheMouseAndTheClickKeysReachIt) {
+  Start();
+  form.Open();
+  form.PBMouseMove(170, 100);  // over the fast picture effects
+  const uint64_t screen = HashSurface(form.StageSurface);
+  const int32_t autoLevel = S(26);
+  form.ClearTrace();
+  // Opening it again (the settings key, a menu or a quick button) would keep the screen itself as
+  // the stage to go back to.
+  for (char ch : {'c', '\b', ' ', 's', 'l', 'w'}) form.FormKeyPress(ch);
+  for (int key : {Key::Tab, Key::Shift, Key::Control, Key::Left, Key::F1}) form.FormKeyDown(key);
+  form.FormMouseWheel(1);
+  form.Open();
+  EXPECT_EQ(form.State.ConfigScreenOpen, 1);
+  EXPECT_EQ(S(26), autoLevel);
+  EXPECT_EQ(form.State.SkipActive, 0);
+  EXPECT_EQ(form.State.BacklogOpen, 0);
+  EXPECT_EQ(form.State.ScreenMode, Screen::Play);
+  EXPECT_EQ(HashSurface(form.StageSurface), screen);
+  EXPECT_EQ(form.trace, std::vector<std::string>{}) << ::testing::PrintToString(form.trace);
+  form.FormKeyPress('z');  // a click where the mouse is
+  EXPECT_EQ(form.Settings.GMode, 1);
+  Play("click 700 510\n");
+  EXPECT_EQ(form.State.ConfigScreenOpen, 0);
+  EXPECT_EQ(HashSurface(form.StageSurface), HashSurface(Solid(800, 600, 0, 90, 0)));
+}
+
 // The demo's settings menu item opens its screen; the screen takes the mouse as in the window.
 TEST(DemoConfigScreenTest, TheSettingsMenuOpensTheDemosScreen) {
   const std::filesystem::path demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";

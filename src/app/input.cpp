@@ -249,7 +249,8 @@ void TForm1::SelectCursorKey(int key) {
 
 void TForm1::FormKeyDown(int key) {
   EngineState& s = State;
-  if (s.ConfirmKind != 0 || s.BacklogOpen || s.EffectRunning || s.Busy) return;
+  // The configuration screen takes only the mouse (and the keys that click).
+  if (s.ConfirmKind != 0 || s.BacklogOpen || s.EffectRunning || s.Busy || s.ConfigScreenOpen) return;
   if (s.ChoiceKind == 1) {
     if (key == Key::Up || key == Key::Down) SelectCursorKey(key);
     return;
@@ -329,7 +330,7 @@ void TForm1::FormKeyPress(char ch) {
     case 'V': case 'v': ReplayLastVoice(); return;
     default: break;
   }
-  if (s.EffectRunning || s.Busy) return;
+  if (s.EffectRunning || s.Busy || s.ConfigScreenOpen) return;
   const bool inPlay = s.ScreenMode == Screen::Play;
   switch (ch) {
     case '\b':
@@ -373,7 +374,7 @@ void TForm1::FormMouseWheel(int delta) {
     BacklogScroll(delta);
     return;
   }
-  if (s.ConfirmKind != 0 || s.Busy || AnimationRunning()) return;
+  if (s.ConfirmKind != 0 || s.Busy || s.ConfigScreenOpen || AnimationRunning()) return;
   s.WheelBusy = 1;
   if (s.ScreenMode == Screen::PageReview) {
     if (delta < 0) PageReviewForward();

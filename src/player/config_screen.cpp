@@ -147,6 +147,7 @@ void SetTyping(TForm1& form, bool typed) {
 // ---- Opening and closing.
 
 void ConfigScreen::OpenConfigScreen(TForm1& form) {
+  if (open_) return;  // opened again, it would keep itself as the stage to go back to
   EngineState& s = form.State;
   form.PlaySystemSound("SSE07");
   s.Busy = 1;
