@@ -6,6 +6,7 @@
 // and, to look at the frames, add GLOMIX_GOLDEN_PNG_DIR=/some/folder.
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -67,11 +68,15 @@ class ConfigForm : public RecordingForm {
  public:
   using RecordingForm::RecordingForm;
   void Open() { OpenConfigScreen(); }
+  std::function<void()> whileDialogShown;  // what the player does in the settings dialog
 
  protected:
   void ConfigScreenClick(MouseButton b, int x, int y) override { TForm1::ConfigScreenClick(b, x, y); }
   void OpenSettings() override { TForm1::OpenSettings(); }
-  void OpenSettingsDialog() override { Note("SettingsDialog"); }
+  void OpenSettingsDialog() override {
+    Note("SettingsDialog");
+    if (whileDialogShown) whileDialogShown();
+  }
   void RestartMusic() override { Note("RestartMusic"); }
 };
 
@@ -374,6 +379,38 @@ TEST_F(ConfigScreenTest, TheDetailButtonClosesTheScreenAndShowsTheDialog) {
   EXPECT_EQ(form.State.MenuLock, 0);
   EXPECT_EQ(HashSurface(form.StageSurface), HashSurface(Solid(800, 600, 0, 90, 0)));
   EXPECT_EQ(HashSurface(host.WindowImage()), HashSurface(Solid(800, 600, 0, 90, 0)));
+}
+
+TEST_F(ConfigScreenTest, TheDisplaySettingsStoredInTheDialogApplyWhenItCloses) {
+  Start();
+  // The dialog stores typing, picture effects and the screen mode without touching the game.
+  form.whileDialogShown = [&] {
+    EXPECT_EQ(form.State.ConfigScreenOpen, 0);
+    form.UserStore.WriteSetting("Delay", 1);
+    form.UserStore.WriteSetting("GMode", 1);
+    form.UserStore.WriteSetting("SMode", 1);
+  };
+  for (const char* opener : {"detail button", "dialog chosen"}) {
+    SCOPED_TRACE(opener);
+    form.Settings.Delay = form.Settings.GMode = form.Settings.SMode = 0;
+    form.State.PerCharDelay = 1;
+    if (form.State.FullScreenOn) form.ToggleFullScreen();
+    if (std::string(opener) == "detail button") {
+      form.Open();
+      Play("click 610 510\n");
+    } else {
+      form.Settings.CONFIG_MODE = 1;
+      form.Open();
+    }
+    EXPECT_EQ(form.Count("SettingsDialog"), 1);
+    form.ClearTrace();
+    EXPECT_EQ(form.Settings.Delay, 1);
+    EXPECT_EQ(form.State.PerCharDelay, 0);
+    EXPECT_EQ(form.Settings.GMode, 1);
+    EXPECT_EQ(form.State.FullScreenOn, 1);
+    EXPECT_TRUE(host.FullScreen());
+    EXPECT_EQ(form.State.Busy, 0);
+  }
 }
 
 TEST_F(ConfigScreenTest, OnlyButtonsLightUnderTheMouseAndOnlyInTheWindow) {
