@@ -445,6 +445,17 @@ TEST_F(ConfigScreenTest, AnAutoTrackNarrowerThanTenPixelsIsNoSlider) {
   EXPECT_EQ(S(27), 5);
 }
 
+TEST_F(ConfigScreenTest, ALayoutWithoutKnobPicturesStillSetsTheVolumes) {
+  std::string layout = kLayout;
+  for (const char* key : {"CFG_VOL_KNOB:CFGKNOB\n", "CFG_AUTO_KNOB:CFGAKNOB\n"}) layout.erase(layout.find(key), strlen(key));
+  Start(layout);
+  form.Open();
+  EXPECT_TRUE(form.Problems.empty()) << form.Problems.front();
+  Play("click 500 105\nclick 450 250\n");
+  EXPECT_EQ(form.Settings.Vol[0], -1500);  // no knob: the whole track is the travel
+  EXPECT_EQ(S(27), 8);
+}
+
 TEST_F(ConfigScreenTest, PicturesAndAreasPastTheStageEdgeAreCutAtTheEdge) {
   // A base picture larger than the stage, a button and a knob reaching past its right edge.
   Start(std::string(kLayout) + "CFG_CLOSE:700,500,900,650\nCFG_VOL4:760,180\nCFG_WM_FULL:760,580,900,700\n",

@@ -171,7 +171,7 @@ void ConfigScreen::OpenConfigScreen(TForm1& form) {
       {&c.CFG_GRA[0], &base_}, {&c.CFG_GRA[1], &highlight_}, {&c.CFG_VOL_KNOB, &volumeKnob_}, {&c.CFG_AUTO_KNOB, &autoKnob_}};
   for (auto [name, surface] : pictures) {
     *surface = Surface();
-    if (surface == &autoKnob_ && name->empty()) continue;
+    if (name->empty()) continue;  // a layout without that knob
     if (!LoadPicture(form.Archives, *name, *surface)) form.Problems.push_back("picture " + *name);
   }
   savedStage_ = form.StageSurface;
