@@ -13,7 +13,6 @@ namespace {
 constexpr int kRollStep = 32;          // rows the roll moves per frame period
 constexpr int kRollPeriodMs = 10;
 constexpr int kSqueezeScale = kStageHeight * 256;  // 153600: the stage height in 1/256 rows
-constexpr int kFullScreenSettleMs = 100;
 
 bool InBox(const std::array<int32_t, 4>& r, int x, int y) {
   return x >= r[0] && x < r[2] && y >= r[1] && y < r[3];
