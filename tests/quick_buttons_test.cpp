@@ -288,6 +288,13 @@ TEST_F(QuickButtonsTest, HoverLightsOnlyWhatCanBeDoneNow) {
   EXPECT_EQ(hover(kWindowX + 728, kWindowY + 1), 3);
   EXPECT_EQ(hover(kWindowX + 743, kWindowY + 16), 3);
   EXPECT_EQ(hover(kWindowX + 744, kWindowY + 16), 0);
+  EXPECT_EQ(hover(kWindowX + 735, kWindowY + 8), 3);
+  EXPECT_TRUE(form.QuickButtonClick(0, 0));  // a click there hides the window
+  EXPECT_EQ(form.State.ScreenMode, Screen::TextHidden);
+  host.SetInput({Mouse(InputCommand::Click, 300, 100)});  // and the next click brings it back
+  host.Run(30);
+  ASSERT_EQ(form.State.ScreenMode, Screen::Play);
+  form.calls.clear();
   // Skip cannot be hovered over text not read before while read text is skipped only.
   form.State.AlreadyRead = 0;
   EXPECT_EQ(hover(kBarX + 40, skipY), 0);
