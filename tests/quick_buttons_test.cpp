@@ -423,6 +423,20 @@ TEST_F(QuickButtonsTest, SkippingRunsOverReadTextAndStopsAtTheFirstUnreadLine) {
   EXPECT_EQ(form.State.SkipActive, 0);
 }
 
+// A loaded game's skip button follows the read mark of the line it was saved at (S025).
+TEST_F(QuickButtonsTest, LoadingAGameTakesWhetherItsLineWasReadFromTheReadMarks) {
+  Start("*bg BG01\n*mark 1\nOne.\\\n*mark 2\nTwo.\\\n");
+  RunToWait();
+  ASSERT_TRUE(form.Banks.ReadMarks.Get(1));
+  for (const auto& [line, read] : {std::pair{1, 1}, std::pair{7, 0}}) {
+    S(25) = line;
+    ASSERT_TRUE(form.SaveGame(5, true));
+    form.State.AlreadyRead = uint8_t(1 - read);
+    ASSERT_TRUE(form.LoadGame(5, true));
+    EXPECT_EQ(form.State.AlreadyRead, read) << line;
+  }
+}
+
 // Each wait in auto mode lasts (characters on the page) / (22 - level) + 2 * level + 2 ticks of
 // 55 ms, counted from the tick after the wait began.
 TEST_F(QuickButtonsTest, AutoAdvanceTurnsPagesAfterTheTicksItsLevelGives) {
