@@ -15,10 +15,12 @@
 #include <fstream>
 #include <map>
 
+#include "app/command_line.h"
 #include "archive_writer.h"
 #include "audio/wav_file.h"
 #include "audio_test_util.h"
 #include "gfx/png_file.h"
+#include "platform/headless/headless_runner.h"
 #include "platform/text_encoding.h"
 #include "stage_test_util.h"
 
@@ -40,9 +42,10 @@ const char kConfig[] =
     "END\n";
 
 // Nine pages of one line each; the third is voiced, so the line store holds ten records when the
-// ninth page waits ("@HELLO" before "Three."). Pages four to seven stand on BG02.
+// ninth page waits ("@HELLO" before "Three."). Pages four to seven stand on BG02. S028 lets the
+// player hide the window and look back.
 const char kMain[] =
-    "*bg BG01\nOne.\\\nTwo.\\\n*cv HELLO\nThree.\\\n*bg BG02\nFour.\\\nFive.\\\nSix.\\\nSeven.\\\n"
+    "!S028=1\n*bg BG01\nOne.\\\nTwo.\\\n*cv HELLO\nThree.\\\n*bg BG02\nFour.\\\nFive.\\\nSix.\\\nSeven.\\\n"
     "*bg BG01\nEight.\\\nNine.\\\n";
 
 Surface Gradient(uint8_t tint) {
@@ -272,6 +275,47 @@ TEST_F(BacklogPlayTest, ThePanicPictureCoversTheGameUntilAClick) {
   EXPECT_EQ(form.State.PanicShown, 0);
   EXPECT_EQ(form.State.WaitState, 1);  // the click only took the picture away
   EXPECT_EQ(host.WindowImage().pixels, before.pixels);
+}
+
+// The same game through the runner's command line: Backspace opens the backlog, the wheel scrolls
+// it to the oldest records, a click on the replay button plays the voice again, and the WAV of
+// --audio-out has it at the time of the click.
+TEST_F(BacklogPlayTest, TheRunnersRecordingHearsAVoiceReplayedFromTheBacklog) {
+  std::string input;
+  for (int page = 1; page < 9; ++page) input += "wait 700\nclick 300 200\n";  // to page nine at 5600 ms
+  input += "wait 700\nkey BackSpace\nwait 100\nwheel 1\nwait 100\nwheel 1\nwait 100\n";
+  input += "move 50 125\nclick 50 125\n";  // row 2 ("@HELLO") at 6600 ms
+  const std::filesystem::path inputFile = folder.path() / "input.txt", shot = folder.path() / "log.png",
+                              dump = folder.path() / "state.json", heard = folder.path() / "runner.wav";
+  std::ofstream(inputFile) << input;
+  CommandLine cl;
+  std::string error;
+  ASSERT_TRUE(ParseCommandLine({"--headless", folder.path().string(), "--input", inputFile.string(), "--time-limit",
+                                "7600", "--audio-out", heard.string(), "--shot-at", "6550:" + shot.string(),
+                                "--dump-state", dump.string(), "--quiet"},
+                               &cl, &error))
+      << error;
+  ASSERT_EQ(RunHeadless(cl, cl.gameDir), ExitCode::Ok);
+
+  std::ifstream in(dump);
+  const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(json.find("\"BacklogOpen\":1"), std::string::npos);
+  RgbaImage image;
+  ASSERT_TRUE(ReadPng(shot.string(), image));
+  Surface shown(image.width, image.height);
+  for (int i = 0; i < image.width * image.height; ++i) {
+    shown.pixels[i * 3] = image.pixels[i * 4 + 2], shown.pixels[i * 3 + 1] = image.pixels[i * 4 + 1];
+    shown.pixels[i * 3 + 2] = image.pixels[i * 4];
+  }
+  frames["runner_backlog_oldest"] = HashSurface(shown);
+  if (const char* dir = std::getenv("GLOMIX_GOLDEN_PNG_DIR")) WritePng(std::string(dir) + "/runner_backlog_oldest.png", shown);
+
+  WavSound wav;
+  ASSERT_TRUE(ReadWavFile(heard, &wav, &error)) << error;
+  EXPECT_NEAR(double(wav.Samples.size() / 2) / wav.Rate, 7.6, 0.01);
+  EXPECT_LT(ToneLevel(wav, 5.6, 6.6, kVoiceHz), 0.01);   // the first playing ended long before
+  EXPECT_GT(ToneLevel(wav, 6.6, 6.9, kVoiceHz), 0.05);   // heard again from the click on
+  CheckGolden();
 }
 
 }  // namespace
