@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "gfx/png_file.h"
+#include "gfx/stage.h"
 
 namespace {
 
@@ -724,6 +725,159 @@ void MakeConfigScreenAssets(const fs::path& out) {
   WriteOgg(out / "voice" / "SAMPLECV.ogg", MakeVoice(22050), 22050);
 }
 
+// ---- The player's interface: the quick-button bar, the auto bar, the backlog and the panic picture.
+
+// Capital letters three cells wide and five high, for the quick buttons' labels.
+const char* SmallGlyph(char c) {
+  switch (c) {
+    case 'A': return " # # ##### ## #";
+    case 'C': return "####  #  #  ###";
+    case 'D': return "## # ## ## ### ";
+    case 'E': return "####  ####  ###";
+    case 'G': return "####  # ## ####";
+    case 'H': return "# ## ##### ## #";
+    case 'I': return "### #  #  # ###";
+    case 'K': return "# ## ### # ## #";
+    case 'L': return "#  #  #  #  ###";
+    case 'O': return "#### ## ## ####";
+    case 'P': return "#### #####  #  ";
+    case 'S': return "####  ###  ####";
+    case 'T': return "### #  #  #  # ";
+    case 'U': return "# ## ## ## ####";
+    case 'V': return "# ## ## ## # # ";
+    default: return "               ";
+  }
+}
+
+// The quick-button bar: seven buttons of 17 rows (hide, save, load, voice, auto, skip, log) in
+// three bands of 119 rows: normal, hovered, active. The engine pairs every colour column c with
+// the coverage in column c + 78 of the same row, so the picture is 158 wide and each button's
+// visible part stays inside columns 2-75.
+glomix::RgbaImage DrawQuickButtonBar() {
+  constexpr int kButtonRows = 17, kBand = 119, kCoverage = 78, kColumns = 78;
+  const char* labels[7] = {"HIDE", "SAVE", "LOAD", "VOICE", "AUTO", "SKIP", "LOG"};
+  struct Look {
+    int r, g, b, textR, textG, textB;
+    double opacity;
+  };
+  const Look looks[3] = {{18, 24, 64, 190, 200, 235, 0.8}, {56, 88, 190, 255, 255, 255, 0.92},
+                         {214, 168, 64, 40, 28, 8, 0.95}};
+  glomix::RgbaImage image = NewImage(kColumns + kCoverage + 2, 3 * kBand);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) SetPixel(image, x, y, 0, 0, 0);
+  for (int band = 0; band < 3; ++band) {
+    const Look& look = looks[band];
+    for (int button = 0; button < 7; ++button) {
+      const std::string label = labels[button];
+      const int textWidth = static_cast<int>(label.size()) * 8 - 2, textLeft = 2 + (74 - textWidth) / 2;
+      for (int y = 0; y < kButtonRows; ++y) {
+        const int row = band * kBand + button * kButtonRows + y;
+        for (int x = 0; x < kColumns; ++x) {
+          const double coverage = look.opacity * RoundedCoverage(x - 2, y - 1, 74, 15, 6);
+          const int gx = (x - textLeft) / 2, gy = (y - 3) / 2, index = gx / 4;
+          const bool text = x >= textLeft && y >= 3 && gy < 5 && index < static_cast<int>(label.size()) &&
+                            gx % 4 < 3 && SmallGlyph(label[index])[gy * 3 + gx % 4] == '#';
+          const double sheen = 1.0 + 0.3 * std::max(0.0, 1.0 - y / 8.0);
+          if (text) {
+            SetPixel(image, x, row, look.textR, look.textG, look.textB);
+          } else {
+            SetPixel(image, x, row, std::min(255, static_cast<int>(look.r * sheen)),
+                     std::min(255, static_cast<int>(look.g * sheen)), std::min(255, static_cast<int>(look.b * sheen)));
+          }
+          const int grey = static_cast<int>(std::lround(255 * coverage));
+          SetPixel(image, x + kCoverage, row, grey, grey, grey);
+        }
+      }
+    }
+  }
+  return image;
+}
+
+// The auto bar beside the buttons (24 x 125): a slim track, "-" in its top 8 rows and "+" in its
+// bottom 7, where clicks lower and raise the level.
+glomix::RgbaImage DrawAutoBar() {
+  glomix::RgbaImage image = NewImage(24, 125);
+  for (int y = 0; y < 125; ++y)
+    for (int x = 0; x < 24; ++x) {
+      const double outer = RoundedCoverage(x, y, 24, 125, 6);
+      const double body = RoundedCoverage(x, y, 24, 125, 6, 1.5);
+      const bool minus = y == 4 && x >= 8 && x < 16;
+      const bool plus = (y == 121 && x >= 8 && x < 16) || (x == 11 && y >= 118 && y < 125);
+      if (minus || plus) {
+        SetPixel(image, x, y, 255, 240, 200, 255);
+      } else {
+        const int shade = static_cast<int>(std::lround(14 + 150 * (1 - body)));
+        SetPixel(image, x, y, shade, shade, std::min(255, shade + 40), static_cast<int>(std::lround(200 * outer)));
+      }
+    }
+  return image;
+}
+
+// The level gauge (24 x 118): the engine shows it from the row of the level down to row 117.
+glomix::RgbaImage DrawAutoGauge() {
+  glomix::RgbaImage image = NewImage(24, 118);
+  for (int y = 0; y < 118; ++y)
+    for (int x = 0; x < 24; ++x) {
+      const double t = y / 117.0;
+      const bool inside = x >= 6 && x < 18;
+      SetPixel(image, x, y, static_cast<int>(250 - 150 * t), static_cast<int>(200 + 40 * t), 80, inside ? 235 : 0);
+    }
+  return image;
+}
+
+// The backlog's scroll bar (20 x 480), its thumb (20 x 40) and arrow buttons (20 x 20, plain and
+// lit), and the voice replay button beside a voiced line (30 x 20, plain and lit).
+glomix::RgbaImage DrawBacklogTrack() { return DrawPanel(20, 480, {20, 26, 60, 170, 150, 160, 210, 200, 8, 1.5}); }
+glomix::RgbaImage DrawBacklogThumb() { return DrawPanel(20, 40, {150, 170, 240, 235, 230, 235, 255, 255, 8, 1.5}); }
+glomix::RgbaImage DrawBacklogArrow(bool up, bool lit) {
+  glomix::RgbaImage image = DrawPanel(20, 20, lit ? PanelStyle{90, 120, 220, 240, 230, 235, 255, 255, 6, 1.5}
+                                                  : PanelStyle{28, 36, 80, 220, 150, 160, 210, 220, 6, 1.5});
+  for (int row = 0; row < 6; ++row) {
+    const int y = up ? 7 + row : 12 - row;
+    for (int x = 10 - row; x <= 9 + row; ++x) SetPixel(image, x, y, 250, 245, 230);
+  }
+  return image;
+}
+glomix::RgbaImage DrawVoiceButton(bool lit) {
+  glomix::RgbaImage image = DrawPanel(30, 20, lit ? PanelStyle{220, 170, 70, 240, 255, 240, 200, 255, 6, 1.5}
+                                                  : PanelStyle{40, 60, 120, 220, 170, 180, 230, 220, 6, 1.5});
+  for (int y = 7; y < 13; ++y)
+    for (int x = 9; x < 13; ++x) SetPixel(image, x, y, 250, 245, 230);  // a small speaker
+  for (int y = 4; y < 16; ++y)
+    for (int x = 13; x < 13 + std::min(y - 3, 16 - y); ++x) SetPixel(image, x, y, 250, 245, 230);
+  return image;
+}
+
+// "panic.bmp": a dull ledger of grey rows that covers the game at once.
+glomix::Surface DrawPanicPicture() {
+  glomix::Surface picture(800, 600);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      uint8_t* p = picture.Row(y) + x * 3;
+      const bool header = y < 24, rule = y % 20 == 3 || x % 96 == 40;
+      const uint8_t v = header ? 200 : rule ? 190 : 250;
+      p[0] = v, p[1] = v, p[2] = static_cast<uint8_t>(header ? 190 : v);
+    }
+  return picture;
+}
+
+void SaveInterfacePictures(const fs::path& out) {
+  Save(DrawQuickButtonBar(), out / "plain" / "sys_qbtn.png");
+  Save(DrawAutoBar(), out / "side" / "sys_autobar.png");
+  Save(DrawAutoGauge(), out / "side" / "sys_auto.png");
+  Save(DrawBacklogTrack(), out / "side" / "sys_bl_bar.png");
+  Save(DrawBacklogThumb(), out / "side" / "sys_bl_cur.png");
+  Save(DrawBacklogArrow(true, false), out / "side" / "sys_bl_up1.png");
+  Save(DrawBacklogArrow(true, true), out / "side" / "sys_bl_up2.png");
+  Save(DrawBacklogArrow(false, false), out / "side" / "sys_bl_down1.png");
+  Save(DrawBacklogArrow(false, true), out / "side" / "sys_bl_down2.png");
+  Save(DrawVoiceButton(false), out / "sys" / "sys_bl_VR1.png");
+  Save(DrawVoiceButton(true), out / "sys" / "sys_bl_VR2.png");
+  // The panic picture is read beside the game, not from the archives.
+  fs::create_directories(out / "loose");
+  if (!glomix::WriteBmp24((out / "loose" / "panic.bmp").string(), DrawPanicPicture())) Fail("cannot write panic.bmp");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -759,6 +913,7 @@ int main(int argc, char** argv) {
   Save(DrawLogo(), out / "plain" / "LOGO.png");
   Save(DrawComicMark(), out / "plain" / "MANPU01.png");
   Save(DrawWipeMask(), out / "plain" / "WIPE01.png");
+  SaveInterfacePictures(out);
   // game.manifest repeats both loop points (bar 3 of 8).
   int64_t loop = 0;
   WriteWav(out / "bgm" / "M01.wav",

@@ -25,6 +25,7 @@
 #include "player/backlog_screen.h"
 #include "player/config_screen.h"
 #include "player/panic_screen.h"
+#include "player/quick_buttons.h"
 #include "player/save_data.h"
 #include "platform/host.h"
 #include "script/expressions.h"
@@ -166,6 +167,7 @@ class TForm1 {
   BacklogScreen Backlog;           // the text backlog over the darkened scene
   PanicScreen Panic;               // "panic.bmp" over the game
   ConfigScreen SettingsScreen;     // the in-game configuration screen
+  QuickButtons QuickBar;           // the quick-button bar and the auto bar in the text window
   struct PageReviewState {
     int Depth = 0;                 // pages back from the newest; 2 shows the page before it
     int32_t LayoutAtOpening = 0;   // S160 when the review opened
@@ -225,6 +227,10 @@ class TForm1 {
   void ShowReviewPage();
   // Enters or leaves full screen when SMode asks for the other state, and stores SMode then.
   void MatchFullScreenToSMode();
+  // The quick-button bar (player/quick_button_actions.cpp).
+  bool QuickButtonAction(int button);
+  void PressQuickButton(int button);
+  void CopyOutQuickButtons(int target);
   void RestoreSpritePlaces(int snapshot);
 
   // The menus' parts (app/menu_actions.cpp).
@@ -443,7 +449,8 @@ class TForm1 {
   virtual void ClosePageReview();
   virtual void ShowPanic();
   virtual void HidePanic();
-  virtual void DrawQuickButtons();
+  // Target 0: the stage only; 1: the stage, the window and the window image; 2: the window image.
+  virtual void DrawQuickButtons(int target = 1);
   virtual void DrawAutoIndicator();
   virtual void RepaintQuickButtons();
   virtual void ClearQuickButtonHover();
@@ -455,6 +462,7 @@ class TForm1 {
   virtual void ConfigScreenRelease(int x, int y);
   virtual void ConfigScreenMove(int x, int y);
   virtual void OpenSaveDialog(bool saving);
+  virtual void OpenPlugBoard();
   virtual void QuickSave();
   // Menus and display modes.
   virtual void RefreshMenus();

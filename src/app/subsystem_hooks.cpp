@@ -31,17 +31,6 @@ void TForm1::InitObjectControl() {}
 void TForm1::RestoreAnimationUnderWindow() {}
 
 // Player services.
-void TForm1::DrawQuickButtons() {}
-void TForm1::DrawAutoIndicator() {}
-void TForm1::RepaintQuickButtons() {}
-void TForm1::ClearQuickButtonHover() {}
-void TForm1::QuickButtonHover(int, int) {}
-bool TForm1::QuickButtonClick(int, int) { return false; }
-void TForm1::QuickButtonKey(int) {}
-void TForm1::StopSkip() {
-  State.SkipActive = 0;
-  Banks.S(60) = 0;
-}
 void TForm1::OpenSaveDialog(bool) {}
 
 // Extras.
@@ -66,6 +55,7 @@ void TForm1::RecollectionTick() {}
 void TForm1::RecollectionClick(MouseButton, int, int) {}
 void TForm1::RecollectionRelease(int, int) {}
 void TForm1::RecollectionMove(int, int) {}
+void TForm1::OpenPlugBoard() {}
 void TForm1::PlugBoardClick(MouseButton, int, int) {}
 void TForm1::PlugBoardMove(int, int) {}
 

@@ -40,6 +40,18 @@ void CopyOverlapping(const Surface& from, Surface& to) {
   for (int y = 0; y < h; ++y) std::memcpy(to.Row(y), from.Row(y), static_cast<size_t>(w) * 3);
 }
 
+void CopyArea(const Surface& from, int fx, int fy, int w, int h, Surface& to, int tx, int ty) {
+  for (int r = 0; r < h; ++r) {
+    const int sy = fy + r, dy = ty + r;
+    if (sy < 0 || sy >= from.height || dy < 0 || dy >= to.height) continue;
+    for (int c = 0; c < w; ++c) {
+      const int sx = fx + c, dx = tx + c;
+      if (sx < 0 || sx >= from.width || dx < 0 || dx >= to.width) continue;
+      std::memcpy(to.Row(dy) + dx * 3, from.Row(sy) + sx * 3, 3);
+    }
+  }
+}
+
 void KeepStageSize(Surface& s) {
   if (s.width == kStageWidth && s.height == kStageHeight) return;
   Surface resized(kStageWidth, kStageHeight);

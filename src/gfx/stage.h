@@ -68,6 +68,9 @@ void BindFrameClock(StageState& stage, Host& host);
 
 // Copies the area both surfaces share, from the top-left corner; the rest of `to` becomes black.
 void CopyOverlapping(const Surface& from, Surface& to);
+// Copies a w x h area at (fx, fy) of `from` to (tx, ty) of `to`; pixels outside either surface
+// are left out.
+void CopyArea(const Surface& from, int fx, int fy, int w, int h, Surface& to, int tx, int ty);
 // Puts a surface that a load gave another size back to 800 x 600 (top-left kept, rest black).
 void KeepStageSize(Surface& s);
 // Grows a surface to at least 800 x 600 (top-left kept, new parts black) and never shrinks it.

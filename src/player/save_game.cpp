@@ -228,8 +228,9 @@ void TForm1::ApplySlot(const SlotContents& c) {
   State.ScriptRunning = r[W::ScriptRunning] != 0;
   Script.ReadPos = r[W::ResumePos];
 
-  // Skipping goes on only over text already read.
-  if (!TestBit(Banks.ReadMarks, Banks.S(25))) StopSkip();
+  // Skipping goes on only over text already read, and the skip button lights only there.
+  State.AlreadyRead = TestBit(Banks.ReadMarks, Banks.S(25)) ? 1 : 0;
+  if (!State.AlreadyRead) StopSkip();
   if (!c.LoopingEffectName.empty()) SoundEffectCommand(c.LoopingEffectName.c_str(), true);
   Banks.G(6) = Banks.V(200);
   Banks.G(7) = Banks.V(201);

@@ -50,18 +50,6 @@ void BlendStackedArea(const Surface& base, int x, int y, const Surface& picture,
   }
 }
 
-void CopyArea(const Surface& from, int fx, int fy, int w, int h, Surface& to, int tx, int ty) {
-  for (int r = 0; r < h; ++r) {
-    const int sy = fy + r, dy = ty + r;
-    if (sy < 0 || sy >= from.height || dy < 0 || dy >= to.height) continue;
-    for (int c = 0; c < w; ++c) {
-      const int sx = fx + c, dx = tx + c;
-      if (sx < 0 || sx >= from.width || dx < 0 || dx >= to.width) continue;
-      std::memcpy(to.Row(dy) + dx * 3, from.Row(sy) + sx * 3, 3);
-    }
-  }
-}
-
 }  // namespace
 
 bool IsNoBreakBefore(uint32_t code) {
@@ -117,6 +105,7 @@ void TForm1::LoadSystemPictures() {
   w.NamePlate.Resize(std::max(Config.NP_SZ_X, 0), std::max(Config.NP_SZ_Y, 0));
   w.ScreenWork.Resize(kStageWidth, kStageHeight);
   PrepareWindowPicture();
+  QuickBar.LoadPictures(Archives);
   LoadChoicePictures();
 }
 
@@ -221,13 +210,13 @@ void TForm1::NewPage() {
     if (State.TextWindowShown) {
       ComposeWindowImage();
       CopyOverlapping(DarkenedScene, StageSurface);
-      DrawQuickButtons();
+      DrawQuickButtons(0);
       RedrawTextWindow();
     } else {
       CopyOverlapping(StageSurface, PreviousScreen);
       ComposeWindowImage();
       CopyOverlapping(DarkenedScene, StageSurface);
-      DrawQuickButtons();
+      DrawQuickButtons(0);
       if (!State.SkipActive) CrossFadeToScreen(1);
       State.TextWindowShown = 1;
     }
@@ -460,14 +449,19 @@ void TForm1::ComposeWindowImage() {
   }
   if (NovelLayout()) {
     ScaleFrame(SceneSurface, DarkenedScene, 255 - std::clamp(Settings.TXBG_A2, 0, 255));
+    // The bar stands on the darkened scene where the window would be.
+    QuickBar.SaveBackgrounds(DarkenedScene, Config.TXW_OFS_X, Config.TXW_OFS_Y);
     return;
   }
   const int height = w.WindowPicture.height / 2;
   w.WindowImage.Resize(w.WindowPicture.width, height);
   BlendStackedArea(SceneSurface, Config.TXW_OFS_X, Config.TXW_OFS_Y, w.WindowPicture, 0, 0, height,
                    w.WindowPicture.width, height, w.WindowImage, 0, 0);
+  // The window image keeps the quick buttons: what lies under them is saved first.
+  QuickBar.SaveBackgrounds(w.WindowImage, 0, 0);
   w.WindowImageCache = w.WindowImage;
   w.WindowImageValid = 1;
+  DrawQuickButtons(2);
 }
 
 void TForm1::RedrawTextWindow() {
@@ -480,7 +474,7 @@ void TForm1::RedrawTextWindow() {
     CopyArea(w.WindowImage, 0, 0, w.WindowImage.width, w.WindowImage.height, StageSurface,
              Config.TXW_OFS_X, Config.TXW_OFS_Y);
   }
-  DrawQuickButtons();
+  DrawQuickButtons(0);
   RedrawPage();
 }
 

@@ -65,6 +65,12 @@ PANEL_USE:0
 LOG_FONTSIZE:20
 LOG_PITCH:28
 LOG_LINES:16
+; The backlog: its lines from (60, 60), the scroll bar at the right with its arrows and track.
+LOG_WINDOW:60,60,700,540
+LOG_BAR:740,60,760,540
+LOG_BAR_INSIDE:0,20,20,460
+LOG_BAR_UP:740,60,760,80
+LOG_BAR_DOWN:740,520,760,540
 ; Speakers: number, name, colour (R, G, B: 0-9, A-F or G).
 NAME:0,ユウ,GGG
 NAME:1,アオイ,8CG
