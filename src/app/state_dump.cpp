@@ -83,6 +83,7 @@ std::string DumpStateJson(const TForm1& form) {
   FIELD(PanicShown); FIELD(ClickRequest); FIELD(AutoWaitTicks); FIELD(CharCount);
   FIELD(TextColumn); FIELD(TextRow); FIELD(AlreadyRead); FIELD(MenuLock); FIELD(MovieTag); FIELD(ReplayMode);
   FIELD(DeferredMusicCountdown); FIELD(DeferredMusicNumber);
+  FIELD(SettingsChanged);
 #undef FIELD
   w.Close();
   w.Open("script");
@@ -161,6 +162,11 @@ std::string DumpStateJson(const TForm1& form) {
   w.Number("open", form.Confirm.IsOpen());
   w.Number("hover", form.Confirm.Hover());
   w.Close();
+  // The player's settings as stored now, one "NAME=VALUE" a line (a fresh store holds only what
+  // was changed).
+  w.BeginArray("settings");
+  for (const SettingsStore::Value& v : form.UserStore.Values()) w.String(nullptr, v.name + "=" + SjisToUtf8(v.text));
+  w.EndArray();
   w.Close();
   std::string json = w.Take();
   json += '\n';
