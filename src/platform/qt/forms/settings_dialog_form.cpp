@@ -3,6 +3,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,6 +70,12 @@ void SettingsDialogForm::ShowValues() {
   const auto level = [&](C c) { return dialog_.Value(c); };
   colour_->setStyleSheet(QString("background-color: rgb(%1, %2, %3);")
                              .arg(level(C::TrackBar5)).arg(level(C::TrackBar6)).arg(level(C::TrackBar7)));
+  // The preview line shows the chosen face, size and weight (in points, as the game's text).
+  QFont face(FromSjis(dialog_.FontName()));
+  face.setPointSize(level(C::CSpinEdit1));
+  face.setBold(level(C::CheckBox5) != 0);
+  preview_->setFont(face);
+  preview_->setFixedHeight(QFontMetrics(face).height() + 4);
 }
 
 void SettingsDialogForm::ShowPreview() {
@@ -121,7 +129,9 @@ QWidget* SettingsDialogForm::TrackBar(SettingsControl c, Qt::Orientation orienta
 
 QWidget* SettingsDialogForm::SystemTab() {
   auto* tab = new QWidget;
-  auto* columns = new QHBoxLayout(tab);
+  auto* rows = new QVBoxLayout(tab);
+  auto* columns = new QHBoxLayout;
+  rows->addLayout(columns);
   auto* left = new QVBoxLayout;
   auto* right = new QVBoxLayout;
   columns->addLayout(left);
@@ -136,10 +146,6 @@ QWidget* SettingsDialogForm::SystemTab() {
   autoRow->addWidget(new QLabel(QString::fromUtf8("オート速度")));
   autoRow->addWidget(TrackBar(C::TrackBar10, Qt::Horizontal));
   left->addLayout(autoRow);
-  preview_ = new QLabel;
-  preview_->setObjectName("PreviewLine");
-  preview_->setMinimumWidth(preview_->fontMetrics().horizontalAdvance(FromSjis(kPreviewLine)));
-  left->addWidget(preview_);
   left->addStretch();
   right->addWidget(RadioGroup(C::RadioGroup1, QString::fromUtf8("右クリック割り当て"),
                               {QString::fromUtf8("メニュー"), QString::fromUtf8("枠消し"), QString::fromUtf8("スキップ"),
@@ -157,6 +163,11 @@ QWidget* SettingsDialogForm::SystemTab() {
   configMode->setVisible(dialog_.ConfigModeShown());
   right->addWidget(configMode);
   right->addStretch();
+  // The preview line spans the tab; its growing text never resizes the dialog.
+  preview_ = new QLabel;
+  preview_->setObjectName("PreviewLine");
+  preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  rows->addWidget(preview_);
   return tab;
 }
 
@@ -210,6 +221,7 @@ QWidget* SettingsDialogForm::TextTab() {
   connect(fonts_, &QComboBox::activated, this, [this](int index) {
     if (index < 0 || index >= static_cast<int>(dialog_.FontList().size())) return;
     dialog_.ComboBox1Change(dialog_.FontList()[static_cast<size_t>(index)]);
+    ShowValues();
   });
   show_.push_back([this] {
     const QSignalBlocker block(fonts_);
