@@ -215,6 +215,26 @@ TEST_F(DialogsTest, BeforeTheFirstShowingOnlyTheStoreOnlyGroupsAct) {
   EXPECT_EQ(StoredSettings().ReadInteger("Seen", 1), 0);
 }
 
+TEST(DialogAnswers, InputScriptLinesForTheDialogsAreCheckedWhenRead) {
+  struct Case {
+    const char* line;
+    bool accepted;
+  } cases[] = {
+      {"answer name ハル ミナ", true},   {"answer name ハル", false},
+      {"answer name a b c", false},      {"answer setting FONTSIZE 20", true},
+      {"answer setting Default", true},  {"answer setting", false},
+      {"answer setting A 1 2", false},   {"answer maybe", false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto commands = ParseInputScript(c.line, &error);
+    EXPECT_EQ(commands.has_value(), c.accepted) << c.line << ": " << error;
+  }
+  const auto names = ParseInputScript("answer name ハル ミナ", nullptr);
+  ASSERT_TRUE(names);
+  EXPECT_EQ((*names)[0].words, (std::vector<std::string>{"ハル", "ミナ"}));
+}
+
 TEST(SettingsDialogRules, FontListHoldsOnlyHorizontalFamiliesThatShiftJisCanName) {
   const std::vector<std::string> fonts = JapaneseFontFamilies();
   EXPECT_FALSE(fonts.empty()) << "no Japanese font installed";
