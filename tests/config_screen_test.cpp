@@ -588,5 +588,43 @@ TEST(DemoConfigScreenTest, TheSettingsMenuOpensTheDemosScreen) {
   unsetenv("XDG_CONFIG_HOME");
 }
 
+// The screen's detail button opens the settings dialog; a new window colour chosen there shows on
+// the window as soon as the dialog closes, and closing without a change gives back the same stage.
+TEST(DemoConfigScreenTest, AWindowColourChosenInTheDetailDialogShowsWhenItCloses) {
+  const std::filesystem::path demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+  ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
+  for (const bool recolour : {false, true}) {
+    TempFolder config;
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    HeadlessHost host;
+    host.SetEchoMessages(false);
+    TForm1 form(host, demo);
+    host.Attach(&form);
+    form.FormCreate();
+    std::string error;
+    auto input = ParseInputScript("wait 4000\nuntil-wait 20000\n", &error);
+    ASSERT_TRUE(input) << error;
+    host.SetInput(*input);
+    host.Run(30000);
+    // A point of the window's own picture, clear of the text, the name plate and the blinking mark.
+    auto windowPixel = [&] {
+      const uint8_t* p = form.StageSurface.Row(570) + 300 * 3;
+      return std::vector<uint8_t>(p, p + 3);
+    };
+    const std::vector<uint8_t> before = windowPixel();
+    input = ParseInputScript(std::string(recolour ? "answer setting TXBG_R 250\n" : "") +
+                                 "menu N26\nwait 1000\nclick 620 550\nwait 1000\n",
+                             &error);
+    ASSERT_TRUE(input) << error;
+    host.SetInput(*input);
+    host.Run(3000);
+    EXPECT_EQ(form.State.ConfigScreenOpen, 0);
+    EXPECT_EQ(form.State.SettingsChanged, 0);
+    EXPECT_EQ(form.Settings.TXBG_R == 250, recolour);
+    EXPECT_EQ(windowPixel() != before, recolour) << "recolour " << recolour;
+    unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
 }  // namespace
 }  // namespace glomix::testing

@@ -71,7 +71,7 @@ class SaveGameTest : public ::testing::Test {
     return false;
   }
   // The dump without what moves on by itself (pass and tick counters, the mouse) and without the
-  // list of saved slots.
+  // list of saved slots and the player's settings (the last section), which no saved game holds.
   std::string Dump() const {
     std::istringstream in(DumpStateJson(*form_));
     std::string line, kept;
@@ -81,6 +81,7 @@ class SaveGameTest : public ::testing::Test {
                             // random generator's state.
                             "\"CharCount\"", "\"RandomSeed\""};
     while (std::getline(in, line)) {
+      if (line.find("\"settings\"") != std::string::npos) break;
       bool skip = false;
       for (const char* m : moving) skip = skip || line.find(m) != std::string::npos;
       if (!skip) kept += line + "\n";

@@ -65,6 +65,19 @@ void TForm1::MatchFullScreenToSMode() {
 }
 
 void TForm1::ApplyDisplaySettings() {
+  if (State.SettingsChanged) {
+    // A new face, size or window colour: the glyphs and the window picture are made again and the
+    // shown window is drawn with them.
+    State.SettingsChanged = 0;
+    CreateTextFont();
+    Glyphs.RebuildCache();
+    PrepareWindowPicture();
+    if (State.TextWindowShown) {
+      ComposeWindowImage();
+      RedrawTextWindow();
+      host_.Present(StageSurface, StageSurface.Bounds());
+    }
+  }
   // The settings dialog stores these without touching the running game.
   Settings.Delay = UserStore.ReadInteger("Delay", Settings.Delay);
   Settings.GMode = UserStore.ReadInteger("GMode", Settings.GMode);

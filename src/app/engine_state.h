@@ -39,6 +39,7 @@ struct EngineState {
   uint32_t TickCounter = 0;
   uint8_t AudioPresent = 0;
   uint8_t FullScreenOn = 0;
+  uint8_t SettingsChanged = 0;  // the settings dialog changed the font or the window's colours
 
   // Input.
   int32_t LastMouseX = 0, LastMouseY = 0;  // stage pixels

@@ -24,9 +24,11 @@
 #include "gfx/surface.h"
 #include "player/backlog_screen.h"
 #include "player/config_screen.h"
+#include "player/name_dialog.h"
 #include "player/panic_screen.h"
 #include "player/quick_buttons.h"
 #include "player/save_data.h"
+#include "player/settings_dialog.h"
 #include "platform/host.h"
 #include "script/expressions.h"
 #include "script/script_image.h"
@@ -49,6 +51,10 @@ inline constexpr const char* kConfirmCaption = "\x8A\x6D\x94\x46";  // 確認
 inline constexpr const char* kStartingCaption = "\x8B\x4E\x93\xAE\x92\x86";  // 起動中
 
 class TForm1 {
+  // The dialogs carry out what their controls ask of the engine (store, apply, rebuild).
+  friend class TForm2;
+  friend class TForm11;
+
  public:
   TForm1(Host& host, std::filesystem::path gameFolder);
   virtual ~TForm1() = default;
@@ -168,6 +174,8 @@ class TForm1 {
   PanicScreen Panic;               // "panic.bmp" over the game
   ConfigScreen SettingsScreen;     // the in-game configuration screen
   QuickButtons QuickBar;           // the quick-button bar and the auto bar in the text window
+  TForm2 NameDialog{*this};        // the player's names ("setname")
+  TForm11 SettingsDialog{*this};   // the settings dialog
   struct PageReviewState {
     int Depth = 0;                 // pages back from the newest; 2 shows the page before it
     int32_t LayoutAtOpening = 0;   // S160 when the review opened

@@ -83,6 +83,7 @@ std::string DumpStateJson(const TForm1& form) {
   FIELD(PanicShown); FIELD(ClickRequest); FIELD(AutoWaitTicks); FIELD(CharCount);
   FIELD(TextColumn); FIELD(TextRow); FIELD(AlreadyRead); FIELD(MenuLock); FIELD(MovieTag); FIELD(ReplayMode);
   FIELD(DeferredMusicCountdown); FIELD(DeferredMusicNumber);
+  FIELD(SettingsChanged);
 #undef FIELD
   w.Close();
   w.Open("script");
@@ -172,6 +173,11 @@ std::string DumpStateJson(const TForm1& form) {
   for (int i = 0; i < 5; ++i) w.Number(("SE" + std::to_string(i)).c_str(), u.SE[i]);
   for (int i = 0; i < 4; ++i) w.Number(("Vol" + std::to_string(i + 1)).c_str(), u.Vol[i]);
   w.Close();
+  // The player's settings as stored now, one "NAME=VALUE" a line (a fresh store holds only what
+  // was changed).
+  w.BeginArray("storedSettings");
+  for (const SettingsStore::Value& v : form.UserStore.Values()) w.String(nullptr, v.name + "=" + SjisToUtf8(v.text));
+  w.EndArray();
   w.Close();
   std::string json = w.Take();
   json += '\n';

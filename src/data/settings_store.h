@@ -42,11 +42,14 @@ class SettingsStore {
   bool WriteSetting(std::string_view name, std::string_view value);
   bool WriteSetting(std::string_view name, int32_t value);
 
- private:
   struct Value {
     std::string name;  // as first written
     std::string text;
   };
+  // Every value of the store, in file order.
+  const std::vector<Value>& Values() const { return values_; }
+
+ private:
   Value* Find(std::string_view name);
   const Value* Find(std::string_view name) const;
   void Load();

@@ -15,6 +15,8 @@
 namespace glomix {
 
 class MenuModel;
+class TForm2;
+class TForm11;
 
 enum class MouseButton { Left, Right, Middle };
 
@@ -116,6 +118,11 @@ class Host {
 
   // Puts UTF-8 text on the desktop's clipboard (the text export for reading with dictionaries).
   virtual void CopyTextToClipboard(std::string_view utf8) {}
+
+  // The engine's dialogs, shown modally: each returns when the player has closed its dialog (the
+  // dialog's state says how). A host without them leaves the dialog's values as they were.
+  virtual void ShowNameDialog(TForm2& dialog) {}
+  virtual void ShowSettingsDialog(TForm11& dialog) {}
 
   // Questions and notices. Texts are Shift-JIS; the host converts them for display.
   virtual MessageResult ShowMessage(std::string_view textSjis, std::string_view captionSjis,

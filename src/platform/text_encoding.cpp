@@ -7,9 +7,14 @@
 namespace glomix {
 namespace {
 
-std::string Convert(std::string_view in, const char* to, const char* from, std::string_view bad) {
+// Converts `in`; a sequence that does not convert becomes `bad` and sets *failed when given.
+std::string Convert(std::string_view in, const char* to, const char* from, std::string_view bad,
+                    bool* failed = nullptr) {
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    if (failed) *failed = true;
+    return std::string(in);
+  }
   std::string out;
   out.reserve(in.size() * 2 + 4);
   char buffer[1024];
@@ -24,6 +29,7 @@ std::string Convert(std::string_view in, const char* to, const char* from, std::
       if (errno == E2BIG) continue;
       // An invalid or truncated sequence: mark it and go on after its first byte.
       out.append(bad);
+      if (failed) *failed = true;
       ++src;
       --srcLeft;
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -37,5 +43,13 @@ std::string Convert(std::string_view in, const char* to, const char* from, std::
 
 std::string SjisToUtf8(std::string_view sjis) { return Convert(sjis, "UTF-8", "CP932", "\xEF\xBF\xBD"); }
 std::string Utf8ToSjis(std::string_view utf8) { return Convert(utf8, "CP932", "UTF-8", "?"); }
+
+bool Utf8ToSjisExact(std::string_view utf8, std::string* sjis) {
+  bool failed = false;
+  std::string out = Convert(utf8, "CP932", "UTF-8", "", &failed);
+  if (failed) return false;
+  *sjis = std::move(out);
+  return true;
+}
 
 }  // namespace glomix

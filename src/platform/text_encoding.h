@@ -9,5 +9,8 @@ namespace glomix {
 
 std::string SjisToUtf8(std::string_view sjis);
 std::string Utf8ToSjis(std::string_view utf8);
+// The same conversion for text the player typed: false (and `sjis` untouched) when the text is not
+// valid UTF-8 or holds a character that Shift-JIS cannot hold, so that nothing is ever kept as "?".
+bool Utf8ToSjisExact(std::string_view utf8, std::string* sjis);
 
 }  // namespace glomix

@@ -233,6 +233,14 @@ void HeadlessHost::RunCommand(const InputCommand& c) {
       break;
     case InputCommand::Shot: WriteShot(c.text); break;
     case InputCommand::Answer:
+      if (c.text == "name") {
+        nameAnswers_.push_back(c.words);
+        break;
+      }
+      if (c.text == "setting") {
+        settingAnswers_.push_back(c.words);
+        break;
+      }
       // The yes/no panel on the stage takes the answer at once; a question box takes it later.
       if (form_->Confirm.IsOpen()) {
         form_->AnswerOnStage(c.text == "yes" || c.text == "ok");
@@ -338,6 +346,31 @@ MessageResult HeadlessHost::ShowMessage(std::string_view textSjis, std::string_v
   if (echoMessages_) std::fprintf(stderr, "%s: %s\n", m.captionUtf8.c_str(), m.textUtf8.c_str());
   messages_.push_back(std::move(m));
   return answer;
+}
+
+// Each waiting pair of names is typed and "ＯＫ" pressed, until the dialog closes; when the
+// answers run out with the dialog still open (no two valid names), it is left as it is.
+void HeadlessHost::ShowNameDialog(TForm2& dialog) {
+  while (dialog.IsOpen() && !nameAnswers_.empty()) {
+    const std::vector<std::string> names = std::move(nameAnswers_.front());
+    nameAnswers_.pop_front();
+    if (dialog.SetEditUtf8(1, names[0]) && dialog.SetEditUtf8(2, names[1])) dialog.Button1Click();
+    if (dialog.IsOpen() && echoMessages_) {
+      std::fprintf(stderr, "glomix: name dialog refused %s %s\n", names[0].c_str(), names[1].c_str());
+    }
+  }
+  if (dialog.IsOpen() && echoMessages_) std::fprintf(stderr, "glomix: name dialog left without new names\n");
+}
+
+void HeadlessHost::ShowSettingsDialog(TForm11& dialog) {
+  for (const std::vector<std::string>& answer : settingAnswers_) {
+    std::string problem;
+    if (!dialog.ChangeByName(answer[0], answer.size() > 1 ? answer[1] : "", &problem) && echoMessages_) {
+      std::fprintf(stderr, "glomix: setting %s not changed: %s\n", answer[0].c_str(), problem.c_str());
+    }
+  }
+  settingAnswers_.clear();
+  dialog.Button2Click();
 }
 
 bool HeadlessHost::SetTextExportFile(const std::string& file) {

@@ -103,6 +103,10 @@ class HeadlessHost : public Host {
   void CopyTextToClipboard(std::string_view utf8) override;
   MessageResult ShowMessage(std::string_view textSjis, std::string_view captionSjis,
                             MessageIcon icon, MessageButtons buttons) override;
+  // The dialogs take the answers given for them beforehand (`answer name`, `answer setting`); a
+  // dialog with no answer waiting closes as it was.
+  void ShowNameDialog(TForm2& dialog) override;
+  void ShowSettingsDialog(TForm11& dialog) override;
   // Sound: no real device. A "mixer tap" pulls the mixer in step with the virtual clock, so
   // play positions move as they would in real time; the game window is always in front.
   int CountAudioOutputs() override { return 1; }
@@ -136,6 +140,8 @@ class HeadlessHost : public Host {
   uint32_t untilWaitDeadline_ = kNever;
   std::vector<TimedShot> shots_;
   std::deque<MessageResult> answers_;
+  std::deque<std::vector<std::string>> nameAnswers_;     // two UTF-8 names each
+  std::vector<std::vector<std::string>> settingAnswers_;  // a setting and perhaps its value
   std::vector<Message> messages_;
   bool echoMessages_ = true;
   bool started_ = false;

@@ -114,10 +114,15 @@ std::optional<std::vector<InputCommand>> ParseInputScript(const std::string& sou
       c.text = w[1];
     } else if (verb == "answer") {
       c.kind = InputCommand::Answer;
-      if (args != 1 || (w[1] != "ok" && w[1] != "cancel" && w[1] != "yes" && w[1] != "no")) {
-        return fail("answer needs ok, cancel, yes or no");
+      if (args >= 1 && w[1] == "name") {
+        if (args != 3) return fail("answer name needs two names");
+      } else if (args >= 1 && w[1] == "setting") {
+        if (args != 2 && args != 3) return fail("answer setting needs a name and perhaps a value");
+      } else if (args != 1 || (w[1] != "ok" && w[1] != "cancel" && w[1] != "yes" && w[1] != "no")) {
+        return fail("answer needs ok, cancel, yes, no, name or setting");
       }
       c.text = w[1];
+      c.words.assign(w.begin() + 2, w.end());
     } else if (verb == "menu") {
       c.kind = InputCommand::Menu;
       if (args != 1) return fail("menu needs one item name");

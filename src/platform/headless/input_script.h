@@ -14,6 +14,10 @@
 //   shot FILE          write the window image as PNG now
 //   answer WORD        answer the yes/no panel on the stage at once, or else the next question
 //                      box: ok, cancel, yes or no (default: ok / yes)
+//   answer name NAME1 NAME2   what the next name dialog is filled with before "ＯＫ" (UTF-8)
+//   answer setting NAME [VALUE]  a change the next settings dialog makes before it closes: a
+//                      setting by its stored name (FONTSIZE 23, FontName IPAGothic), or the
+//                      buttons Default and Voice
 //   menu NAME          choose a menu item or tool button by its name (N14, SM01, SpeedButton3, ...)
 //                      as a click on it would; a hidden or disabled item is not taken
 //   save N             save the game to slot N (1-98) as the save list does
@@ -34,6 +38,7 @@ struct InputCommand {
   int keyCode = 0;         // virtual key; 0 when the key has none
   char keyChar = 0;        // the character a key press gives; 0 when none
   std::string text;        // shot file, answer word, menu item
+  std::vector<std::string> words;  // a dialog's answer: the two names, or a setting and its value
   int line = 0;
 };
 

@@ -15,6 +15,8 @@
 
 #include "app/form1.h"
 #include "app/menus.h"
+#include "platform/qt/forms/name_dialog_form.h"
+#include "platform/qt/forms/settings_dialog_form.h"
 #include "platform/qt/gl_stage.h"
 #include "platform/qt/main_window.h"
 #include "platform/sdl_audio.h"
@@ -181,6 +183,22 @@ ActiveWindow QtHost::ActiveWindowKind() {
   if (name == QLatin1String("TForm9")) return ActiveWindow::SaveList;
   if (name == QLatin1String("TForm11")) return ActiveWindow::Settings;
   return ActiveWindow::Other;
+}
+
+// The dialogs run modally over the main window; idle passes wait meanwhile, the 55 ms timer
+// goes on (music keeps streaming while the settings dialog is in front).
+void QtHost::ShowNameDialog(TForm2& dialog) {
+  NameDialogForm form(dialog, window_->isVisible() ? window_.get() : nullptr);
+  ++modalDepth_;
+  form.exec();
+  --modalDepth_;
+}
+
+void QtHost::ShowSettingsDialog(TForm11& dialog) {
+  SettingsDialogForm form(dialog, window_->isVisible() ? window_.get() : nullptr);
+  ++modalDepth_;
+  form.exec();
+  --modalDepth_;
 }
 
 MessageResult QtHost::ShowMessage(std::string_view textSjis, std::string_view captionSjis,

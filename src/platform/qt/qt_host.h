@@ -64,6 +64,8 @@ class QtHost : public QObject, public Host {
   void PlaceWindow(int left, int top) override;
   bool WindowPosition(int* left, int* top) override;
   void SetCursorShape(CursorShape shape) override;
+  void ShowNameDialog(TForm2& dialog) override;
+  void ShowSettingsDialog(TForm11& dialog) override;
 
  private:
   void IdlePass();

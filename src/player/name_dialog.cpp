@@ -1,0 +1,65 @@
+#include "player/name_dialog.h"
+
+#include "app/form1.h"
+#include "platform/text_encoding.h"
+
+namespace glomix {
+
+bool IsFullWidthName(std::string_view sjis) {
+  if (sjis.empty() || sjis.size() > 2 * kMaxNameChars || sjis.size() % 2 != 0) return false;
+  for (size_t i = 0; i < sjis.size(); i += 2) {
+    const auto lead = static_cast<uint8_t>(sjis[i]), trail = static_cast<uint8_t>(sjis[i + 1]);
+    if (!IsSjisLeadByte(lead) || trail < 0x40 || trail == 0x7F || trail > 0xFC) return false;
+  }
+  return true;
+}
+
+void TForm2::FormShow() {
+  Edit1 = form_.Script.NameSlots[0];
+  Edit2 = form_.Script.NameSlots[1];
+  open_ = true;
+}
+
+void TForm2::Button2Click() {
+  Edit1 = form_.Config.DEFAULT_NAME;
+  Edit2 = form_.Config.DEFAULT_NAME2;
+}
+
+void TForm2::Button1Click() {
+  auto& slots = form_.Script.NameSlots;
+  if (!IsFullWidthName(Edit1)) {
+    Edit1 = slots[0];
+    return;
+  }
+  slots[0] = Edit1;
+  form_.Settings.PlayerName = Edit1;
+  if (!IsFullWidthName(Edit2)) {
+    Edit2 = slots[1];
+    return;
+  }
+  slots[1] = Edit2;
+  form_.Settings.PlayerName2 = Edit2;
+  form_.UserStore.WriteSetting("PlayerName", form_.Settings.PlayerName);
+  form_.UserStore.WriteSetting("PlayerName2", form_.Settings.PlayerName2);
+  open_ = false;
+}
+
+bool TForm2::SetEditUtf8(int edit, std::string_view utf8) {
+  std::string sjis;
+  if (!Utf8ToSjisExact(utf8, &sjis)) {
+    form_.host().ShowMessage(kNameNotConvertibleText, kNameDialogCaption, MessageIcon::Warning,
+                             MessageButtons::Ok);
+    return false;
+  }
+  (edit == 1 ? Edit1 : Edit2) = std::move(sjis);
+  return true;
+}
+
+// The "setname" command shows the dialog modally; a host without one leaves the names as they are.
+void TForm1::ShowNameDialog() {
+  NameDialog.FormShow();
+  host_.ShowNameDialog(NameDialog);
+  NameDialog.Hide();
+}
+
+}  // namespace glomix
