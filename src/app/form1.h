@@ -25,6 +25,7 @@
 #include "player/backlog_screen.h"
 #include "player/panic_screen.h"
 #include "player/save_data.h"
+#include "player/save_dialog.h"
 #include "platform/host.h"
 #include "script/expressions.h"
 #include "script/script_image.h"
@@ -110,10 +111,9 @@ class TForm1 {
   bool LoadGame(int slot, bool silent);
   bool WriteComment(int slot, std::string_view textSjis);
   bool DeleteSave(int slot);
-  // What the save list does for one slot: saving keeps `commentSjis` as the slot's comment;
-  // loading an empty slot does nothing. The script is paused meanwhile.
-  bool SaveFromList(int slot, std::string_view commentSjis);
-  bool LoadFromList(int slot);
+  // Shows the save/load list over the game until the player closes it or chooses a slot; the
+  // script is paused meanwhile.
+  void ShowSaveDialog(bool saving);
   // Why the last save or load did not happen (empty after one that did).
   const std::string& SaveProblem() const { return saveProblem_; }
 
@@ -155,6 +155,7 @@ class TForm1 {
   GlyphRenderer RubyGlyphs, LabelGlyphs;  // ruby (9 pixels) and click-map labels (16 pixels)
   TextWindowState TextWindow;      // the page, the window pictures, the click-wait mark
   SaveData Saves;                  // where saves live, the recollection slots, the page snapshots
+  SaveDialog SaveList{*this};      // the save/load list
   ChoiceState Choice;              // the `select` or `clickmap` on screen
   MenuModel Menus;                 // the menu bar, right-click menu, tool strip and their states
   ConfirmPanel Confirm;            // the yes/no panel on the stage

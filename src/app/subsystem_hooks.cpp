@@ -45,7 +45,6 @@ void TForm1::StopSkip() {
 void TForm1::ConfigScreenClick(MouseButton, int, int) {}
 void TForm1::ConfigScreenRelease(int, int) {}
 void TForm1::ConfigScreenMove(int, int) {}
-void TForm1::OpenSaveDialog(bool) {}
 
 // Extras.
 void TForm1::InitExtrasLists() {}

@@ -15,6 +15,7 @@
 namespace glomix {
 
 class MenuModel;
+class SaveDialog;
 
 enum class MouseButton { Left, Right, Middle };
 
@@ -113,6 +114,10 @@ class Host {
   // The mouse cursor's look over the stage.
   enum class CursorShape { Arrow, PointingHand, Busy };
   virtual void SetCursorShape(CursorShape shape) {}
+
+  // Shows the save/load list modally until it closes: by a chosen slot (SaveDialog::Choose), by
+  // the close button or Escape (SaveDialog::Close). A host without one closes it at once.
+  virtual void ShowSaveDialog(SaveDialog& dialog) {}
 
   // Puts UTF-8 text on the desktop's clipboard (the text export for reading with dictionaries).
   virtual void CopyTextToClipboard(std::string_view utf8) {}

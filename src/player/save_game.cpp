@@ -243,20 +243,14 @@ bool TForm1::WriteComment(int slot, std::string_view textSjis) {
 
 bool TForm1::DeleteSave(int slot) { return Saves.Folder.DeleteSlot(slot); }
 
-bool TForm1::SaveFromList(int slot, std::string_view commentSjis) {
-  const uint8_t running = State.ScriptRunning;
-  State.ScriptRunning = 0;
-  // A save starts with an empty comment, so only a comment with text needs writing.
-  const bool saved = SaveGame(slot, true) && (commentSjis.empty() || WriteComment(slot, commentSjis));
-  State.ScriptRunning = running ? 1 : State.ScriptRunning;
-  return saved;
-}
+void TForm1::OpenSaveDialog(bool saving) { ShowSaveDialog(saving); }
 
-bool TForm1::LoadFromList(int slot) {
+void TForm1::ShowSaveDialog(bool saving) {
   State.ScriptRunning = 0;
-  const bool loaded = LoadGame(slot, true);
+  SaveList.Open(saving);
+  host_.ShowSaveDialog(SaveList);
+  SaveList.Close();
   State.ScriptRunning = 1;
-  return loaded;
 }
 
 void TForm1::QuickSave() {

@@ -103,6 +103,9 @@ class HeadlessHost : public Host {
   void CopyTextToClipboard(std::string_view utf8) override;
   MessageResult ShowMessage(std::string_view textSjis, std::string_view captionSjis,
                             MessageIcon icon, MessageButtons buttons) override;
+  // The save/load list answers from the input script: a `save N` or `load N` chooses slot N,
+  // as a double click on its row would.
+  void ShowSaveDialog(SaveDialog& dialog) override;
   // Sound: no real device. A "mixer tap" pulls the mixer in step with the virtual clock, so
   // play positions move as they would in real time; the game window is always in front.
   int CountAudioOutputs() override { return 1; }
@@ -136,6 +139,7 @@ class HeadlessHost : public Host {
   uint32_t untilWaitDeadline_ = kNever;
   std::vector<TimedShot> shots_;
   std::deque<MessageResult> answers_;
+  int listSlot_ = 0;  // the slot a `save N` or `load N` chooses in the list it opens
   std::vector<Message> messages_;
   bool echoMessages_ = true;
   bool started_ = false;
