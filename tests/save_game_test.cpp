@@ -113,40 +113,27 @@ TEST_F(SaveGameTest, APlainPageAWaitingChoiceAndABacktoPointComeBackAsTheyWereSa
   struct Point {
     const char* name;
     std::function<bool(const TForm1&)> reached;
-    bool wholeDump;  // false: the page is typed again from the backto point, so compare the rest
   };
+  // The menu after `backto` resumes by running the lines after that point again: its page must
+  // not get their text a second time.
   const Point points[] = {
-      {"a page wait", [](const TForm1& f) { return f.State.WaitState != 0 && f.State.ChoiceKind == 0; }, true},
-      {"the menu after backto", [](const TForm1& f) { return f.State.ChoiceKind == 1 && f.Banks.S(10) != 0; }, false},
+      {"a page wait", [](const TForm1& f) { return f.State.WaitState != 0 && f.State.ChoiceKind == 0; }},
+      {"the menu after backto", [](const TForm1& f) { return f.State.ChoiceKind == 1 && f.Banks.S(10) != 0; }},
       {"the click map in a called script",
-       [](const TForm1& f) { return f.State.ChoiceKind == 4 && f.Script.CallDepth == 1; }, true},
+       [](const TForm1& f) { return f.State.ChoiceKind == 4 && f.Script.CallDepth == 1; }},
   };
   int slot = 1;
   for (const Point& p : points) {
     SCOPED_TRACE(p.name);
     ASSERT_TRUE(ClickUntil([&] { return p.reached(*form_); })) << "never reached";
     const std::string saved = Dump();
-    const ScriptState script = form_->Script;
-    const VariableBanks banks = form_->Banks;
-    const std::vector<std::string> cases(form_->Choice.Text.begin(), form_->Choice.Text.begin() + form_->Choice.Count + 1);
     Send("save " + std::to_string(slot) + "\n");
     ASSERT_TRUE(form_->Saves.Folder.SlotExists(slot)) << form_->SaveProblem();
     // Play on: take the first case of a choice, click through pages.
     if (form_->State.ChoiceKind == 1) form_->ConfirmChoiceCase(1);
     for (int i = 0; i < 3; ++i) Send("click 5 5\n");
     Send("load " + std::to_string(slot) + "\nuntil-wait 5000\n");
-    if (p.wholeDump) {
-      ExpectSameDump(saved, Dump());
-    } else {
-      EXPECT_EQ(form_->State.ChoiceKind, 1);
-      EXPECT_EQ(std::vector<std::string>(form_->Choice.Text.begin(), form_->Choice.Text.begin() + form_->Choice.Count + 1), cases);
-      EXPECT_EQ(form_->Script.LoadedScriptName, script.LoadedScriptName);
-      EXPECT_EQ(form_->Script.ReadPos, script.ReadPos);
-      EXPECT_EQ(form_->Script.LineStart, script.LineStart);
-      EXPECT_EQ(form_->Banks.S(10), banks.S(10));
-      EXPECT_EQ(form_->Banks.Ints, banks.Ints);
-      EXPECT_EQ(form_->Banks.F.bytes, banks.F.bytes);
-    }
+    ExpectSameDump(saved, Dump());
     ++slot;
   }
 }
@@ -217,6 +204,26 @@ TEST_F(SaveGameTest, QuickSaveWritesSlot99WithItsCommentAndLeavesLastSaveSlotAlo
   SaveFolder::ReadFile(form_->Saves.Folder.SlotPath(62), kSlotFileSize, &b);
   EXPECT_EQ(a, b);
   EXPECT_NE(DumpStateJson(*form_).find("\"saves\":[60,61,62,99]"), std::string::npos);
+}
+
+// The player quick-saves at the demo's menu, takes a case, plays on, quick-loads (the right-click
+// menu's "クイックロード", answered yes) and is at the same menu again, free to take the other case.
+TEST_F(SaveGameTest, TheDemoQuickSavesAtItsMenuAndQuickLoadsBackToIt) {
+  ASSERT_TRUE(ClickUntil([&] { return form_->State.ChoiceKind == 1; }));
+  const std::string atMenu = Dump();
+  Send("key q\n");
+  SlotSummary summary;
+  ASSERT_TRUE(form_->Saves.Folder.ReadSummary(kQuickSaveSlot, &summary));
+  EXPECT_EQ(summary.Comment, "Quick Save");
+  form_->ConfirmChoiceCase(1);
+  ASSERT_TRUE(ClickUntil([&] { return form_->State.WaitState != 0 && form_->State.ChoiceKind == 0; }));
+  ASSERT_EQ(form_->Banks.V(1), 1);
+
+  Send("rclick 300 300\nmenu N5\nanswer yes\nuntil-wait 5000\n");
+  ExpectSameDump(atMenu, Dump());
+  form_->ConfirmChoiceCase(2);
+  host_.Run(100);
+  EXPECT_EQ(form_->Banks.V(1), 2);  // the other case's branch
 }
 
 // ---- The save/load list.

@@ -5,6 +5,7 @@
 // its events to it.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -114,6 +115,8 @@ class TForm1 {
   // Shows the save/load list over the game until the player closes it or chooses a slot; the
   // script is paused meanwhile.
   void ShowSaveDialog(bool saving);
+  // The script reached a `backto` point: a game saved while the choice after it waits resumes here.
+  void MarkBacktoPoint();
   // Why the last save or load did not happen (empty after one that did).
   const std::string& SaveProblem() const { return saveProblem_; }
 
@@ -250,7 +253,8 @@ class TForm1 {
   void GameClearCommand();
   void WebCommand(const char* arg);
   // Saved games' parts (player/save_game.cpp).
-  void CaptureSlot(SlotContents* slot);
+  void CaptureSlot(SlotContents* slot, bool withPicture = true);
+  void CaptureSaveContents(SlotContents* slot);
   void ApplySlot(const SlotContents& slot);
   void SyncSystemFiles(bool startUp);
   void ReportSaveProblem(const char* headingSjis, const std::string& why);
@@ -487,6 +491,9 @@ class TForm1 {
   std::filesystem::path gameFolder_;
   bool gameDataMissing_ = false;
   std::string saveProblem_;
+  // The game as it stood at the last `backto` point (without its picture); what a save taken
+  // while the next choice waits writes, since play resumes there.
+  std::unique_ptr<SlotContents> backtoPoint_;
 };
 
 }  // namespace glomix
