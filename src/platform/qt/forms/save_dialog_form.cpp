@@ -1,5 +1,7 @@
 #include "platform/qt/forms/save_dialog_form.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -40,13 +42,19 @@ SaveDialogForm::SaveDialogForm(SaveDialog& dialog, QWidget* parent) : QDialog(pa
   for (int c = 0; c < SaveDialog::ColumnCount; ++c) titles << FromSjis(SaveDialog::ColumnTitle(c));
   list_->setHeaderLabels(titles);
   for (int c = 0; c < SaveDialog::ColumnCount; ++c) list_->setColumnWidth(c, kColumnWidths[c]);
+  // The whole date, whatever the desktop's font.
+  const int dateWidth = list_->fontMetrics().horizontalAdvance("0000/00/00 00:00:00") + 16;
+  list_->setColumnWidth(SaveDialog::DateColumn, std::max(kColumnWidths[SaveDialog::DateColumn], dateWidth));
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);
   list_->setAllColumnsShowFocus(true);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setStyleSheet("QTreeView::item { border: 1px solid #d0d0d0; }");  // grid lines
+  // Grid lines; a styled item needs its selected look spelled out too.
+  list_->setStyleSheet(
+      "QTreeView::item { border: 1px solid #d0d0d0; }"
+      "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
   list_->header()->setSectionsClickable(true);
   list_->header()->setSortIndicatorShown(false);
 
@@ -86,7 +94,7 @@ SaveDialogForm::SaveDialogForm(SaveDialog& dialog, QWidget* parent) : QDialog(pa
   layout->addLayout(top, 1);
   layout->addLayout(commentRow);
   layout->addLayout(buttons);
-  resize(490 + 170, 410);
+  resize(720, 410);  // the list of 490 pixels, wider for a whole date, and the picture beside it
 
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
     dialog_.ClickColumn(column);
