@@ -134,7 +134,7 @@ class RecordingForm : public TForm1 {
   void SyncSystemData() override { Note("SyncSystemData"); }
   void StopMusic() override { Note("StopMusic"); }
   void ReplayLastVoice() override { Note("ReplayLastVoice"); }
-  void OpenSaveDialog(bool saving) override { Note(saving ? "SaveDialog" : "LoadDialog"); }
+  void OpenSaveDialog(bool saving) override { Note(saving ? "TForm9" : "LoadDialog"); }
   void QuickSave() override { Note("QuickSave"); }
   void OpenSettings() override { Note("OpenSettings"); }
   void PlaySystemSound(const char* name) override { Note(std::string("Sound ") + name); }

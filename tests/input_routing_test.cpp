@@ -289,7 +289,7 @@ TEST_F(InputTest, KeysThatStandForClicksAndTools) {
     Key('Q', 'q');
     EXPECT_EQ(form.Count("LoadDialog"), c.load);
     EXPECT_EQ(form.Count("Sound SSE06"), c.load);
-    EXPECT_EQ(form.Count("SaveDialog"), c.save);
+    EXPECT_EQ(form.Count("TForm9"), c.save);
     EXPECT_EQ(form.Count("QuickSave"), c.save);
   }
 

@@ -75,7 +75,7 @@ class BarForm : public TForm1 {
   void OpenBacklog() override { Note("OpenBacklog S065=" + std::to_string(Banks.S(65))); }
   void OpenConfigScreen() override { Note("OpenConfigScreen"); }
   void OpenPlugBoard() override { Note("OpenPlugBoard"); }
-  void OpenSaveDialog(bool saving) override { Note(saving ? "SaveDialog" : "LoadDialog"); }
+  void OpenSaveDialog(bool saving) override { Note(saving ? "TForm9" : "LoadDialog"); }
   void ReplayLastVoice() override { Note("ReplayLastVoice"); }
   void HideTextWindow() override {
     Note("HideTextWindow");

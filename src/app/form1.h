@@ -5,6 +5,7 @@
 // its events to it.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@
 #include "player/quick_buttons.h"
 #include "player/save_data.h"
 #include "player/settings_dialog.h"
+#include "player/save_dialog.h"
 #include "platform/host.h"
 #include "script/expressions.h"
 #include "script/script_image.h"
@@ -121,10 +123,11 @@ class TForm1 {
   bool LoadGame(int slot, bool silent);
   bool WriteComment(int slot, std::string_view textSjis);
   bool DeleteSave(int slot);
-  // What the save list does for one slot: saving keeps `commentSjis` as the slot's comment;
-  // loading an empty slot does nothing. The script is paused meanwhile.
-  bool SaveFromList(int slot, std::string_view commentSjis);
-  bool LoadFromList(int slot);
+  // Shows the save/load list over the game until the player closes it or chooses a slot; the
+  // script is paused meanwhile.
+  void ShowSaveDialog(bool saving);
+  // The script reached a `backto` point: a game saved while the choice after it waits resumes here.
+  void MarkBacktoPoint();
   // Why the last save or load did not happen (empty after one that did).
   const std::string& SaveProblem() const { return saveProblem_; }
 
@@ -166,6 +169,7 @@ class TForm1 {
   GlyphRenderer RubyGlyphs, LabelGlyphs;  // ruby (9 pixels) and click-map labels (16 pixels)
   TextWindowState TextWindow;      // the page, the window pictures, the click-wait mark
   SaveData Saves;                  // where saves live, the recollection slots, the page snapshots
+  TForm9 SaveList{*this};      // the save/load list
   ChoiceState Choice;              // the `select` or `clickmap` on screen
   MenuModel Menus;                 // the menu bar, right-click menu, tool strip and their states
   ConfirmPanel Confirm;            // the yes/no panel on the stage
@@ -272,7 +276,8 @@ class TForm1 {
   void GameClearCommand();
   void WebCommand(const char* arg);
   // Saved games' parts (player/save_game.cpp).
-  void CaptureSlot(SlotContents* slot);
+  void CaptureSlot(SlotContents* slot, bool withPicture = true);
+  void CaptureSaveContents(SlotContents* slot);
   void ApplySlot(const SlotContents& slot);
   void SyncSystemFiles(bool startUp);
   void ReportSaveProblem(const char* headingSjis, const std::string& why);
@@ -512,6 +517,9 @@ class TForm1 {
   std::filesystem::path gameFolder_;
   bool gameDataMissing_ = false;
   std::string saveProblem_;
+  // The game as it stood at the last `backto` point (without its picture); what a save taken
+  // while the next choice waits writes, since play resumes there.
+  std::unique_ptr<SlotContents> backtoPoint_;
 };
 
 }  // namespace glomix

@@ -29,7 +29,6 @@ void TForm1::InitObjectControl() {}
 void TForm1::RestoreAnimationUnderWindow() {}
 
 // Player services.
-void TForm1::OpenSaveDialog(bool) {}
 
 // Extras.
 void TForm1::InitExtrasLists() {}

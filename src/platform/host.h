@@ -17,6 +17,7 @@ namespace glomix {
 class MenuModel;
 class TForm2;
 class TForm11;
+class TForm9;
 
 enum class MouseButton { Left, Right, Middle };
 
@@ -115,6 +116,10 @@ class Host {
   // The mouse cursor's look over the stage.
   enum class CursorShape { Arrow, PointingHand, Busy };
   virtual void SetCursorShape(CursorShape shape) {}
+
+  // Shows the save/load list modally until it closes: by a chosen slot (TForm9::Choose), by
+  // the close button or Escape (TForm9::Close). A host without one closes it at once.
+  virtual void ShowSaveDialog(TForm9& dialog) {}
 
   // Puts UTF-8 text on the desktop's clipboard (the text export for reading with dictionaries).
   virtual void CopyTextToClipboard(std::string_view utf8) {}

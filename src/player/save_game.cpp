@@ -24,7 +24,7 @@ constexpr int kSavedBannerMs = 500, kLoadingBannerMs = 300;
 
 }  // namespace
 
-void TForm1::CaptureSlot(SlotContents* slot) {
+void TForm1::CaptureSlot(SlotContents* slot, bool withPicture) {
   namespace W = RecordWord;
   SlotContents& c = *slot;
   const bool onMap = State.ScreenMode == Screen::Map;
@@ -86,8 +86,39 @@ void TForm1::CaptureSlot(SlotContents* slot) {
   c.PageText = TextWindow.PageText;
   c.PageColors = TextWindow.PageColors;
   c.Snapshots = Saves.Pages;
-  MakeThumbnail(SceneSurface.pixels.data(), SceneSurface.width, SceneSurface.height,
-                SceneSurface.Stride(), &c.Thumbnail);
+  if (withPicture) {
+    MakeThumbnail(SceneSurface.pixels.data(), SceneSurface.width, SceneSurface.height,
+                  SceneSurface.Stride(), &c.Thumbnail);
+  }
+}
+
+// Play resumes at a `backto` point by running the lines after it again, so a game saved while the
+// choice after it waits is the game as it stood there: saving the page as it is at the choice
+// would type those lines onto it a second time.
+void TForm1::MarkBacktoPoint() {
+  Banks.S(10) = Script.LineStart;
+  if (!backtoPoint_) backtoPoint_ = std::make_unique<SlotContents>();
+  CaptureSlot(backtoPoint_.get(), false);
+  backtoPoint_->Record[RecordWord::ResumePos] = Script.LineStart;
+  backtoPoint_->Record[RecordWord::NeedLine] = 1;
+}
+
+// The saved game: the game now, or while the choice after a `backto` point waits, the game as it
+// stood at that point (with today's date and the picture of now).
+void TForm1::CaptureSaveContents(SlotContents* slot) {
+  CaptureSlot(slot);
+  const bool atBacktoPoint = State.ChoiceKind != 0 && Banks.S(10) != 0 && backtoPoint_ &&
+                             backtoPoint_->Record[RecordWord::LineStart] == Banks.S(10) &&
+                             backtoPoint_->LoadedScriptName == Script.LoadedScriptName &&
+                             State.ScreenMode != Screen::Map;
+  if (!atBacktoPoint) return;
+  std::string description = std::move(slot->Description);
+  const auto thumbnail = slot->Thumbnail;
+  const int32_t running = slot->Record[RecordWord::ScriptRunning];
+  *slot = *backtoPoint_;
+  slot->Description = std::move(description);
+  slot->Thumbnail = thumbnail;
+  slot->Record[RecordWord::ScriptRunning] = running;
 }
 
 bool TForm1::SaveGame(int slot, bool silent) {
@@ -96,7 +127,7 @@ bool TForm1::SaveGame(int slot, bool silent) {
   const uint8_t busy = State.Busy;
   State.Busy = 1;
   auto contents = std::make_unique<SlotContents>();
-  CaptureSlot(contents.get());
+  CaptureSaveContents(contents.get());
   std::string error;
   const bool written = Saves.Folder.WriteSlot(slot, EncodeSlot(*contents), &error);
   SyncSystemData();
@@ -157,6 +188,7 @@ bool TForm1::LoadGame(int slot, bool silent) {
 
 void TForm1::ApplySlot(const SlotContents& c) {
   namespace W = RecordWord;
+  backtoPoint_.reset();  // a point of the game before this one
   const int32_t savedMusic = c.S[5];
   Banks.F.bytes = c.F;
   Saves.SaveTable = c.SaveTable;
@@ -244,20 +276,14 @@ bool TForm1::WriteComment(int slot, std::string_view textSjis) {
 
 bool TForm1::DeleteSave(int slot) { return Saves.Folder.DeleteSlot(slot); }
 
-bool TForm1::SaveFromList(int slot, std::string_view commentSjis) {
-  const uint8_t running = State.ScriptRunning;
-  State.ScriptRunning = 0;
-  // A save starts with an empty comment, so only a comment with text needs writing.
-  const bool saved = SaveGame(slot, true) && (commentSjis.empty() || WriteComment(slot, commentSjis));
-  State.ScriptRunning = running ? 1 : State.ScriptRunning;
-  return saved;
-}
+void TForm1::OpenSaveDialog(bool saving) { ShowSaveDialog(saving); }
 
-bool TForm1::LoadFromList(int slot) {
+void TForm1::ShowSaveDialog(bool saving) {
   State.ScriptRunning = 0;
-  const bool loaded = LoadGame(slot, true);
+  SaveList.Open(saving);
+  host_.ShowSaveDialog(SaveList);
+  SaveList.Close();
   State.ScriptRunning = 1;
-  return loaded;
 }
 
 void TForm1::QuickSave() {

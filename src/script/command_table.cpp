@@ -185,7 +185,7 @@ int TForm1::ExecuteCommand(int index, char* line) {
       StopSkipAndAuto(true);
       return 1;
     case Command::Title: Script.NameSlots[9] = std::string(arg).substr(0, kNameSlotSize - 1); return 0;
-    case Command::Backto: Banks.S(10) = Script.LineStart; return 0;
+    case Command::Backto: MarkBacktoPoint(); return 0;
     case Command::Map: {
       int result = ExtrasCommand(index, line);
       StopSkipAndAuto(false);

@@ -57,7 +57,7 @@ class DialogsWindowTest : public ::testing::Test {
   void SetUp() override {
     demo_ = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
     ASSERT_TRUE(std::filesystem::exists(demo_ / "gz_data.gmz")) << demo_;
-    config_ = std::filesystem::temp_directory_path() / "glomix-qt-dialogs-config";
+    config_ = std::filesystem::temp_directory_path() / ("glomix-qt-dialogs-config-" + std::to_string(getpid()));
     std::filesystem::remove_all(config_);
     setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);

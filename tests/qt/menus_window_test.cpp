@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "app/form1.h"
 #include "platform/qt/main_window.h"
@@ -32,7 +35,7 @@ class MenusWindowTest : public ::testing::Test {
   void SetUp() override {
     const auto demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
     ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
-    config_ = std::filesystem::temp_directory_path() / "glomix-qt-menus-config";
+    config_ = std::filesystem::temp_directory_path() / ("glomix-qt-menus-config-" + std::to_string(getpid()));
     std::filesystem::remove_all(config_);
     setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -10,6 +10,7 @@
 #include "audio/pcm_sound.h"
 #include "gfx/png_file.h"
 #include "platform/text_encoding.h"
+#include "player/save_dialog.h"
 
 namespace glomix {
 namespace {
@@ -252,15 +253,11 @@ void HeadlessHost::RunCommand(const InputCommand& c) {
       break;
     case InputCommand::Menu: ChooseMenu(c.text); break;
     case InputCommand::Save:
-      if (!form_->SaveFromList(c.a, "") && echoMessages_) {
-        std::fprintf(stderr, "glomix: save %d failed: %s\n", c.a, form_->SaveProblem().c_str());
-      }
-      break;
     case InputCommand::Load:
-      if (!form_->LoadFromList(c.a) && echoMessages_) {
-        std::fprintf(stderr, "glomix: load %d not done: %s\n", c.a,
-                     form_->SaveProblem().empty() ? "the slot is empty" : form_->SaveProblem().c_str());
-      }
+      // The list opens and the slot is chosen in it, as the player would.
+      listSlot_ = c.a;
+      form_->ShowSaveDialog(c.kind == InputCommand::Save);
+      listSlot_ = 0;
       break;
     case InputCommand::Close: RequestClose(); break;
   }
@@ -371,6 +368,26 @@ void HeadlessHost::ShowSettingsDialog(TForm11& dialog) {
   }
   settingAnswers_.clear();
   dialog.Button2Click();
+}
+
+void HeadlessHost::ShowSaveDialog(TForm9& dialog) {
+  int slot = listSlot_;
+  // A list the game opened takes the next input command when that is its own `save N` or
+  // `load N`, or Escape; anything else finds it closed.
+  if (slot == 0 && inputPos_ < input_.size()) {
+    const InputCommand& next = input_[inputPos_];
+    const bool own = next.kind == (dialog.Saving() ? InputCommand::Save : InputCommand::Load);
+    if (own) slot = next.a;
+    if (own || (next.kind == InputCommand::Key && next.keyCode == Key::Escape)) ++inputPos_;
+  }
+  if (slot == 0) return;
+  dialog.Select(dialog.RowOfSlot(slot));
+  const char* verb = dialog.Saving() ? "save" : "load";
+  if (!dialog.Choose() && echoMessages_) {
+    std::fprintf(stderr, "glomix: %s %d not done: the slot is empty\n", verb, slot);
+  } else if (!form_->SaveProblem().empty() && echoMessages_) {
+    std::fprintf(stderr, "glomix: %s %d not done: %s\n", verb, slot, form_->SaveProblem().c_str());
+  }
 }
 
 bool HeadlessHost::SetTextExportFile(const std::string& file) {

@@ -17,6 +17,7 @@
 #include "app/menus.h"
 #include "platform/qt/forms/name_dialog_form.h"
 #include "platform/qt/forms/settings_dialog_form.h"
+#include "platform/qt/forms/save_dialog_form.h"
 #include "platform/qt/gl_stage.h"
 #include "platform/qt/main_window.h"
 #include "platform/sdl_audio.h"
@@ -227,6 +228,13 @@ MessageResult QtHost::ShowMessage(std::string_view textSjis, std::string_view ca
     case QMessageBox::No: return MessageResult::No;
     default: return MessageResult::Ok;
   }
+}
+
+void QtHost::ShowSaveDialog(TForm9& dialog) {
+  SaveDialogForm form(dialog, window_->isVisible() ? window_.get() : nullptr);
+  ++modalDepth_;
+  form.exec();  // centred on the main window, kept on the screen
+  --modalDepth_;
 }
 
 void QtHost::MenusChanged(const MenuModel& menus) { window_->SyncMenus(menus); }

@@ -54,6 +54,7 @@ class QtHost : public QObject, public Host {
   void CopyTextToClipboard(std::string_view utf8) override;
   MessageResult ShowMessage(std::string_view textSjis, std::string_view captionSjis,
                             MessageIcon icon, MessageButtons buttons) override;
+  void ShowSaveDialog(TForm9& dialog) override;
   int CountAudioOutputs() override;
   std::unique_ptr<AudioDevice> OpenAudio(AudioSource& source, uint32_t wantedRate) override;
   ActiveWindow ActiveWindowKind() override;
