@@ -1,0 +1,334 @@
+// Movies from the animation archive and animated backgrounds, on the headless host in virtual
+// time: pacing with late frames skipped, clicks, the double-size player, the background's frame
+// sequence stepped by the idle passes, END and RELEASE, and the text window on every frame.
+#include "gfx/animations.h"
+#include "picture_test_util.h"
+#include "stage_test_util.h"
+
+namespace glomix::testing {
+namespace {
+
+// A layout-B archive of raw entries.
+void WriteRawArchive(const std::filesystem::path& file,
+                     const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries) {
+  constexpr uint32_t kNameWidth = 32;
+  std::vector<uint8_t> out;
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  put32(uint32_t(entries.size()));
+  put32(kNameWidth);
+  uint32_t offset = uint32_t(8 + entries.size() * (kNameWidth + 8));
+  for (const auto& [name, bytes] : entries) {
+    std::string n = name;
+    n.resize(kNameWidth, '\0');
+    out.insert(out.end(), n.begin(), n.end());
+    put32(offset);
+    put32(uint32_t(bytes.size()));
+    offset += uint32_t(bytes.size());
+  }
+  for (const auto& e : entries) out.insert(out.end(), e.second.begin(), e.second.end());
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), out.size());
+}
+
+// Frame k of a test movie is one colour whose blue byte is 20 * k.
+Surface MovieFrame(int k, int w, int h) { return Solid(w, h, uint8_t(20 * k), uint8_t(250 - 20 * k), 90); }
+int FrameNumberOf(const Pixel& p) { return (p.b + 10) / 20; }
+
+// A movie entry of `count` key frames of w x h pixels.
+std::vector<uint8_t> MovieEntry(int count, uint32_t period, int w, int h) {
+  std::vector<std::vector<uint8_t>> jpegs;
+  for (int k = 0; k < count; ++k) jpegs.push_back(EncodeJpeg(MovieFrame(k, w, h)));
+  std::vector<uint8_t> out;
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  for (uint32_t v : {uint32_t(count), period, uint32_t(w), uint32_t(h), 0u, 0u}) put(v, 4);
+  for (int k = 0; k < count; ++k) put(0, 2);  // key frames
+  for (int k = 0; k < 2 * count; ++k) put(0, 2);  // x and y
+  uint32_t offset = uint32_t(24 + 14 * count);
+  for (const auto& j : jpegs) put(offset, 4), offset += uint32_t(j.size());
+  for (const auto& j : jpegs) put(uint32_t(j.size()), 4);
+  for (const auto& j : jpegs) out.insert(out.end(), j.begin(), j.end());
+  return out;
+}
+
+// Presentations cost `presentCost` ms of virtual time (a slow decoder) and are logged.
+class SlowHost : public HeadlessHost {
+ public:
+  uint32_t presentCost = 0;
+  struct Shown {
+    uint32_t at;
+    Surface window;
+  };
+  std::vector<Shown> shown;
+  void Present(const Surface& stage, const Rect& area) override {
+    HeadlessHost::Present(stage, area);
+    shown.push_back({Now(), WindowImage()});
+    if (presentCost) Sleep(presentCost);
+  }
+};
+
+// The frame loop steps the animated background for real.
+class AnimationForm : public RecordingForm {
+ public:
+  using RecordingForm::RecordingForm;
+
+ protected:
+  void AnimatedBackgroundStep() override { TForm1::AnimatedBackgroundStep(); }
+};
+
+const char kConfig[] =
+    "TITLE:Anim\nTXW_OFS_X:20\nTXW_OFS_Y:420\nTXW_SIZE_X:760\nTXW_SIZE_Y:170\nFONT_SIZE:22\n"
+    "TX_OFS_X:10\nTX_OFS_Y:8\nTX_PITCH_X:12\nTX_PITCH_Y:36\nMOJI_MAX_X:56\nMOJI_MAX_Y:4\n"
+    "NP_OFS_X:30\nNP_OFS_Y:380\nNP_SZ_X:0\nNP_SZ_Y:0\n";
+
+const Pixel kA{200, 10, 10}, kB{10, 200, 10}, kC{10, 10, 200};
+
+class AnimationTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& mainScript = "*sleep 1\n") {
+    WriteScriptArchive(folder.path() / "gz_data.gmz", {{"main", mainScript}, {"_config", kConfig}});
+    WritePictureArchive(folder.path() / "gz_gra.gmz",
+                        {{"A", Solid(800, 600, kA.b, kA.g, kA.r)},
+                         {"B", Solid(800, 600, kB.b, kB.g, kB.r)},
+                         {"C", Solid(800, 600, kC.b, kC.g, kC.r)},
+                         {"BASE", Solid(800, 600, 60, 60, 60)},
+                         {"sys_tw", OpaqueStacked(760, 170, 90, 40, 20)}});
+    WriteRawArchive(folder.path() / "gz_anim.gmz",
+                    {{"MOV", MovieEntry(12, 100, 64, 48)}, {"SMALL", MovieEntry(2, 50, 32, 24)}});
+    form.fakeScripts = false;
+    StartEngine(host, form);
+  }
+  // Runs a command line and returns the virtual time it took.
+  uint32_t Run(const std::string& line) {
+    std::string copy = line;
+    const int index = MatchCommand(copy.c_str() + 1);
+    EXPECT_GE(index, 0) << line;
+    const uint32_t start = host.Now();
+    form.ExecuteCommand(index, copy.data());
+    return host.Now() - start;
+  }
+  // Lets virtual time pass until one more idle pass has run.
+  void Pass() {
+    const uint32_t before = form.State.PassCounter;
+    while (form.State.PassCounter == before) host.Run(20);
+  }
+  Pixel Window(int x, int y) { return At(host.WindowImage(), x, y); }
+
+  TempFolder folder;
+  SlowHost host;
+  AnimationForm form{host, folder.path()};
+};
+
+TEST_F(AnimationTest, MovieSkipsLateFramesAndStillEndsOnTime) {
+  Start();
+  const Surface stage = form.StageSurface;
+  struct Case {
+    uint32_t cost;
+    std::vector<int> frames;  // shown in turn, the last one twice (it also goes into the stage)
+    uint32_t took;
+  } cases[] = {
+      {0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11}, 1200},
+      // 250 ms a frame at a period of 100: every third frame, the loop ends at 1200 ms and the
+      // last frame costs its 250 ms once more.
+      {250, {0, 3, 6, 9, 11}, 1450},
+  };
+  for (const Case& c : cases) {
+    form.StageSurface = stage;
+    host.shown.clear();
+    host.presentCost = c.cost;
+    const uint32_t took = Run("*anim MOV,100,50,0");
+    host.presentCost = 0;
+    std::vector<int> frames;
+    for (const auto& s : host.shown) frames.push_back(FrameNumberOf(At(s.window, 120, 70)));
+    EXPECT_EQ(frames, c.frames) << c.cost;
+    EXPECT_EQ(took, c.took) << c.cost;
+    EXPECT_EQ(FrameNumberOf(At(form.StageSurface, 163, 97)), 11);
+    EXPECT_EQ(At(form.StageSurface, 164, 97), At(stage, 164, 97));  // only the movie's area
+    EXPECT_EQ(At(form.StageSurface, 99, 50), At(stage, 99, 50));
+    EXPECT_EQ(form.State.Busy, 0);
+    EXPECT_EQ(form.State.EffectRunning, 0);
+    EXPECT_EQ(form.State.MenuLock, 0);
+  }
+}
+
+TEST_F(AnimationTest, AClickEndsOnlyASkippableMovie) {
+  Start();
+  struct Case {
+    const char* line;
+    bool ends;
+  } cases[] = {{"*anim MOV,0,0,1", true}, {"*anim MOV,0,0,V010", false}, {"*anim MOV,0,0,V010+1", true}};
+  for (const Case& c : cases) {
+    form.Banks.S(36) = 0;
+    host.SetInput({Input(InputCommand::Wait, 250), Input(InputCommand::Click)});
+    const uint32_t took = Run(c.line);
+    if (c.ends) {
+      EXPECT_LT(took, 500u) << c.line;
+      EXPECT_EQ(form.Banks.S(36), 1) << c.line;
+    } else {
+      EXPECT_EQ(took, 1200u) << c.line;
+      EXPECT_EQ(form.Banks.S(36), 0) << c.line;
+    }
+    // The last frame is in the stage either way.
+    EXPECT_EQ(FrameNumberOf(At(form.StageSurface, 10, 10)), 11) << c.line;
+  }
+  // A movie in neither archive does nothing.
+  const Surface stage = form.StageSurface;
+  EXPECT_EQ(Run("*anim NONE,0,0,1"), 0u);
+  EXPECT_EQ(HashSurface(form.StageSurface), HashSurface(stage));
+  EXPECT_EQ(form.Problems.back(), "movie NONE");
+}
+
+TEST_F(AnimationTest, DoubleSizeMovieIsShownEnlargedOverAWhiteStage) {
+  Start();
+  EXPECT_EQ(Run("*animq SMALL,600,400,0"), 100u);
+  EXPECT_EQ(FrameNumberOf(Window(600 + 63, 400 + 47)), 1);  // 32 x 24 shown as 64 x 48
+  EXPECT_EQ(Window(600 + 64, 400 + 20), Window(599, 420));   // nothing beyond
+  EXPECT_EQ(Run("*animq SMALL,770,580,0"), 100u);
+  EXPECT_EQ(FrameNumberOf(Window(799, 599)), 1);  // cut to the stage
+  EXPECT_EQ(At(form.StageSurface, 750, 550), (Pixel{255, 255, 255}));
+  EXPECT_EQ(form.Settings.AnimQuality, 1);
+}
+
+TEST(Enlarge2xTest, AveragesBetweenPixelsAndRepeatsTheLastColumnsAndRows) {
+  Surface small(2, 2);
+  auto set = [&](int x, int y, uint8_t v) { std::memset(small.Row(y) + x * 3, v, 3); };
+  set(0, 0, 100), set(1, 0, 200), set(0, 1, 50), set(1, 1, 151);
+  Surface large;
+  Enlarge2x(small, large);
+  ASSERT_EQ(large.width, 4);
+  ASSERT_EQ(large.height, 4);
+  const int row0[] = {100, 150, 150, 150};  // a, (a + b) / 2, then the last two copy column 1
+  const int row1[] = {75, 125, 125, 125};   // the average of rows 0 and 2 (50, 100, 100, 100)
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(At(large, x, 0).b, row0[x]) << x;
+    EXPECT_EQ(At(large, x, 1).b, row1[x]) << x;
+    EXPECT_EQ(At(large, x, 2).b, row0[x]) << x;  // the last two rows copy rows 0 and 1
+    EXPECT_EQ(At(large, x, 3).b, row1[x]) << x;
+  }
+}
+
+TEST(FrameSequenceTest, ReadsFramesUntilAForeignCharacter) {
+  struct Case {
+    const char* text;
+    bool digitsOnly;
+    int frames;
+    std::vector<int> sequence;
+  } cases[] = {
+      {"0121", false, 3, {0, 1, 2, 1}},
+      {"0A1Bz01", false, 12, {0, 10, 1, 11}},  // lower case ends it
+      {"0A1", true, 12, {0}},                  // the offset form takes digits only
+      {"0912", false, 3, {0, 1, 2}},           // frames beyond the loaded ones are left out
+      {"", false, 3, {}},
+  };
+  for (const Case& c : cases) {
+    std::array<uint8_t, kMaxFrameSequence> seq{};
+    const int n = ParseFrameSequence(c.text, c.digitsOnly, c.frames, seq);
+    EXPECT_EQ(std::vector<int>(seq.begin(), seq.begin() + n), c.sequence) << c.text;
+  }
+  std::array<uint8_t, kMaxFrameSequence> seq{};
+  EXPECT_EQ(ParseFrameSequence(std::string(300, '1'), false, 3, seq), kMaxFrameSequence);
+}
+
+TEST_F(AnimationTest, BackgroundCyclesItsSequenceEveryIntervalOfIdlePasses) {
+  Start();
+  Run("*bg_anim 2,A,B,C,#0121");
+  ASSERT_TRUE(form.Animation.Running());
+  // Each pass at a multiple of two steps once; the window outside the text window shows the frame.
+  std::vector<Pixel> seen;
+  for (int i = 0; i < 16; ++i) {
+    Pass();
+    const Pixel p = Window(400, 100);
+    if (form.State.PassCounter % 2 != 0) {
+      EXPECT_EQ(p, seen.back()) << "stepped at odd pass " << form.State.PassCounter;
+    } else {
+      seen.push_back(p);
+    }
+  }
+  ASSERT_EQ(seen.size(), 8u);
+  // The position runs on from where it stood, so the cycle A, B, C, B may start anywhere.
+  const std::vector<Pixel> cycle = {kA, kB, kC, kB};
+  bool matches = false;
+  for (size_t r = 0; r < cycle.size() && !matches; ++r) {
+    matches = true;
+    for (size_t k = 0; k < seen.size(); ++k) matches = matches && seen[k] == cycle[(r + k) % 4];
+  }
+  EXPECT_TRUE(matches);
+
+  // END while C is shown: C becomes the background and stays.
+  while (Window(400, 100) != kC) Pass();
+  Run("*bg_anim END");
+  EXPECT_FALSE(form.Animation.Running());
+  EXPECT_EQ(form.Stage.BackgroundName, "C");
+  for (int i = 0; i < 6; ++i) {
+    Pass();
+    EXPECT_EQ(Window(400, 100), kC);
+    EXPECT_EQ(At(form.StageSurface, 400, 100), kC);
+    EXPECT_EQ(At(form.SceneSurface, 400, 500), kC);  // under the text window too
+  }
+  EXPECT_EQ(form.State.Busy, 0);
+}
+
+TEST_F(AnimationTest, PlayedOnceTheSequenceShowsEachFrameForThirtyMsPerIntervalStep) {
+  Start();
+  host.shown.clear();
+  EXPECT_EQ(Run("*bg_anim 2,A,B,C,>0121"), 240u);
+  std::vector<std::pair<uint32_t, Pixel>> frames;
+  const uint32_t origin = host.shown.front().at;
+  for (const auto& s : host.shown) frames.push_back({s.at - origin, At(s.window, 400, 100)});
+  const std::vector<std::pair<uint32_t, Pixel>> expected = {{0, kA}, {60, kB}, {120, kC}, {180, kB}};
+  EXPECT_EQ(frames, expected);
+  EXPECT_FALSE(form.Animation.Running());
+  EXPECT_EQ(form.State.TextWindowShown, 0);
+  EXPECT_EQ(form.State.Busy, 0);
+}
+
+TEST_F(AnimationTest, IntervalZeroAndFramesBeyondTheLoadedOnesAreHarmless) {
+  Start();
+  Run("*bg_anim 0,A,B,#01Z9");
+  ASSERT_TRUE(form.Animation.Running());
+  EXPECT_EQ(form.Animation.sequenceLength, 2);
+  std::vector<Pixel> seen;
+  for (int i = 0; i < 4; ++i) {
+    Pass();
+    seen.push_back(Window(400, 100));
+  }
+  EXPECT_NE(seen[0], seen[1]);  // every pass steps
+  EXPECT_EQ(seen[0], seen[2]);
+  Run("*bg_anim RELEASE");
+  EXPECT_FALSE(form.Animation.Running());
+  EXPECT_EQ(form.State.Busy, 0);
+}
+
+TEST_F(AnimationTest, TextWindowAndTextStayOnEveryFrame) {
+  Start("*bg BASE\n*bg_anim 1,A,B,C\nHello there\\\n");
+  host.Run(2000);
+  ASSERT_TRUE(form.Animation.Running());
+  ASSERT_TRUE(form.WaitingForPlayer());
+  const Rect window{20, 420, 760, 170};
+  auto windowArea = [&](const Surface& s) {
+    Surface out(window.w, window.h);
+    for (int r = 0; r < window.h; ++r) std::memcpy(out.Row(r), s.Row(window.y + r) + window.x * 3, window.w * 3);
+    return out;
+  };
+  const uint64_t expected = HashSurface(windowArea(form.StageSurface));
+  // The text is there: the window area is not the plain window colour.
+  EXPECT_NE(expected, HashSurface(Solid(window.w, window.h, 90, 40, 20)));
+  std::vector<Pixel> backgrounds;
+  for (int i = 0; i < 6; ++i) {
+    Pass();
+    backgrounds.push_back(Window(400, 100));
+    EXPECT_EQ(HashSurface(windowArea(host.WindowImage())), expected) << i;
+  }
+  EXPECT_NE(backgrounds[0], backgrounds[1]);
+
+  // RELEASE puts the composed stage back.
+  Run("*bg_anim RELEASE");
+  EXPECT_EQ(Window(400, 100), (Pixel{60, 60, 60}));
+  Pass();
+  EXPECT_EQ(Window(400, 100), (Pixel{60, 60, 60}));
+}
+
+}  // namespace
+}  // namespace glomix::testing
