@@ -171,11 +171,7 @@ glomix::RgbaImage DrawTwinklingSky(int frame) {
     }
   }
   const int headX = 700 - frame * 150, headY = 60 + frame * 30;
-  for (int t = 0; t < 60; ++t) {
-    const int v = 255 - t * 4;
-    const int x = headX + t * 5 / 2, y = headY - t * 2 / 4;
-    plot(x, y, v);
-  }
+  for (int t = 0; t < 150; ++t) plot(headX + t, headY - t / 5, 255 - t * 3 / 2);
   return image;
 }
 
