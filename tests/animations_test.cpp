@@ -35,21 +35,27 @@ void WriteRawArchive(const std::filesystem::path& file,
 Surface MovieFrame(int k, int w, int h) { return Solid(w, h, uint8_t(20 * k), uint8_t(250 - 20 * k), 90); }
 int FrameNumberOf(const Pixel& p) { return (p.b + 10) / 20; }
 
-// A movie entry of `count` key frames of w x h pixels.
-std::vector<uint8_t> MovieEntry(int count, uint32_t period, int w, int h) {
+// A movie entry of `count` key frames of w x h pixels, with `sound` after the frames; a
+// `soundLength` of 4000000 or more streams it.
+std::vector<uint8_t> MovieEntry(int count, uint32_t period, int w, int h, const std::vector<uint8_t>& sound = {},
+                                uint32_t soundLength = 0) {
   std::vector<std::vector<uint8_t>> jpegs;
   for (int k = 0; k < count; ++k) jpegs.push_back(EncodeJpeg(MovieFrame(k, w, h)));
   std::vector<uint8_t> out;
   auto put = [&](uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
   };
-  for (uint32_t v : {uint32_t(count), period, uint32_t(w), uint32_t(h), 0u, 0u}) put(v, 4);
+  size_t frameBytes = 0;
+  for (const auto& j : jpegs) frameBytes += j.size();
+  const uint32_t soundOffset = uint32_t(24 + 14 * count + frameBytes);
+  for (uint32_t v : {uint32_t(count), period, uint32_t(w), uint32_t(h), soundLength, soundOffset}) put(v, 4);
   for (int k = 0; k < count; ++k) put(0, 2);  // key frames
   for (int k = 0; k < 2 * count; ++k) put(0, 2);  // x and y
   uint32_t offset = uint32_t(24 + 14 * count);
   for (const auto& j : jpegs) put(offset, 4), offset += uint32_t(j.size());
   for (const auto& j : jpegs) put(uint32_t(j.size()), 4);
   for (const auto& j : jpegs) out.insert(out.end(), j.begin(), j.end());
+  out.insert(out.end(), sound.begin(), sound.end());
   return out;
 }
 
@@ -76,6 +82,15 @@ class AnimationForm : public RecordingForm {
 
  protected:
   void AnimatedBackgroundStep() override { TForm1::AnimatedBackgroundStep(); }
+  // The movie's sounds, by what reaches the sound side.
+  void PlayAnimSound(std::span<const uint8_t> entry) override {
+    Note("PlayAnimSound " + std::string(entry.begin(), entry.end()));
+  }
+  void StartMusicStream(std::vector<uint8_t> entry, bool fromAnimationFile) override {
+    Note("StartMusicStream " + std::string(entry.begin(), entry.end()) + (fromAnimationFile ? " anim" : ""));
+  }
+  void StopAnimSound() override { Note("StopAnimSound"); }
+  void StopMusic() override { Note("StopMusic"); }
 };
 
 const char kConfig[] =
@@ -96,7 +111,10 @@ class AnimationTest : public ::testing::Test {
                          {"BASE", Solid(800, 600, 60, 60, 60)},
                          {"sys_tw", OpaqueStacked(760, 170, 90, 40, 20)}});
     WriteRawArchive(folder.path() / "gz_anim.gmz",
-                    {{"MOV", MovieEntry(12, 100, 64, 48)}, {"SMALL", MovieEntry(2, 50, 32, 24)}});
+                    {{"MOV", MovieEntry(12, 100, 64, 48)},
+                     {"SMALL", MovieEntry(2, 50, 32, 24)},
+                     {"SOUND", MovieEntry(2, 50, 8, 8, {'W', 'A', 'V', 'E'}, 4)},
+                     {"STREAM", MovieEntry(2, 50, 8, 8, {'L', 'O', 'N', 'G'}, 4000000)}});
     form.fakeScripts = false;
     StartEngine(host, form);
   }
@@ -189,6 +207,59 @@ TEST_F(AnimationTest, DoubleSizeMovieIsShownEnlargedOverAWhiteStage) {
   EXPECT_EQ(FrameNumberOf(Window(799, 599)), 1);  // cut to the stage
   EXPECT_EQ(At(form.StageSurface, 750, 550), (Pixel{255, 255, 255}));
   EXPECT_EQ(form.Settings.AnimQuality, 1);
+}
+
+TEST_F(AnimationTest, MovieSoundPlaysWholeOrStreamedAndStopsWithTheMovie) {
+  Start();
+  form.ClearTrace();
+  Run("*anim SOUND,0,0,0");
+  Run("*anim STREAM,0,0,0");
+  Run("*anim SMALL,0,0,0");  // no sound: nothing to start or stop
+  const std::vector<std::string> expected = {"PlayAnimSound WAVE", "StopAnimSound", "StartMusicStream LONG anim",
+                                             "StopMusic"};
+  std::vector<std::string> sounds;
+  for (const std::string& t : form.trace) {
+    if (t.rfind("PlayAnim", 0) == 0 || t == "StopAnimSound" || t == "StopMusic" || t.rfind("StartMusic", 0) == 0) {
+      sounds.push_back(t);
+    }
+  }
+  EXPECT_EQ(sounds, expected);
+}
+
+TEST_F(AnimationTest, OffsetFramesAreTheSceneDisplacedAndBlended) {
+  Start();
+  Surface scene(800, 600);
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      uint8_t* p = scene.Row(y) + x * 3;
+      p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t(x + y);
+    }
+  }
+  form.SceneSurface = scene;
+  form.StageSurface = scene;
+  Run("*bg_anim OFS,2,0,10,0,128,0,5,64,-20,-3,#210");
+  ASSERT_TRUE(form.Animation.Running());
+  EXPECT_EQ(form.Animation.sequenceLength, 3);
+  auto frame = [&](int k) -> const Surface& { return form.Animation.Frame(k).picture; };
+  // Weight 0: the scene moved 10 to the right, the scene itself left of it.
+  EXPECT_EQ(At(frame(0), 110, 50), At(scene, 100, 50));
+  EXPECT_EQ(At(frame(0), 5, 50), At(scene, 5, 50));
+  // Weight 128 down by 5: each row half itself, half the row 5 below.
+  const Pixel a = At(scene, 300, 200), b = At(scene, 300, 205);
+  EXPECT_EQ(At(frame(1), 300, 200),
+            (Pixel{uint8_t((b.b * 128 + a.b * 128) >> 8), uint8_t((b.g * 128 + a.g * 128) >> 8),
+                   uint8_t((b.r * 128 + a.r * 128) >> 8)}));
+  EXPECT_EQ(At(frame(1), 300, 597), At(scene, 300, 592));  // no row below: the displaced copy
+  // Left and up: the blend takes the stage 20 to the left and 3 up.
+  const Pixel c = At(scene, 400, 300), d = At(scene, 380, 297);
+  EXPECT_EQ(At(frame(2), 400, 300),
+            (Pixel{uint8_t((d.b * 64 + c.b * 192) >> 8), uint8_t((d.g * 64 + c.g * 192) >> 8),
+                   uint8_t((d.r * 64 + c.r * 192) >> 8)}));
+
+  // END of the offset form puts the stage back from the background.
+  Run("*bg_anim END");
+  EXPECT_FALSE(form.Animation.Running());
+  EXPECT_EQ(form.State.Busy, 0);
 }
 
 TEST(Enlarge2xTest, AveragesBetweenPixelsAndRepeatsTheLastColumnsAndRows) {
