@@ -59,6 +59,31 @@ std::vector<uint8_t> MovieEntry(int count, uint32_t period, int w, int h, const 
   return out;
 }
 
+// A movie entry of frames of any kind: (kind, x, y, picture).
+struct TestFrame {
+  uint16_t kind;
+  int16_t x, y;
+  Surface picture;
+};
+std::vector<uint8_t> MovieEntryOf(const std::vector<TestFrame>& frames, uint32_t period, int w, int h) {
+  std::vector<uint8_t> out;
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  const uint32_t n = uint32_t(frames.size());
+  std::vector<std::vector<uint8_t>> jpegs;
+  for (const TestFrame& f : frames) jpegs.push_back(f.picture.width ? EncodeJpeg(f.picture) : std::vector<uint8_t>{});
+  for (uint32_t v : {n, period, uint32_t(w), uint32_t(h), 0u, 0u}) put(v, 4);
+  for (const TestFrame& f : frames) put(f.kind, 2);
+  for (const TestFrame& f : frames) put(uint16_t(f.x), 2);
+  for (const TestFrame& f : frames) put(uint16_t(f.y), 2);
+  uint32_t offset = 24 + 14 * n;
+  for (const auto& j : jpegs) put(offset, 4), offset += uint32_t(j.size());
+  for (const auto& j : jpegs) put(uint32_t(j.size()), 4);
+  for (const auto& j : jpegs) out.insert(out.end(), j.begin(), j.end());
+  return out;
+}
+
 // Presentations cost `presentCost` ms of virtual time (a slow decoder) and are logged.
 class SlowHost : public HeadlessHost {
  public:
@@ -113,6 +138,10 @@ class AnimationTest : public ::testing::Test {
     WriteRawArchive(folder.path() / "gz_anim.gmz",
                     {{"MOV", MovieEntry(12, 100, 64, 48)},
                      {"SMALL", MovieEntry(2, 50, 32, 24)},
+                     {"PARTS", MovieEntryOf({{0, 0, 0, MovieFrame(0, 64, 48)},
+                                             {1, 8, 8, MovieFrame(1, 16, 16)},
+                                             {1, 40, 8, MovieFrame(2, 16, 16)}},
+                                            100, 64, 48)},
                      {"SOUND", MovieEntry(2, 50, 8, 8, {'W', 'A', 'V', 'E'}, 4)},
                      {"STREAM", MovieEntry(2, 50, 8, 8, {'L', 'O', 'N', 'G'}, 4000000)}});
     form.fakeScripts = false;
@@ -207,6 +236,23 @@ TEST_F(AnimationTest, DoubleSizeMovieIsShownEnlargedOverAWhiteStage) {
   EXPECT_EQ(FrameNumberOf(Window(799, 599)), 1);  // cut to the stage
   EXPECT_EQ(At(form.StageSurface, 750, 550), (Pixel{255, 255, 255}));
   EXPECT_EQ(form.Settings.AnimQuality, 1);
+}
+
+TEST_F(AnimationTest, PartialFramesStandAtTheirPlaceAndAreLeftOutWhenLate) {
+  Start();
+  struct Case {
+    uint32_t cost;
+    int atFirstPart, atSecondPart;  // the frame shown there at the end
+  } cases[] = {{0, 1, 2}, {250, 0, 2}};  // late: the first part is skipped, the last frame still drawn
+  for (const Case& c : cases) {
+    host.presentCost = c.cost;
+    Run("*anim PARTS,100,50,0");
+    host.presentCost = 0;
+    EXPECT_EQ(FrameNumberOf(Window(100 + 10, 50 + 10)), c.atFirstPart) << c.cost;
+    EXPECT_EQ(FrameNumberOf(Window(100 + 50, 50 + 10)), c.atSecondPart) << c.cost;
+    EXPECT_EQ(FrameNumberOf(Window(100 + 30, 50 + 40)), 0) << c.cost;
+    EXPECT_EQ(FrameNumberOf(At(form.StageSurface, 100 + 50, 50 + 10)), 2) << c.cost;
+  }
 }
 
 TEST_F(AnimationTest, MovieSoundPlaysWholeOrStreamedAndStopsWithTheMovie) {
