@@ -440,6 +440,16 @@ TEST_F(AnimationTest, TextWindowAndTextStayOnEveryFrame) {
   }
   EXPECT_NE(backgrounds[0], backgrounds[1]);
 
+  // With the window hidden the frames are shown whole, the window's area clean.
+  form.State.ScreenMode = Screen::TextHidden;
+  for (int i = 0; i < 3; ++i) {
+    Pass();
+    EXPECT_EQ(Window(400, 500), Window(400, 100)) << i;
+  }
+  form.State.ScreenMode = Screen::Play;
+  Pass();
+  EXPECT_EQ(HashSurface(windowArea(host.WindowImage())), expected);
+
   // RELEASE puts the composed stage back.
   Run("*bg_anim RELEASE");
   EXPECT_EQ(Window(400, 100), (Pixel{60, 60, 60}));
