@@ -155,6 +155,30 @@ glomix::RgbaImage DrawNightMeadow() {
   return image;
 }
 
+// Frame `frame` (0-3) of the animated night sky behind the afterword: the night meadow with
+// forty bright stars twinkling out of step and a shooting star crossing from right to left.
+glomix::RgbaImage DrawTwinklingSky(int frame) {
+  glomix::RgbaImage image = DrawNightMeadow();
+  uint32_t seed = 777;
+  auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  auto plot = [&image](int x, int y, int v) {
+    if (x >= 0 && x < 800 && y >= 0 && y < 600) SetPixel(image, x, y, v, v, std::min(255, v + 20));
+  };
+  for (int i = 0; i < 40; ++i) {
+    const int x = static_cast<int>(next() % 800), y = 20 + static_cast<int>(next() % 300);
+    const double phase = (next() % 4) / 4.0 + frame / 4.0;
+    const int glow = 90 + static_cast<int>(165 * (0.5 + 0.5 * std::cos(phase * 2 * 3.14159265)));
+    for (int d = -2; d <= 2; ++d) {
+      const int v = d == 0 ? glow : glow * (3 - std::abs(d)) / 4;
+      plot(x + d, y, v);
+      plot(x, y + d, v);
+    }
+  }
+  const int headX = 700 - frame * 150, headY = 60 + frame * 30;
+  for (int t = 0; t < 150; ++t) plot(headX + t, headY - t / 5, 255 - t * 3 / 2);
+  return image;
+}
+
 // Block letters five cells wide and seven high, for the title's name.
 const char* Glyph(char c) {
   switch (c) {
@@ -890,6 +914,9 @@ int main(int argc, char** argv) {
   Save(DrawRoom(), out / "bg" / "BG02.png");
   Save(DrawNightMeadow(), out / "bg" / "BG03.png");
   Save(DrawTitle(), out / "bg" / "BG04.png");
+  for (int frame = 0; frame < 4; ++frame) {
+    Save(DrawTwinklingSky(frame), out / "bg" / ("SKY0" + std::to_string(frame + 1) + ".png"));
+  }
   Save(DrawFigure(70, 90, 170), out / "chara" / "C01A.png");
   Save(DrawFigure(170, 70, 90), out / "chara" / "C02A.png");
   Save(DrawStarSprite(), out / "chara" / "B01.png");

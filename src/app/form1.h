@@ -20,6 +20,8 @@
 #include "data/game_config.h"
 #include "data/settings_store.h"
 #include "data/user_settings.h"
+#include "gfx/animations.h"
+#include "gfx/picture_objects.h"
 #include "gfx/screen_effects.h"
 #include "gfx/stage.h"
 #include "gfx/surface.h"
@@ -158,6 +160,8 @@ class TForm1 {
       DarkenedScene, BlackSurface, LoadScratch, PartsSheet;
   StageState Stage;
   EffectState Effects;        // the comic mark and the effects' work frames
+  PictureObjects Objects;     // the scripts' 32 picture objects and the object buffer
+  BackgroundAnimation Animation;  // the animated background's frames and sequence
   ScriptState Script;
   ExpressionContext Expr{Banks, Random, [this] { RefreshMenus(); }};
   ArchiveSet Archives;        // every archive index, read at start-up
@@ -339,6 +343,21 @@ class TForm1 {
   void EfxanimCommand(const char* arg);
   void SprmvCommand(const char* arg);
   void ScrollCommand(const char* arg);
+
+  // Animations (gfx/animations.cpp).
+  void PlayAnimationMovie(const char* arg, bool doubleSize);
+  void BackgroundAnimationCommand(const char* arg);
+  BackgroundFrame& BackgroundSlot(int k);
+  void LoadBackgroundFrame(int k, const std::string& name);
+  void BuildOffsetFrame(int k, int weight, int x, int y);
+  void ShowBackgroundFrame(int frame);
+  void EndBackgroundAnimation();
+  void ReleaseBackgroundAnimation();
+  // The text window on the animation frames, for the message window.
+  void DrawGlyphOnAnimationFrames(int x, int y);
+  void PutWindowImageOnAnimationFrames();
+  void ComposeAnimationWindowImages();
+  const Surface& ShownSurface();  // the running animation's current frame, else StageSurface
 
 
  protected:

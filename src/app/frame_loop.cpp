@@ -111,7 +111,7 @@ void TForm1::Timer1Timer() {
   }
   if (s.WaitState != 0 && !s.Busy && s.ScreenMode == Screen::Play) {
     if (Banks.S(26) != 0) AutoWaitTick();
-    else if (s.WaitState != 5) AnimateClickMark();
+    else if (s.WaitState != 5 && !AnimationRunning()) AnimateClickMark();  // frames would cover it
   }
 }
 

@@ -12,9 +12,7 @@ namespace glomix {
 void TForm1::MarkSceneReached(const std::string&) {}
 void TForm1::MarkRecollectionReached(const std::string&) {}
 void TForm1::EndReplay() {}
-int TForm1::AnimationCommand(int index, const char*) { return CommandResult(index); }
 int TForm1::ExtrasCommand(int index, const char*) { return CommandResult(index); }
-int TForm1::ObjectCommand(int index, const char*) { return CommandResult(index); }
 void TForm1::PlayMovie(const std::string&) {}
 void TForm1::SeltreeHover(int, int) {}
 void TForm1::EndMovie() { State.MovieTag = 0; }
@@ -22,11 +20,6 @@ bool TForm1::MovieStillPlaying() { return false; }
 
 // Graphics.
 void TForm1::SelectPixelRoutines() {}
-bool TForm1::AnimationRunning() { return false; }
-void TForm1::AnimatedBackgroundStep() {}
-void TForm1::StopAnimatedBackground() {}
-void TForm1::InitObjectControl() {}
-void TForm1::RestoreAnimationUnderWindow() {}
 
 // Player services.
 

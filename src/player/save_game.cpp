@@ -170,6 +170,7 @@ bool TForm1::LoadGame(int slot, bool silent) {
   }
 
   ReleaseAllSlots();
+  StopAnimatedBackground();  // the loaded stage has no animated background
   State.TextWindowShown = 0;
   StopSkipAndAuto(true);
   StopLoopingEffect();

@@ -172,8 +172,10 @@ void TForm1::PrepareTextChar(const uint8_t* bytes, int length) {
 
 void TForm1::DrawGlyphOnStage(int x, int y) {
   Glyphs.DrawGlyph(StageSurface, x, y);
+  // A running background animation carries the text on every frame.
+  if (AnimationRunning()) DrawGlyphOnAnimationFrames(x, y);
   const Rect area = ClipRect({x, y, kGlyphCellWidth + 1, kGlyphShownRows + 1}, kStageWidth, kStageHeight);
-  if (!area.Empty()) host_.Present(StageSurface, area);
+  if (!area.Empty()) host_.Present(ShownSurface(), area);
 }
 
 // ---- The page.
@@ -227,9 +229,10 @@ void TForm1::NewPage() {
     if (!w.WindowImageValid) ComposeWindowImage();
     CopyArea(w.WindowImage, 0, 0, w.WindowImage.width, w.WindowImage.height, StageSurface,
              Config.TXW_OFS_X, Config.TXW_OFS_Y);
+    if (AnimationRunning()) PutWindowImageOnAnimationFrames();
     const Rect window = ClipRect({Config.TXW_OFS_X, Config.TXW_OFS_Y, w.WindowImage.width, w.WindowImage.height},
                                  kStageWidth, kStageHeight);
-    if (!window.Empty()) host_.Present(StageSurface, window);
+    if (!window.Empty()) host_.Present(ShownSurface(), window);
     Script.SpeakerName.clear();
     CopyArea(SceneSurface, Config.NP_OFS_X, Config.NP_OFS_Y, Config.NP_SZ_X, Config.NP_SZ_Y, StageSurface,
              Config.NP_OFS_X, Config.NP_OFS_Y);
@@ -462,6 +465,7 @@ void TForm1::ComposeWindowImage() {
   w.WindowImageCache = w.WindowImage;
   w.WindowImageValid = 1;
   DrawQuickButtons(2);
+  if (AnimationRunning()) ComposeAnimationWindowImages();
 }
 
 void TForm1::RedrawTextWindow() {
@@ -473,6 +477,7 @@ void TForm1::RedrawTextWindow() {
     if (!w.WindowImageValid) ComposeWindowImage();
     CopyArea(w.WindowImage, 0, 0, w.WindowImage.width, w.WindowImage.height, StageSurface,
              Config.TXW_OFS_X, Config.TXW_OFS_Y);
+    if (AnimationRunning()) PutWindowImageOnAnimationFrames();
   }
   DrawQuickButtons(0);
   RedrawPage();
@@ -529,6 +534,8 @@ void TForm1::CloseTextWindow() {
   TextWindow.WideSpacing = 0;
   TextWindow.ColorIndex = 0;
   if (!State.TextWindowShown) return;
+  // The frames of a running background animation lose the window too.
+  if (AnimationRunning()) RestoreAnimationUnderWindow();
   if (!State.SkipActive) FadeWindow(StageSurface, SceneSurface);
   host_.Present(SceneSurface, SceneSurface.Bounds());
   CopyOverlapping(SceneSurface, StageSurface);
