@@ -19,6 +19,7 @@
 #include "data/game_config.h"
 #include "data/settings_store.h"
 #include "data/user_settings.h"
+#include "gfx/movie_player.h"
 #include "gfx/screen_effects.h"
 #include "gfx/stage.h"
 #include "gfx/surface.h"
@@ -161,6 +162,7 @@ class TForm1 {
   GlyphRenderer PanelGlyphs;       // the panel's words (24 points), opened when first needed
   BacklogScreen Backlog;           // the text backlog over the darkened scene
   PanicScreen Panic;               // "panic.bmp" over the game
+  MoviePlayer Movie;               // the `movie` command's film over the stage
   struct PageReviewState {
     int Depth = 0;                 // pages back from the newest; 2 shows the page before it
     int32_t LayoutAtOpening = 0;   // S160 when the review opened
@@ -253,7 +255,8 @@ class TForm1 {
   void ApplySlot(const SlotContents& slot);
   void SyncSystemFiles(bool startUp);
   void ReportSaveProblem(const char* headingSjis, const std::string& why);
-  void MovieCommand(const char* arg);
+  int MovieCommand(const char* arg);
+  void MovieStep();  // shows the movie's frame due now (gfx/movie_playback.cpp)
 
   // The message window's parts (text/message_window.cpp).
   int TextPointSize() const;

@@ -15,12 +15,9 @@ void TForm1::EndReplay() {}
 int TForm1::AnimationCommand(int index, const char*) { return CommandResult(index); }
 int TForm1::ExtrasCommand(int index, const char*) { return CommandResult(index); }
 int TForm1::ObjectCommand(int index, const char*) { return CommandResult(index); }
-void TForm1::PlayMovie(const std::string&) {}
 void TForm1::ShowNameDialog() {}
 void TForm1::OpenConfigScreen() {}
 void TForm1::SeltreeHover(int, int) {}
-void TForm1::EndMovie() { State.MovieTag = 0; }
-bool TForm1::MovieStillPlaying() { return false; }
 
 // Graphics.
 void TForm1::SelectPixelRoutines() {}
