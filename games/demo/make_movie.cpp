@@ -1,4 +1,4 @@
-// Makes the demo game's opening movie: three seconds of a sun rising over the meadow's hills
+// Makes the demo game's movie: three seconds of a sun rising over the meadow's hills
 // while the sky brightens, with a soft tone, written as MPEG-1 in an MPEG program stream beside
 // the game's archives (the `movie` command plays files from the game folder).
 // Usage: make_movie OUT_FILE
