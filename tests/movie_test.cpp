@@ -189,12 +189,18 @@ TEST_F(MovieTest, APathLeadingOutOfTheGameFolderIsRefused) {
   std::filesystem::create_symlink(outside.path() / "away.avi", folder.path() / "link.avi");
   const std::string relative = "../" + outside.path().filename().string() + "/away.avi";
   const std::string absolute = (outside.path() / "away.avi").string();
-  Start("*movie " + relative + "\n*movie " + absolute + "\n*movie link.avi\nafter\\\n");
-  host.Run(200);
+  // A playlist inside the folder may not fetch a file from outside it either.
+  folder.Touch("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + absolute + "\n#EXT-X-ENDLIST\n");
+  Start("*movie " + relative + "\n*movie " + absolute + "\n*movie link.avi\n*movie list.m3u8\nafter\\\n");
+  RunUntilMovieEnds(3000);
+  host.Run(100);
   EXPECT_EQ(form.State.MovieTag, 0);
+  EXPECT_TRUE(form.WaitingForPlayer());
   for (const std::string& name : {relative, absolute, std::string("link.avi")}) {
     EXPECT_TRUE(std::find(form.Problems.begin(), form.Problems.end(), "movie " + name) != form.Problems.end()) << name;
   }
+  EXPECT_EQ(form.Movie.FramesShown(), 0u);
+  EXPECT_FALSE(Near(host.WindowImage().Row(300) + 400 * 3, kRed));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ void TForm1::PlayMovie(const std::string& name) {
   State.Busy = 1;
   State.MenuLock = 1;
   RefreshMenus();
+  host_.Present(Movie.Picture(), Movie.Picture().Bounds());  // black until the first frame
   MovieStep();
 }
 
