@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/command_line.h"
+#include "audio/mixer.h"
 #include "audio/wav_file.h"
 #include "audio_test_util.h"
 #include "engine_harness.h"
@@ -42,6 +43,56 @@ void Make(const std::filesystem::path& file, const MovieRecipe& recipe) {
 
 bool Near(const uint8_t* bgr, Colour c) {
   return std::abs(bgr[0] - c.b) < 40 && std::abs(bgr[1] - c.g) < 40 && std::abs(bgr[2] - c.r) < 40;
+}
+
+// The containers and codecs such games ship, each played by the player alone: the frame due at
+// 0.5 s is the first colour, at 1.5 s the second, the tone comes out of the mixer and the movie
+// plays out at its end.
+TEST(MoviePlayerTest, PlaysTheFormatsGamesShip) {
+  struct Format {
+    const char* file;
+    const char* container;
+    const char* video;
+    const char* sound;
+  };
+  const Format formats[] = {
+      {"a.mpg", "mpeg", "mpeg1video", "mp2"},      {"b.mpg", "mpeg", "mpeg2video", "mp2"},
+      {"c.avi", "avi", "mjpeg", "pcm_s16le"},      {"d.wmv", "asf", "wmv2", "wmav2"},
+      {"e.mp4", "mp4", "mpeg4", "aac"},            {"f.webm", "webm", "libvpx", "libvorbis"},
+  };
+  TempFolder folder;
+  for (const Format& f : formats) {
+    SCOPED_TRACE(f.file);
+    MovieRecipe recipe = Bands({kRed, kBlue}, 2.0, 660);
+    recipe.container = f.container;
+    recipe.videoCodec = f.video;
+    recipe.soundCodec = f.sound;
+    Make(folder.path() / f.file, recipe);
+
+    Mixer mixer(44100);
+    MoviePlayer player;
+    ASSERT_TRUE(player.Start(folder.path() / f.file, 1000, &mixer, 6, 0)) << player.Problem();
+    std::vector<int16_t> out(882 * 2);
+    double energy = 0;
+    bool sawRed = false, sawBlue = false;
+    uint32_t t = 1000;
+    for (; t <= 4000 && player.Playing(); t += 20) {
+      player.Advance(t);
+      const uint8_t* middle = player.Picture().Row(300) + 400 * 3;
+      if (t - 1000 >= 300 && t - 1000 <= 800) sawRed |= Near(middle, kRed);
+      if (t - 1000 >= 1300 && t - 1000 <= 1800) sawBlue |= Near(middle, kBlue);
+      mixer.Mix(out.data(), 882);  // 20 ms
+      if (t - 1000 >= 200 && t - 1000 <= 1800) {
+        for (int16_t v : out) energy += double(v) * v;
+      }
+    }
+    EXPECT_TRUE(sawRed);
+    EXPECT_TRUE(sawBlue);
+    EXPECT_GT(std::sqrt(energy / (80.0 * 882 * 2)), 2000.0);  // about a third of full scale
+    EXPECT_FALSE(player.Playing());
+    EXPECT_LE(t - 1000, 2300u);
+    EXPECT_TRUE(player.Problem().empty()) << player.Problem();
+  }
 }
 
 // A game whose script plays `movie` and then waits on a page; the engine runs the real script.

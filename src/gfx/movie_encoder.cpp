@@ -77,12 +77,12 @@ bool WriteMovieFile(const std::filesystem::path& file, const MovieRecipe& recipe
   if (avformat_alloc_output_context2(&w.format, nullptr, recipe.container.c_str(), file.c_str()) < 0 || !w.format) {
     return failed("unknown container");
   }
-  w.video = OpenEncoder("mpeg1video", w.format, [&](AVCodecContext* c) {
+  w.video = OpenEncoder(recipe.videoCodec.c_str(), w.format, [&](AVCodecContext* c) {
     c->width = recipe.width;
     c->height = recipe.height;
     c->time_base = AVRational{1, recipe.framesPerSecond};
     c->framerate = AVRational{recipe.framesPerSecond, 1};
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->pix_fmt = c->codec->pix_fmts ? c->codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
     c->gop_size = recipe.keyFrameInterval;
     c->max_b_frames = 0;
     c->bit_rate = recipe.bitRate;
@@ -90,7 +90,7 @@ bool WriteMovieFile(const std::filesystem::path& file, const MovieRecipe& recipe
     // know them.
     c->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
   });
-  if (!w.video) return failed("no MPEG-1 video encoder");
+  if (!w.video) return failed("no such picture encoder");
   w.videoStream = avformat_new_stream(w.format, nullptr);
   if (!w.videoStream || avcodec_parameters_from_context(w.videoStream->codecpar, w.video) < 0) return failed("no stream");
   w.videoStream->time_base = w.video->time_base;
@@ -98,7 +98,7 @@ bool WriteMovieFile(const std::filesystem::path& file, const MovieRecipe& recipe
   const int totalSamples = int(int64_t(recipe.frames) * recipe.sampleRate / recipe.framesPerSecond);
   if (recipe.toneHz > 0) {
     w.sound = OpenEncoder(recipe.soundCodec.c_str(), w.format, [&](AVCodecContext* c) {
-      c->sample_fmt = AV_SAMPLE_FMT_S16;
+      c->sample_fmt = c->codec->sample_fmts ? c->codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
       c->sample_rate = int(recipe.sampleRate);
       c->ch_layout = AV_CHANNEL_LAYOUT_MONO;
       c->time_base = AVRational{1, int(recipe.sampleRate)};
@@ -120,7 +120,7 @@ bool WriteMovieFile(const std::filesystem::path& file, const MovieRecipe& recipe
   // Pictures and sound are written side by side, so the file is interleaved as players expect.
   Surface picture(recipe.width, recipe.height);
   w.converter = sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_BGR24, recipe.width, recipe.height,
-                               AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                               w.video->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!w.converter) return failed("no picture converter");
   const int soundChunk = w.sound ? (w.sound->frame_size > 0 ? w.sound->frame_size : 1024) : 0;
   int samplesWritten = 0;
@@ -128,7 +128,7 @@ bool WriteMovieFile(const std::filesystem::path& file, const MovieRecipe& recipe
     picture.Fill(0, 0, 0);
     if (recipe.draw) recipe.draw(n, picture);
     av_frame_unref(w.frame);
-    w.frame->format = AV_PIX_FMT_YUV420P;
+    w.frame->format = w.video->pix_fmt;
     w.frame->width = recipe.width;
     w.frame->height = recipe.height;
     if (av_frame_get_buffer(w.frame, 0) < 0) return failed("out of memory");
@@ -142,15 +142,21 @@ bool WriteMovieFile(const std::filesystem::path& file, const MovieRecipe& recipe
     while (w.sound && samplesWritten < std::min(soundUntil, totalSamples)) {
       av_frame_unref(w.frame);
       const int count = std::min(soundChunk, totalSamples - samplesWritten);
-      w.frame->format = AV_SAMPLE_FMT_S16;
+      w.frame->format = w.sound->sample_fmt;
       w.frame->sample_rate = int(recipe.sampleRate);
       w.frame->ch_layout = AV_CHANNEL_LAYOUT_MONO;
       w.frame->nb_samples = w.sound->frame_size > 0 ? w.sound->frame_size : count;
       if (av_frame_get_buffer(w.frame, 0) < 0) return failed("out of memory");
-      auto* samples = reinterpret_cast<int16_t*>(w.frame->data[0]);
+      // One channel: 16-bit or float samples in the first plane, whichever the encoder takes.
+      const bool floats = w.sound->sample_fmt == AV_SAMPLE_FMT_FLT || w.sound->sample_fmt == AV_SAMPLE_FMT_FLTP;
+      if (!floats && w.sound->sample_fmt != AV_SAMPLE_FMT_S16 && w.sound->sample_fmt != AV_SAMPLE_FMT_S16P) {
+        return failed("sound encoder takes neither 16-bit nor float samples");
+      }
       for (int i = 0; i < w.frame->nb_samples; ++i) {
         const double t = double(samplesWritten + i) / recipe.sampleRate;
-        samples[i] = i < count ? int16_t(std::lround(12000 * std::sin(2 * std::numbers::pi * recipe.toneHz * t))) : 0;
+        const double v = i < count ? 0.37 * std::sin(2 * std::numbers::pi * recipe.toneHz * t) : 0;
+        if (floats) reinterpret_cast<float*>(w.frame->data[0])[i] = float(v);
+        else reinterpret_cast<int16_t*>(w.frame->data[0])[i] = int16_t(std::lround(v * 32767));
       }
       w.frame->pts = samplesWritten;
       if (!w.Encode(w.sound, w.soundStream, w.frame)) return failed("cannot encode the sound");

@@ -1,6 +1,6 @@
 #pragma once
 // Writes small movie files with FFmpeg's encoders: the demo game's movie and the fixtures of the
-// tests and benchmarks. Pictures are MPEG-1 video; the sound, when there is one, is a sine tone.
+// tests and benchmarks. The sound, when there is one, is a sine tone.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,8 +19,9 @@ struct MovieRecipe {
   int keyFrameInterval = 1;      // 1: every picture stands alone
   double toneHz = 0;             // 0: no sound
   uint32_t sampleRate = 44100;   // of the sound, mono
-  std::string container = "avi";      // a muxer name: "avi", "mpeg", ...
-  std::string soundCodec = "pcm_s16le";  // "pcm_s16le" or "mp2"
+  std::string container = "avi";         // a muxer name: "avi", "mpeg", "asf", "mp4", "webm", ...
+  std::string videoCodec = "mpeg1video";  // an encoder name: "mpeg2video", "wmv2", "libvpx", ...
+  std::string soundCodec = "pcm_s16le";   // "mp2", "wmav2", "aac", "libvorbis", ...
   int bitRate = 800000;
 };
 
