@@ -20,10 +20,11 @@ namespace glomix {
 namespace {
 
 // The sound is kept this far ahead of the play position; video packets read on the way wait in
-// a queue of at most kMaxQueuedPackets (a file whose sound lags far behind its pictures
-// only loses sound, never memory).
+// a queue of at most kMaxQueuedPackets and kMaxQueuedBytes (a file whose sound lags far behind
+// its pictures only loses sound, never memory).
 constexpr uint32_t kSoundLeadMs = 500;
 constexpr size_t kMaxQueuedPackets = 512;
+constexpr size_t kMaxQueuedBytes = size_t(64) << 20;
 constexpr int64_t kFallbackFrameMs = 40;
 
 // The container may open nothing but the movie file itself: a playlist or a reference inside
@@ -71,6 +72,7 @@ struct MoviePlayer::Decoder {
     int64_t ms;
   };
   std::deque<Queued> videoQueue;
+  size_t queuedBytes = 0;
   int64_t lastVideoMs = 0, frameMs = kFallbackFrameMs;
   int64_t originMs = 0;  // the container's start time: movie time 0
   int64_t endMs = 0;     // the latest end of any packet seen
@@ -230,7 +232,8 @@ bool MoviePlayer::Advance(uint32_t now) {
     }
   };
 
-  while (!d.demuxDone && d.videoQueue.size() < kMaxQueuedPackets && (d.PictureWanted(elapsed) || d.SoundWanted(elapsed))) {
+  while (!d.demuxDone && d.videoQueue.size() < kMaxQueuedPackets && d.queuedBytes < kMaxQueuedBytes &&
+         (d.PictureWanted(elapsed) || d.SoundWanted(elapsed))) {
     const int r = av_read_frame(d.format, d.packet);
     if (r == AVERROR_EOF) {
       d.demuxDone = true;
@@ -244,6 +247,7 @@ bool MoviePlayer::Advance(uint32_t now) {
       av_packet_move_ref(queued, d.packet);
       d.lastVideoMs = d.PacketMs(queued);
       d.videoQueue.push_back({queued, d.lastVideoMs});
+      d.queuedBytes += size_t(queued->size);
       continue;
     }
     const bool ok = d.packet->stream_index != d.audioIndex || !d.sound.Active() || decodeSound(d.packet);
@@ -270,7 +274,10 @@ bool MoviePlayer::Advance(uint32_t now) {
       }
     }
     if (key < due) {
-      for (size_t i = 0; i < key; ++i) av_packet_free(&d.videoQueue[i].packet);
+      for (size_t i = 0; i < key; ++i) {
+        d.queuedBytes -= size_t(d.videoQueue[i].packet->size);
+        av_packet_free(&d.videoQueue[i].packet);
+      }
       d.videoQueue.erase(d.videoQueue.begin(), d.videoQueue.begin() + static_cast<std::ptrdiff_t>(key));
       framesSkipped_ += uint32_t(key);
       due -= key;
@@ -290,6 +297,7 @@ bool MoviePlayer::Advance(uint32_t now) {
   for (size_t i = 0; i < due; ++i) {
     AVPacket* p = d.videoQueue.front().packet;
     d.videoQueue.pop_front();
+    d.queuedBytes -= size_t(p->size);
     const int sent = avcodec_send_packet(d.video, p);
     av_packet_free(&p);
     if (sent < 0 && sent != AVERROR(EAGAIN)) return fail("damaged picture in the movie");
