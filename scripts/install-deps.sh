@@ -12,6 +12,8 @@ packages=(
   # sound, pictures, glyphs
   libsdl2-dev libjpeg62-turbo-dev libvorbis-dev libpng-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic
+  # movie files
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
 
 missing=()

@@ -248,20 +248,6 @@ TEST_F(SoundRulesTest, WaitForTheVoiceHoldsTheScriptUntilTheVoiceEnds) {
 
 // ---- A whole game on the headless host, heard through the WAV of its mixer tap.
 
-// Level of `hz` in a window of the left channel (Goertzel), relative to full scale.
-double ToneLevel(const WavSound& wav, double from, double to, double hz) {
-  const size_t a = size_t(from * wav.Rate), b = std::min(size_t(to * wav.Rate), wav.Samples.size() / 2);
-  const double k = 2 * std::cos(2 * M_PI * hz / wav.Rate);
-  double s1 = 0, s2 = 0;
-  for (size_t i = a; i < b; ++i) {
-    const double s0 = wav.Samples[2 * i] / 32768.0 + k * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
-  return 2 * std::sqrt(std::max(power, 0.0)) / double(b - a);
-}
-
 TEST(SoundGameTest, SoundsPackedIntoArchivesAreHeardAtTheirTimesInTheTapsRecording) {
   TempFolder game;
   WriteScriptArchive(game.path() / "gz_data.gmz",

@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "audio/wav_file.h"
+
 namespace glomix::testing {
 
 using Bytes = std::vector<uint8_t>;
@@ -158,6 +160,20 @@ inline std::vector<int16_t> Sine(size_t frames, int channels, double hz, double 
     for (int c = 0; c < channels; ++c)
       s[i * channels + c] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * hz * i / rate + c)));
   return s;
+}
+
+// Level of `hz` in a window of the left channel (Goertzel), relative to full scale.
+inline double ToneLevel(const WavSound& wav, double from, double to, double hz) {
+  const size_t a = size_t(from * wav.Rate), b = std::min(size_t(to * wav.Rate), wav.Samples.size() / 2);
+  const double k = 2 * std::cos(2 * M_PI * hz / wav.Rate);
+  double s1 = 0, s2 = 0;
+  for (size_t i = a; i < b; ++i) {
+    const double s0 = wav.Samples[2 * i] / 32768.0 + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+  return 2 * std::sqrt(std::max(power, 0.0)) / double(b - a);
 }
 
 }  // namespace glomix::testing

@@ -22,6 +22,7 @@
 #include "data/user_settings.h"
 #include "gfx/animations.h"
 #include "gfx/picture_objects.h"
+#include "gfx/movie_player.h"
 #include "gfx/screen_effects.h"
 #include "gfx/stage.h"
 #include "gfx/surface.h"
@@ -184,6 +185,7 @@ class TForm1 {
   QuickButtons QuickBar;           // the quick-button bar and the auto bar in the text window
   TForm2 NameDialog{*this};        // the player's names ("setname")
   TForm11 SettingsDialog{*this};   // the settings dialog
+  MoviePlayer Movie;               // the `movie` command's film over the stage
   struct PageReviewState {
     int Depth = 0;                 // pages back from the newest; 2 shows the page before it
     int32_t LayoutAtOpening = 0;   // S160 when the review opened
@@ -285,7 +287,8 @@ class TForm1 {
   void ApplySlot(const SlotContents& slot);
   void SyncSystemFiles(bool startUp);
   void ReportSaveProblem(const char* headingSjis, const std::string& why);
-  void MovieCommand(const char* arg);
+  int MovieCommand(const char* arg);
+  void MovieStep();  // shows the movie's frame due now (gfx/movie_playback.cpp)
 
   // The message window's parts (text/message_window.cpp).
   int TextPointSize() const;

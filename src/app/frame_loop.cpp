@@ -21,6 +21,7 @@ uint32_t TForm1::AppIdle() {
   s.PassCounter += 1;
   const uint32_t passStart = host_.Now();
   if (s.ClickGuard > 0) s.ClickGuard -= 1;
+  if (s.MovieTag != 0) MovieStep();
 
   PassEnd end = PassEnd::Animate;
   if (s.BacklogOpen) {

@@ -9,6 +9,12 @@ void TForm1::PBMouseDown(MouseButton button, int x, int y) {
   const bool left = button == MouseButton::Left;
   const bool right = button == MouseButton::Right;
 
+  // A movie covers the stage: a click on it ends it once its countdown allows, and reaches
+  // nothing else.
+  if (s.MovieTag != 0) {
+    if (left && s.MovieTag == 1) EndMovie();
+    return;
+  }
   // One-shot overrides a script can arm for the next click.
   switch (Banks.S(56)) {
     case 56:
@@ -299,6 +305,7 @@ void TForm1::FormKeyUp(int key) {
 }
 
 void TForm1::ClickAtLastMouse(MouseButton button) {
+  if (State.MovieTag != 0) return;  // keys reach the form, not the movie covering the stage
   PBMouseDown(button, State.LastMouseX, State.LastMouseY);
   PBMouseUp(button, State.LastMouseX, State.LastMouseY);
 }
@@ -398,6 +405,10 @@ void TForm1::FormMouseWheel(int delta) {
 }
 
 void TForm1::PBPaint() {
+  if (State.MovieTag != 0) {
+    host_.Present(Movie.Picture(), Movie.Picture().Bounds());
+    return;
+  }
   if (State.ScreenMode == Screen::TextHidden) {
     host_.Present(SceneSurface, SceneSurface.Bounds());
   } else if (const Surface* map = State.ScreenMode == Screen::Map ? MapPicture() : nullptr) {

@@ -13,10 +13,7 @@ void TForm1::MarkSceneReached(const std::string&) {}
 void TForm1::MarkRecollectionReached(const std::string&) {}
 void TForm1::EndReplay() {}
 int TForm1::ExtrasCommand(int index, const char*) { return CommandResult(index); }
-void TForm1::PlayMovie(const std::string&) {}
 void TForm1::SeltreeHover(int, int) {}
-void TForm1::EndMovie() { State.MovieTag = 0; }
-bool TForm1::MovieStillPlaying() { return false; }
 
 // Graphics.
 void TForm1::SelectPixelRoutines() {}

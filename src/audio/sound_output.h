@@ -5,7 +5,7 @@
 //
 //   slot 0 voice (Vol1), 1 one-shot effect (Vol2), 2 looped effect (Vol2), 3 music stream
 //   (music volume), 4 unused (Vol3), 5 animation sound (Vol2 at its start, then the music
-//   volume), 6 and 7 unused (Vol4).
+//   volume), 6 the sound of a movie file (Vol4), 7 unused (Vol4).
 #include <array>
 #include <cstdint>
 #include <span>
@@ -18,7 +18,7 @@
 namespace glomix {
 
 namespace SoundSlot {
-constexpr int Voice = 0, Effect = 1, LoopedEffect = 2, Music = 3, Spare = 4, AnimSound = 5;
+constexpr int Voice = 0, Effect = 1, LoopedEffect = 2, Music = 3, Spare = 4, AnimSound = 5, Movie = 6;
 }
 
 class SoundOutput {

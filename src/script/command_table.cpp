@@ -163,7 +163,7 @@ int TForm1::ExecuteCommand(int index, char* line) {
     case Command::Scroll: case Command::Manpu: case Command::Sprmv: case Command::Efxanim:
       return EffectCommand(index, line);
     case Command::GameClr: GameClearCommand(); return 0;
-    case Command::Movie: MovieCommand(arg); return 0;
+    case Command::Movie: return MovieCommand(arg);
     case Command::Mark: MarkCommand(ReadNumber(arg)); return 0;
     case Command::Sleep: {
       if (State.SkipActive || Banks.S(26) != 0) return 0;
@@ -408,11 +408,11 @@ void TForm1::WebCommand(const char* arg) {
   if (ExistingFileInside(GameFolder(), target, &file)) OpenExternal(file.string());
 }
 
-// A movie plays only when its file is in the game folder.
-void TForm1::MovieCommand(const char* arg) {
-  std::filesystem::path file;
-  if (!ExistingFileInside(GameFolder(), arg, &file)) return Problems.push_back(std::string("movie ") + arg);
+// A movie that starts ends the step: the script's next lines run once it is over, so that
+// nothing draws over the film meanwhile.
+int TForm1::MovieCommand(const char* arg) {
   PlayMovie(arg);
+  return State.MovieTag != 0 ? 1 : 0;
 }
 
 }  // namespace glomix

@@ -41,4 +41,8 @@ Thank you for playing. Back to the title.\
 *music -10
 *win_close
 *fadeout 13
+:sunrise
+; Morning comes: a short movie, made at build time beside the archives. A click ends it after
+; about a second; the title follows when it is over.
+*movie SUNRISE.MPG
 *chain STITLE
