@@ -22,6 +22,7 @@
 #include "gfx/png_file.h"
 #include "platform/headless/headless_runner.h"
 #include "platform/text_encoding.h"
+#include "golden_frames.h"
 #include "stage_test_util.h"
 
 namespace glomix::testing {
@@ -137,33 +138,9 @@ class BacklogPlayTest : public ::testing::Test {
     c.kind = InputCommand::Wheel, c.a = notches;
     return c;
   }
-  void Frame(const std::string& name) {
-    frames[name] = HashSurface(host.WindowImage());
-    if (const char* dir = std::getenv("GLOMIX_GOLDEN_PNG_DIR")) {
-      WritePng(std::string(dir) + "/" + name + ".png", host.WindowImage());
-    }
-  }
-  void CheckGolden() {
-    std::map<std::string, uint64_t> stored;
-    std::ifstream in(kGoldenFile);
-    for (std::string line; std::getline(in, line);) {
-      if (line.empty() || line[0] == '#') continue;
-      const size_t blank = line.find(' ');
-      stored[line.substr(0, blank)] = std::stoull(line.substr(blank + 1), nullptr, 16);
-    }
-    if (std::getenv("GLOMIX_UPDATE_GOLDEN")) {
-      for (const auto& [name, hash] : frames) stored[name] = hash;
-      std::ofstream out(kGoldenFile);
-      out << "# name, FNV-1a 64 of the window's BGR bytes. Rewritten by the BacklogPlay tests with\n"
-             "# GLOMIX_UPDATE_GOLDEN=1.\n";
-      for (const auto& [name, hash] : stored) out << name << " " << std::hex << hash << "\n";
-      return;
-    }
-    for (const auto& [name, hash] : frames) {
-      ASSERT_TRUE(stored.count(name)) << name << " has no golden frame";
-      EXPECT_EQ(hash, stored[name]) << name;
-    }
-  }
+  void Frame(const std::string& name) { golden.Add(name, host.WindowImage()); }
+  void Frame(const std::string& name, const Surface& shown) { golden.Add(name, shown); }
+  void CheckGolden() { golden.Check(); }
   // Clicks through the pages until the ninth waits.
   void PlayToTheLastPage() {
     for (int click = 0; click < 20; ++click) {
@@ -179,7 +156,8 @@ class BacklogPlayTest : public ::testing::Test {
   HeadlessHost host;
   TForm1 form{host, folder.path()};
   std::string wavPath;
-  std::map<std::string, uint64_t> frames;
+  GoldenFrames golden{kGoldenFile, "# name, FNV-1a 64 of the window's BGR bytes. Rewritten by the BacklogPlay tests with\n"
+                                   "# GLOMIX_UPDATE_GOLDEN=1.\n"};
 };
 
 TEST_F(BacklogPlayTest, TheWheelOpensTheBacklogWhichScrollsByBarAndWheelAndReplaysAVoice) {
@@ -307,8 +285,7 @@ TEST_F(BacklogPlayTest, TheRunnersRecordingHearsAVoiceReplayedFromTheBacklog) {
     shown.pixels[i * 3] = image.pixels[i * 4 + 2], shown.pixels[i * 3 + 1] = image.pixels[i * 4 + 1];
     shown.pixels[i * 3 + 2] = image.pixels[i * 4];
   }
-  frames["runner_backlog_oldest"] = HashSurface(shown);
-  if (const char* dir = std::getenv("GLOMIX_GOLDEN_PNG_DIR")) WritePng(std::string(dir) + "/runner_backlog_oldest.png", shown);
+  Frame("runner_backlog_oldest", shown);
 
   WavSound wav;
   ASSERT_TRUE(ReadWavFile(heard, &wav, &error)) << error;

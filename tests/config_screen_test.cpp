@@ -15,6 +15,7 @@
 #include "gfx/png_file.h"
 #include "platform/headless/input_script.h"
 #include "player/config_screen.h"
+#include "golden_frames.h"
 #include "stage_test_util.h"
 
 namespace glomix::testing {
@@ -503,29 +504,11 @@ TEST_F(ConfigScreenTest, RollsDownAndUpMatchTheirGoldenFrames) {
   const Surface halfUp = host.frames[9];  // 280 rows of the screen left
   const std::pair<const char*, const Surface*> shots[] = {{"half_down", &halfDown}, {"open", &open}, {"half_up", &halfUp}};
 
-  const char* pngDir = std::getenv("GLOMIX_GOLDEN_PNG_DIR");
-  std::map<std::string, std::string> lines;
-  for (const auto& [name, shot] : shots) {
-    std::ostringstream line;
-    line << name << " " << std::hex << HashSurface(*shot);
-    lines[name] = line.str();
-    if (pngDir) WritePng(std::string(pngDir) + "/config_" + name + ".png", *shot);
-  }
-  if (std::getenv("GLOMIX_UPDATE_GOLDEN")) {
-    std::ofstream out(kGoldenFile);
-    out << "# frame, then the hash of the window (FNV-1a 64 of the BGR bytes). Rewritten by the test\n"
-           "# ConfigScreenTest.RollsDownAndUpMatchTheirGoldenFrames with GLOMIX_UPDATE_GOLDEN=1.\n";
-    for (const auto& [name, line] : lines) out << line << "\n";
-    return;
-  }
-  std::ifstream in(kGoldenFile);
-  ASSERT_TRUE(in) << kGoldenFile;
-  std::map<std::string, std::string> golden;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    golden[line.substr(0, line.find(' '))] = line;
-  }
-  for (const auto& [name, line] : lines) EXPECT_EQ(line, golden[name]) << name;
+  GoldenFrames golden(kGoldenFile,
+                      "# frame, then the hash of the window (FNV-1a 64 of the BGR bytes). Rewritten by the test\n"
+                      "# ConfigScreenTest.RollsDownAndUpMatchTheirGoldenFrames with GLOMIX_UPDATE_GOLDEN=1.\n");
+  for (const auto& [name, shot] : shots) golden.Add(name, *shot);
+  golden.Check();
 }
 
 TEST_F(ConfigScreenTest, WhileTheScreenIsOpenOnlyTheMouseAndTheClickKeysReachIt) {

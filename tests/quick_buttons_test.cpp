@@ -14,6 +14,7 @@
 
 #include "gfx/png_file.h"
 #include "platform/text_encoding.h"
+#include "golden_frames.h"
 #include "stage_test_util.h"
 
 namespace glomix::testing {
@@ -132,36 +133,14 @@ class QuickButtonsTest : public ::testing::Test {
   int32_t& S(int n) { return form.Banks.S(n); }
   Pixel Shown(int x, int y) { return At(host.WindowImage(), x, y); }
 
-  void Frame(const std::string& name, const Surface& shown) {
-    frames[name] = HashSurface(shown);
-    if (const char* dir = std::getenv("GLOMIX_GOLDEN_PNG_DIR")) WritePng(std::string(dir) + "/" + name + ".png", shown);
-  }
-  void CheckGolden() {
-    std::map<std::string, uint64_t> stored;
-    std::ifstream in(kGoldenFile);
-    for (std::string line; std::getline(in, line);) {
-      if (line.empty() || line[0] == '#') continue;
-      const size_t blank = line.find(' ');
-      stored[line.substr(0, blank)] = std::stoull(line.substr(blank + 1), nullptr, 16);
-    }
-    if (std::getenv("GLOMIX_UPDATE_GOLDEN")) {
-      for (const auto& [name, hash] : frames) stored[name] = hash;
-      std::ofstream out(kGoldenFile);
-      out << "# name, FNV-1a 64 of the window's BGR bytes. Rewritten by the QuickButtons tests with\n"
-             "# GLOMIX_UPDATE_GOLDEN=1.\n";
-      for (const auto& [name, hash] : stored) out << name << " " << std::hex << hash << "\n";
-      return;
-    }
-    for (const auto& [name, hash] : frames) {
-      ASSERT_TRUE(stored.count(name)) << name << " has no golden frame";
-      EXPECT_EQ(hash, stored[name]) << name;
-    }
-  }
+  void Frame(const std::string& name, const Surface& shown) { golden.Add(name, shown); }
+  void CheckGolden() { golden.Check(); }
 
   TempFolder folder;
   HeadlessHost host;
   BarForm form{host, folder.path()};
-  std::map<std::string, uint64_t> frames;
+  GoldenFrames golden{kGoldenFile, "# name, FNV-1a 64 of the window's BGR bytes. Rewritten by the QuickButtons tests with\n"
+                                   "# GLOMIX_UPDATE_GOLDEN=1.\n"};
 };
 
 // Band colours of "sys_qbtn" as they show through the opaque middle of a button (full coverage

@@ -12,6 +12,7 @@
 #include "gfx/pixel_routines.h"
 #include "gfx/png_file.h"
 #include "gfx/screen_effects.h"
+#include "golden_frames.h"
 #include "stage_test_util.h"
 
 namespace glomix::testing {
@@ -526,8 +527,10 @@ TEST_F(ScreenEffectTest, EveryEffectMatchesItsGoldenFrames) {
       {"efxanim", "*efxanim FX,40,0,1,3"}, {"sprmv", "*sprmv CHA,600,100,6"},
       {"scroll", "*scroll TALL,2,1,0"},
   };
-  const char* pngDir = std::getenv("GLOMIX_GOLDEN_PNG_DIR");
-  std::map<std::string, std::string> lines;
+  GoldenFrames golden(kGoldenFile,
+                      "# effect, virtual duration in ms, then time:hash of the window after every presentation\n"
+                      "# (FNV-1a 64 of the BGR bytes). Rewritten by the test\n"
+                      "# ScreenEffectTest.EveryEffectMatchesItsGoldenFrames with GLOMIX_UPDATE_GOLDEN=1.\n");
   for (const Case& c : cases) {
     SetStage(stage);
     form.PreviousScreen = Solid(800, 600, 40, 0, 0);
@@ -546,26 +549,11 @@ TEST_F(ScreenEffectTest, EveryEffectMatchesItsGoldenFrames) {
       const auto& f = host.frames[i];
       if (c.name == "scroll" && i % 100 != 0 && i + 1 != host.frames.size()) continue;  // a few of its 800 frames
       line << " " << f.at << ":" << std::hex << f.hash << std::dec;
-      if (pngDir) WritePng(std::string(pngDir) + "/" + c.name + "_" + std::to_string(i) + ".png", f.window);
+      GoldenFrames::WritePicture(c.name + "_" + std::to_string(i), f.window);
     }
-    lines[c.name] = line.str();
+    golden.AddLine(c.name, line.str());
   }
-  if (std::getenv("GLOMIX_UPDATE_GOLDEN")) {
-    std::ofstream out(kGoldenFile);
-    out << "# effect, virtual duration in ms, then time:hash of the window after every presentation\n"
-           "# (FNV-1a 64 of the BGR bytes). Rewritten by the test\n"
-           "# ScreenEffectTest.EveryEffectMatchesItsGoldenFrames with GLOMIX_UPDATE_GOLDEN=1.\n";
-    for (const auto& [name, line] : lines) out << line << "\n";
-    return;
-  }
-  std::ifstream in(kGoldenFile);
-  ASSERT_TRUE(in) << kGoldenFile;
-  std::map<std::string, std::string> golden;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    golden[line.substr(0, line.find(' '))] = line;
-  }
-  for (const auto& [name, line] : lines) EXPECT_EQ(line, golden[name]) << name;
+  golden.Check();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "archive_writer.h"
 #include "engine_harness.h"
+#include "golden_frames.h"
 #include "gfx/picture_encoder.h"
 #include "gfx/png_file.h"
 #include "platform/text_encoding.h"
@@ -146,38 +147,14 @@ class TextWindowTest : public ::testing::Test {
     return SjisToUtf8(s);
   }
   // Notes the window under `name` for the golden file.
-  void Frame(const std::string& name) {
-    frames[name] = Fnv(host.WindowImage());
-    if (const char* dir = std::getenv("GLOMIX_GOLDEN_PNG_DIR")) {
-      WritePng(std::string(dir) + "/" + name + ".png", host.WindowImage());
-    }
-  }
-  void CheckGolden() {
-    std::map<std::string, uint64_t> stored;
-    std::ifstream in(kGoldenFile);
-    for (std::string line; std::getline(in, line);) {
-      if (line.empty() || line[0] == '#') continue;
-      const size_t blank = line.find(' ');
-      stored[line.substr(0, blank)] = std::stoull(line.substr(blank + 1), nullptr, 16);
-    }
-    if (std::getenv("GLOMIX_UPDATE_GOLDEN")) {
-      for (const auto& [name, hash] : frames) stored[name] = hash;
-      std::ofstream out(kGoldenFile);
-      out << "# name, FNV-1a 64 of the window's BGR bytes. Rewritten by the TextWindow tests with\n"
-             "# GLOMIX_UPDATE_GOLDEN=1.\n";
-      for (const auto& [name, hash] : stored) out << name << " " << std::hex << hash << "\n";
-      return;
-    }
-    for (const auto& [name, hash] : frames) {
-      ASSERT_TRUE(stored.count(name)) << name << " has no golden frame";
-      EXPECT_EQ(hash, stored[name]) << name;
-    }
-  }
+  void Frame(const std::string& name) { golden.Add(name, host.WindowImage()); }
+  void CheckGolden() { golden.Check(); }
 
   TempFolder folder;
   HeadlessHost host;
   std::unique_ptr<TForm1> form;
-  std::map<std::string, uint64_t> frames;
+  GoldenFrames golden{kGoldenFile, "# name, FNV-1a 64 of the window's BGR bytes. Rewritten by the TextWindow tests with\n"
+                                   "# GLOMIX_UPDATE_GOLDEN=1.\n"};
 };
 
 TEST_F(TextWindowTest, AdventurePageWithNamePlateAndClickMark) {
