@@ -165,6 +165,7 @@ inline std::vector<int16_t> Sine(size_t frames, int channels, double hz, double 
 // Level of `hz` in a window of the left channel (Goertzel), relative to full scale.
 inline double ToneLevel(const WavSound& wav, double from, double to, double hz) {
   const size_t a = size_t(from * wav.Rate), b = std::min(size_t(to * wav.Rate), wav.Samples.size() / 2);
+  if (b <= a) return 0;
   const double k = 2 * std::cos(2 * M_PI * hz / wav.Rate);
   double s1 = 0, s2 = 0;
   for (size_t i = a; i < b; ++i) {

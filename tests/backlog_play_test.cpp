@@ -73,20 +73,6 @@ Surface BarPicture() {
   return s;
 }
 
-// Level of `hz` in the left channel between `from` and `to` seconds (Goertzel), of full scale.
-double ToneLevel(const WavSound& wav, double from, double to, double hz) {
-  const size_t a = size_t(from * wav.Rate), b = std::min(size_t(to * wav.Rate), wav.Samples.size() / 2);
-  if (b <= a) return 0;
-  const double k = 2 * std::cos(2 * M_PI * hz / wav.Rate);
-  double s1 = 0, s2 = 0;
-  for (size_t i = a; i < b; ++i) {
-    const double s0 = wav.Samples[2 * i] / 32768.0 + k * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return 2 * std::sqrt(std::max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / double(b - a);
-}
-
 void WriteArchive(const std::filesystem::path& file, const std::vector<gmz::ArchiveEntry>& entries) {
   Bytes bytes;
   std::string error;

@@ -538,74 +538,69 @@ TEST_F(ConfigScreenTest, WhileTheScreenIsOpenOnlyTheMouseAndTheClickKeysReachIt)
   EXPECT_EQ(HashSurface(form.StageSurface), HashSurface(Solid(800, 600, 0, 90, 0)));
 }
 
-// The demo's settings menu item opens its screen; the screen takes the mouse as in the window.
-TEST(DemoConfigScreenTest, TheSettingsMenuOpensTheDemosScreen) {
-  const std::filesystem::path demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
-  ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
-  TempFolder config;
-  setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-  {
-    HeadlessHost host;
+// The packed demo, started headless with a settings folder of its own.
+struct DemoRun {
+  static std::filesystem::path Folder() {
+    return std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+  }
+  DemoRun() : form(host, Folder()) {
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     host.SetEchoMessages(false);
-    TForm1 form(host, demo);
     host.Attach(&form);
     form.FormCreate();
-    std::string error;
-    auto input = ParseInputScript(
-        "wait 4000\nuntil-wait 20000\nmenu N26\nwait 1000\nclick 300 95\nclick 541 90\nwait 100\n", &error);
-    ASSERT_TRUE(input) << error;
-    host.SetInput(*input);
-    host.Run(30000);
-    EXPECT_EQ(form.State.ConfigScreenOpen, 1);
-    EXPECT_EQ(form.Settings.SMode, 1);
-    EXPECT_EQ(form.Sound.Output.MasterVolume(), -3000);
-    EXPECT_EQ(form.State.ScriptRunning, 0);
-    input = ParseInputScript("click 730 550\nwait 500\n", &error);
-    host.SetInput(*input);
-    host.Run(1000);
-    EXPECT_EQ(form.State.ConfigScreenOpen, 0);
-    EXPECT_EQ(form.State.ScriptRunning, 1);
-    EXPECT_TRUE(host.FullScreen());
-    EXPECT_TRUE(form.Problems.empty()) << form.Problems.front();
   }
-  unsetenv("XDG_CONFIG_HOME");
+  ~DemoRun() { unsetenv("XDG_CONFIG_HOME"); }
+  void Play(const std::string& input, uint32_t ms) {
+    std::string error;
+    auto commands = ParseInputScript(input, &error);
+    ASSERT_TRUE(commands) << error;
+    host.SetInput(*commands);
+    host.Run(ms);
+  }
+
+  TempFolder config;
+  HeadlessHost host;
+  TForm1 form;
+};
+
+// The demo's settings menu item opens its screen; the screen takes the mouse as in the window.
+TEST(DemoConfigScreenTest, TheSettingsMenuOpensTheDemosScreen) {
+  ASSERT_TRUE(std::filesystem::exists(DemoRun::Folder() / "gz_data.gmz")) << DemoRun::Folder();
+  DemoRun demo;
+  TForm1& form = demo.form;
+  demo.Play("wait 4000\nuntil-wait 20000\nmenu N26\nwait 1000\nclick 300 95\nclick 541 90\nwait 100\n", 30000);
+  EXPECT_EQ(form.State.ConfigScreenOpen, 1);
+  EXPECT_EQ(form.Settings.SMode, 1);
+  EXPECT_EQ(form.Sound.Output.MasterVolume(), -3000);
+  EXPECT_EQ(form.State.ScriptRunning, 0);
+  demo.Play("click 730 550\nwait 500\n", 1000);
+  EXPECT_EQ(form.State.ConfigScreenOpen, 0);
+  EXPECT_EQ(form.State.ScriptRunning, 1);
+  EXPECT_TRUE(demo.host.FullScreen());
+  EXPECT_TRUE(form.Problems.empty()) << form.Problems.front();
 }
 
 // The screen's detail button opens the settings dialog; a new window colour chosen there shows on
 // the window as soon as the dialog closes, and closing without a change gives back the same stage.
 TEST(DemoConfigScreenTest, AWindowColourChosenInTheDetailDialogShowsWhenItCloses) {
-  const std::filesystem::path demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
-  ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
+  ASSERT_TRUE(std::filesystem::exists(DemoRun::Folder() / "gz_data.gmz")) << DemoRun::Folder();
   for (const bool recolour : {false, true}) {
-    TempFolder config;
-    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    HeadlessHost host;
-    host.SetEchoMessages(false);
-    TForm1 form(host, demo);
-    host.Attach(&form);
-    form.FormCreate();
-    std::string error;
-    auto input = ParseInputScript("wait 4000\nuntil-wait 20000\n", &error);
-    ASSERT_TRUE(input) << error;
-    host.SetInput(*input);
-    host.Run(30000);
+    DemoRun demo;
+    TForm1& form = demo.form;
+    demo.Play("wait 4000\nuntil-wait 20000\n", 30000);
     // A point of the window's own picture, clear of the text, the name plate and the blinking mark.
     auto windowPixel = [&] {
       const uint8_t* p = form.StageSurface.Row(570) + 300 * 3;
       return std::vector<uint8_t>(p, p + 3);
     };
     const std::vector<uint8_t> before = windowPixel();
-    input = ParseInputScript(std::string(recolour ? "answer setting TXBG_R 250\n" : "") +
-                                 "menu N26\nwait 1000\nclick 620 550\nwait 1000\n",
-                             &error);
-    ASSERT_TRUE(input) << error;
-    host.SetInput(*input);
-    host.Run(3000);
+    demo.Play(std::string(recolour ? "answer setting TXBG_R 250\n" : "") +
+                  "menu N26\nwait 1000\nclick 620 550\nwait 1000\n",
+              3000);
     EXPECT_EQ(form.State.ConfigScreenOpen, 0);
     EXPECT_EQ(form.State.SettingsChanged, 0);
     EXPECT_EQ(form.Settings.TXBG_R == 250, recolour);
     EXPECT_EQ(windowPixel() != before, recolour) << "recolour " << recolour;
-    unsetenv("XDG_CONFIG_HOME");
   }
 }
 
