@@ -148,7 +148,7 @@ TEST_P(DemoPlayTest, EachBranchReachesItsOwnEndingAndTheTitle) {
 INSTANTIATE_TEST_SUITE_P(
     Branches, DemoPlayTest,
     ::testing::Values(
-        Route{1, kWindowX, kWindowY, "end_open", "エンド１「星の夜」", "さっき見えた星が、空いっぱいに広がっています。",
+        Route{1, kWindowX, kWindowY, "end_open", "エンド１「星の夜」", "さっき見えた星が、空に広がっています。",
               "星はまだ見ていませんね。", 1, 2, 1},
         Route{1, kWallX, kWallY, "end_open", "エンド１「星の夜」", "星はまだ見ていませんね。",
               "さっき見えた星が", 1, 1, 0},
@@ -197,9 +197,9 @@ TEST(DemoTextExportTest, HeadlessRunAppendsEachFinishedPage) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text,
             "earlier\n"
-            "【Guide】\nWelcome to the Glomix demo.\nClick, press Return or turn the wheel to go on.\n\n"
-            "【Guide】\nEverything here was drawn and played by code:\nthe pictures, the music, this voice.\n"
-            "Listen to the voice to its end, then the chime:\n\n");
+            "【Guide】\nWelcome to the Glomix demo.\nClick, press Return or turn the wheel\nto go on.\n\n"
+            "【Guide】\nEverything here is drawn and played by code:\nthe pictures, the music, this voice.\n"
+            "Hear the voice to its end, then the chime:\n\n");
 }
 
 TEST(DemoTextExportTest, TheFlagTakesAFileOnlyWhenHeadless) {
