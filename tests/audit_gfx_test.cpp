@@ -433,8 +433,9 @@ TEST(DemoWordWrap, TheDemosEnglishLinesBreakBetweenWords) {
   }
   unsetenv("XDG_CONFIG_HOME");
   ASSERT_TRUE(found);
-  EXPECT_EQ(PageLine(form.TextWindow, 1), "__Three figures in the three-figure layout, after a ");
-  EXPECT_EQ(PageLine(form.TextWindow, 2), "__mosaic and a slow cross-fade.");
+  // "after" would cross the margin, so it starts the second line whole.
+  EXPECT_EQ(PageLine(form.TextWindow, 1), "__Three figures in the three-figure layout, ");
+  EXPECT_EQ(PageLine(form.TextWindow, 2), "__after a mosaic and a slow cross-fade.");
 }
 
 }  // namespace

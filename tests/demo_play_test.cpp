@@ -15,6 +15,7 @@
 #include "platform/headless/headless_host.h"
 #include "platform/headless/input_script.h"
 #include "platform/text_encoding.h"
+#include "player/quick_buttons.h"
 
 namespace glomix {
 namespace {
@@ -145,10 +146,46 @@ TEST_P(DemoPlayTest, EachBranchReachesItsOwnEndingAndTheTitle) {
   EXPECT_EQ(SjisToUtf8(form_->Choice.Text[2]), "あとがき");
 }
 
+// The adventure layout's lines end left of the quick-button bar inside the text window, and no
+// page of the story or the afterword runs past a line's end (not even a hanging full-width
+// character) or below the window's last line.
+TEST_P(DemoPlayTest, EveryPageStaysLeftOfTheQuickButtonBar) {
+  const GameConfig& config = form_->Config;
+  EXPECT_LT(config.TX_OFS_X + config.MOJI_MAX_X * config.TX_PITCH_X, QuickButtons::kBarX);
+  int waitsChecked = 0;
+  auto checkPage = [&] {
+    const bool novel = form_->Banks.S(160) == 1;
+    if (novel || !form_->WaitingForPlayer() || form_->TextWindow.PageEmpty) return;
+    ++waitsChecked;
+    for (int line = 1; line < kPageLines; ++line) {
+      const uint8_t* text = form_->TextWindow.PageText.data() + line * kPageLineBytes;
+      const int firstOutside = line <= config.MOJI_MAX_Y ? config.MOJI_MAX_X : 0;
+      for (int column = firstOutside; column < kPageLineBytes; ++column) {
+        ASSERT_TRUE(text[column] == 0 || text[column] == ' ')
+            << "line " << line << ", column " << column << " of:\n" << Page();
+      }
+    }
+  };
+  const Route& route = GetParam();
+  ASSERT_TRUE(PlayUntil(route, [&] {
+    checkPage();
+    return AtTitleMenu();
+  })) << "stopped at: " << Page();
+  ClickMenuRow(2);  // あとがき
+  bool afterwordShown = false;
+  ASSERT_TRUE(PlayUntil(route, [&] {
+    checkPage();
+    afterwordShown = afterwordShown || Page().find("Made with gmz build") != std::string::npos;
+    return AtTitleMenu();
+  })) << "stopped at: " << Page();
+  EXPECT_TRUE(afterwordShown);
+  EXPECT_GT(waitsChecked, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Branches, DemoPlayTest,
     ::testing::Values(
-        Route{1, kWindowX, kWindowY, "end_open", "エンド１「星の夜」", "さっき見えた星が、空いっぱいに広がっています。",
+        Route{1, kWindowX, kWindowY, "end_open", "エンド１「星の夜」", "さっき見えた星が、空に広がっています。",
               "星はまだ見ていませんね。", 1, 2, 1},
         Route{1, kWallX, kWallY, "end_open", "エンド１「星の夜」", "星はまだ見ていませんね。",
               "さっき見えた星が", 1, 1, 0},
@@ -197,9 +234,9 @@ TEST(DemoTextExportTest, HeadlessRunAppendsEachFinishedPage) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text,
             "earlier\n"
-            "【Guide】\nWelcome to the Glomix demo.\nClick, press Return or turn the wheel to go on.\n\n"
-            "【Guide】\nEverything here was drawn and played by code:\nthe pictures, the music, this voice.\n"
-            "Listen to the voice to its end, then the chime:\n\n");
+            "【Guide】\nWelcome to the Glomix demo.\nClick, press Return or turn the wheel\nto go on.\n\n"
+            "【Guide】\nEverything here is drawn and played by code:\nthe pictures, the music, this voice.\n"
+            "Hear the voice to its end, then the chime:\n\n");
 }
 
 TEST(DemoTextExportTest, TheFlagTakesAFileOnlyWhenHeadless) {

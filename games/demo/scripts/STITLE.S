@@ -13,7 +13,7 @@
 >Guide
 Made with gmz build; every picture and sound by code.
 Cleared [?S100] time(s) here. Last route: [?V003]
-(the menu case, then the click map area).
+(the menu case, then the click map area).\
 Every route is played in CI by the headless explorer.\
 *bg_anim RELEASE
 *chain STITLE

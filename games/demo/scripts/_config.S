@@ -18,11 +18,12 @@ TXW_ALPHA2:128
 FONT_NAME:ＭＳ ゴシック
 FONT_SIZE:22
 ; Text lines 1 to 4 (the adventure layout leaves line 0 free) stand 30 pixels apart from y 450.
+; A line's 46 places of 12 pixels end at window x 582, a little left of the quick-button bar (591).
 TX_OFS_X:30
 TX_OFS_Y:0
 TX_PITCH_X:12
 TX_PITCH_Y:30
-MOJI_MAX_X:56
+MOJI_MAX_X:46
 MOJI_MAX_Y:4
 ; English lines break between words, not inside them.
 WORD_WRAP:1

@@ -1,7 +1,7 @@
 ; The demo's second script, reached by *call from main: a click map over the room.
 *partsload PARTS01
 >Guide
-Click the left wall, or the window (a colour area).
+Click the left wall or window (colour area).
 *clickmap room
 {左の壁
 !V002=1

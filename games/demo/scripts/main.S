@@ -18,17 +18,18 @@
 >Guide
 *cv V0001
 Welcome to the Glomix demo.
-Click, press Return or turn the wheel to go on.\
+Click, press Return or turn the wheel
+to go on.\
 *spr C01A
 ; A white flash, the picture shaken, and a comic mark blinking beside the guide's head.
 *effect FLASH
 *shake 0
 *manpu MANPU01,2,440,110
 >Guide
-Everything here was drawn and played by code:
+Everything here is drawn and played by code:
 the pictures, the music, this voice.%30
 *cv V0001
-Listen to the voice to its end, then the chime:
+Hear the voice to its end, then the chime:
 *wait_v_end
 *se SE01
 \
@@ -54,8 +55,8 @@ The overlay goes in a block dissolve, the figures in an iris.\
 *bg BG02,13
 A soft wipe back to the room.\
 >Guide
-Now the text: names in colour, readings over words,
-a novel page, a menu, a click map, a second script.\
+Now the text: coloured names, word readings,
+a novel page, a menu, a click map and a second script.\
 >ユウ
 <ゆう>夕<ぐ>暮れの<へや>部屋だね。\
 >アオイ
