@@ -46,7 +46,15 @@ const std::filesystem::path& MovieFile() {
     };
     std::string error;
     if (!WriteMovieFile(path, recipe, &error)) std::abort();
-    std::atexit([] { std::filesystem::remove(MovieFile()); });
+    // Removed at exit by an object holding its own copy of the name (the outer static is gone by then).
+    struct RemoveAtExit {
+      std::filesystem::path path;
+      ~RemoveAtExit() {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+      }
+    };
+    static const RemoveAtExit removal{path};
     return path;
   }();
   return file;
