@@ -2,34 +2,12 @@
 // time: pacing with late frames skipped, clicks, the double-size player, the background's frame
 // sequence stepped by the idle passes, END and RELEASE, and the text window on every frame.
 #include "gfx/animations.h"
+#include "archive_files.h"
 #include "picture_test_util.h"
 #include "stage_test_util.h"
 
 namespace glomix::testing {
 namespace {
-
-// A layout-B archive of raw entries.
-void WriteRawArchive(const std::filesystem::path& file,
-                     const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries) {
-  constexpr uint32_t kNameWidth = 32;
-  std::vector<uint8_t> out;
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-  };
-  put32(uint32_t(entries.size()));
-  put32(kNameWidth);
-  uint32_t offset = uint32_t(8 + entries.size() * (kNameWidth + 8));
-  for (const auto& [name, bytes] : entries) {
-    std::string n = name;
-    n.resize(kNameWidth, '\0');
-    out.insert(out.end(), n.begin(), n.end());
-    put32(offset);
-    put32(uint32_t(bytes.size()));
-    offset += uint32_t(bytes.size());
-  }
-  for (const auto& e : entries) out.insert(out.end(), e.second.begin(), e.second.end());
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), out.size());
-}
 
 // Frame k of a test movie is one colour whose blue byte is 20 * k.
 Surface MovieFrame(int k, int w, int h) { return Solid(w, h, uint8_t(20 * k), uint8_t(250 - 20 * k), 90); }
@@ -135,15 +113,15 @@ class AnimationTest : public ::testing::Test {
                          {"C", Solid(800, 600, kC.b, kC.g, kC.r)},
                          {"BASE", Solid(800, 600, 60, 60, 60)},
                          {"sys_tw", OpaqueStacked(760, 170, 90, 40, 20)}});
-    WriteRawArchive(folder.path() / "gz_anim.gmz",
-                    {{"MOV", MovieEntry(12, 100, 64, 48)},
-                     {"SMALL", MovieEntry(2, 50, 32, 24)},
-                     {"PARTS", MovieEntryOf({{0, 0, 0, MovieFrame(0, 64, 48)},
-                                             {1, 8, 8, MovieFrame(1, 16, 16)},
-                                             {1, 40, 8, MovieFrame(2, 16, 16)}},
-                                            100, 64, 48)},
-                     {"SOUND", MovieEntry(2, 50, 8, 8, {'W', 'A', 'V', 'E'}, 4)},
-                     {"STREAM", MovieEntry(2, 50, 8, 8, {'L', 'O', 'N', 'G'}, 4000000)}});
+    WriteArchive(folder.path() / "gz_anim.gmz",
+                 {{"MOV", MovieEntry(12, 100, 64, 48)},
+                  {"SMALL", MovieEntry(2, 50, 32, 24)},
+                  {"PARTS", MovieEntryOf({{0, 0, 0, MovieFrame(0, 64, 48)},
+                                          {1, 8, 8, MovieFrame(1, 16, 16)},
+                                          {1, 40, 8, MovieFrame(2, 16, 16)}},
+                                         100, 64, 48)},
+                  {"SOUND", MovieEntry(2, 50, 8, 8, {'W', 'A', 'V', 'E'}, 4)},
+                  {"STREAM", MovieEntry(2, 50, 8, 8, {'L', 'O', 'N', 'G'}, 4000000)}});
     form.fakeScripts = false;
     StartEngine(host, form);
   }

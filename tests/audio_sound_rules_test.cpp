@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/command_line.h"
+#include "archive_files.h"
 #include "archive_writer.h"
 #include "audio/ogg_decode.h"
 #include "audio/wady_encoder.h"
@@ -37,13 +38,6 @@ Bytes MusicEntry(double hz) {
   options.LoopFrame = kRate;  // the first second plays once, then seconds 1..5 loop
   EXPECT_TRUE(EncodeMusicWady(Sine(5 * kRate, 1, hz, kRate, 12000), 1, kRate, options, &entry, &error));
   return entry;
-}
-
-void WriteArchive(const std::filesystem::path& file, const std::vector<gmz::ArchiveEntry>& entries) {
-  Bytes bytes;
-  std::string error;
-  ASSERT_TRUE(gmz::BuildArchiveBytes(ArchiveLayout::B, entries, &bytes, &error)) << error;
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 // A headless host whose focus and device count a test sets.

@@ -16,6 +16,7 @@
 #include <map>
 
 #include "app/command_line.h"
+#include "archive_files.h"
 #include "archive_writer.h"
 #include "audio/wav_file.h"
 #include "audio_test_util.h"
@@ -71,13 +72,6 @@ Surface BarPicture() {
     }
   }
   return s;
-}
-
-void WriteArchive(const std::filesystem::path& file, const std::vector<gmz::ArchiveEntry>& entries) {
-  Bytes bytes;
-  std::string error;
-  ASSERT_TRUE(gmz::BuildArchiveBytes(ArchiveLayout::B, entries, &bytes, &error)) << error;
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 class BacklogPlayTest : public ::testing::Test {

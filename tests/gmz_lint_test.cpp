@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "archive_files.h"
 #include "archive_writer.h"
 #include "engine_harness.h"
 #include "gmz_commands.h"
@@ -14,13 +15,7 @@ namespace glomix {
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteArchive(const fs::path& file, const std::vector<gmz::ArchiveEntry>& entries) {
-  gmz::Bytes bytes;
-  std::string error;
-  ASSERT_TRUE(gmz::BuildArchiveBytes(gmz::LayoutForArchive(file), entries, &bytes, &error)) << error;
-  ASSERT_TRUE(gmz::WriteFileAtomically(file, bytes, &error)) << error;
-}
+using testing::WriteArchive;
 
 gmz::ArchiveEntry Script(const std::string& name, const std::string& text) {
   return {name, gmz::ScriptTextToEntry(text)};
