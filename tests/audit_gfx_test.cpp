@@ -414,7 +414,7 @@ TEST_F(WordWrapTest, WordsMoveWholeInTheNovelLayoutToo) {
 TEST(DemoWordWrap, TheDemosEnglishLinesBreakBetweenWords) {
   TempFolder settings;
   setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
-  const auto demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+  const auto demo = DemoFolder();
   ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
   HeadlessHost host;
   host.SetEchoMessages(false);

@@ -540,10 +540,7 @@ TEST_F(ConfigScreenTest, WhileTheScreenIsOpenOnlyTheMouseAndTheClickKeysReachIt)
 
 // The packed demo, started headless with a settings folder of its own.
 struct DemoRun {
-  static std::filesystem::path Folder() {
-    return std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
-  }
-  DemoRun() : form(host, Folder()) {
+  DemoRun() : form(host, DemoFolder()) {
     setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     host.SetEchoMessages(false);
     host.Attach(&form);
@@ -565,7 +562,7 @@ struct DemoRun {
 
 // The demo's settings menu item opens its screen; the screen takes the mouse as in the window.
 TEST(DemoConfigScreenTest, TheSettingsMenuOpensTheDemosScreen) {
-  ASSERT_TRUE(std::filesystem::exists(DemoRun::Folder() / "gz_data.gmz")) << DemoRun::Folder();
+  ASSERT_TRUE(std::filesystem::exists(DemoFolder() / "gz_data.gmz")) << DemoFolder();
   DemoRun demo;
   TForm1& form = demo.form;
   demo.Play("wait 4000\nuntil-wait 20000\nmenu N26\nwait 1000\nclick 300 95\nclick 541 90\nwait 100\n", 30000);
@@ -583,7 +580,7 @@ TEST(DemoConfigScreenTest, TheSettingsMenuOpensTheDemosScreen) {
 // The screen's detail button opens the settings dialog; a new window colour chosen there shows on
 // the window as soon as the dialog closes, and closing without a change gives back the same stage.
 TEST(DemoConfigScreenTest, AWindowColourChosenInTheDetailDialogShowsWhenItCloses) {
-  ASSERT_TRUE(std::filesystem::exists(DemoRun::Folder() / "gz_data.gmz")) << DemoRun::Folder();
+  ASSERT_TRUE(std::filesystem::exists(DemoFolder() / "gz_data.gmz")) << DemoFolder();
   for (const bool recolour : {false, true}) {
     DemoRun demo;
     TForm1& form = demo.form;

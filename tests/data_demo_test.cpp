@@ -10,9 +10,7 @@
 namespace glomix {
 namespace {
 
-std::filesystem::path DemoFolder() {
-  return std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
-}
+using testing::DemoFolder;
 
 TEST(DemoGameTest, StartsWithItsTitleAsCaption) {
   testing::TempFolder config;

@@ -20,9 +20,7 @@
 namespace glomix {
 namespace {
 
-std::filesystem::path DemoFolder() {
-  return std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
-}
+using testing::DemoFolder;
 
 // Where the click map's areas lie: the left wall, and the window's panes.
 constexpr int kWallX = 200, kWallY = 200, kWindowX = 590, kWindowY = 140;

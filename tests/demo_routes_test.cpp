@@ -38,7 +38,7 @@ class DemoRoutesTest : public ::testing::Test {
   static void SetUpTestSuite() {
     TempFolder settings;
     setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
-    const auto demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+    const auto demo = DemoFolder();
     ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
     ExploreOptions options;
     options.snapshotTimesMs = kShotTimesMs;

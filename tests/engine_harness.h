@@ -140,6 +140,11 @@ class RecordingForm : public TForm1 {
   void PlaySystemSound(const char* name) override { Note(std::string("Sound ") + name); }
 };
 
+// The demo game as the build packs it beside the program.
+inline std::filesystem::path DemoFolder() {
+  return std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+}
+
 // Writes a script archive (layout A: a count, then 64-byte records of a 56-byte name, offset and
 // size; entries stored negated) holding `entries` (name, lines separated by '\n').
 inline void WriteScriptArchive(const std::filesystem::path& file,

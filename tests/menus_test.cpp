@@ -89,7 +89,7 @@ class DemoMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
-    const auto demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+    const auto demo = testing::DemoFolder();
     ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
     host_.SetEchoMessages(false);
     form_ = std::make_unique<MenuForm>(host_, demo);

@@ -153,7 +153,7 @@ TEST_F(RouteExplorerTest, AScriptArchiveThatCannotBeReadIsMissingGameData) {
 TEST(RouteExplorerDemoTest, SomeRouteReachesTheTitleWithNothingMissing) {
   testing::TempFolder settings;
   setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
-  const auto demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+  const auto demo = testing::DemoFolder();
   ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
   const ExploreResult result = ExploreRoutes(demo, {});
   unsetenv("XDG_CONFIG_HOME");

@@ -18,9 +18,7 @@
 namespace glomix {
 namespace {
 
-std::filesystem::path DemoFolder() {
-  return std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
-}
+using testing::DemoFolder;
 
 // Notes each message box and banner instead of showing them; saves carry `date`.
 struct WatchingHost : HeadlessHost {
