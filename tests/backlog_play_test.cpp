@@ -258,6 +258,7 @@ TEST_F(BacklogPlayTest, TheRunnersRecordingHearsAVoiceReplayedFromTheBacklog) {
   std::ifstream in(dump);
   const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(json.find("\"BacklogOpen\":1"), std::string::npos);
+  EXPECT_NE(json.find("\"backlogOffset\":6"), std::string::npos);  // scrolled to the oldest records
   RgbaImage image;
   ASSERT_TRUE(ReadPng(shot.string(), image));
   Surface shown(image.width, image.height);

@@ -162,6 +162,18 @@ std::string DumpStateJson(const TForm1& form) {
   w.Number("open", form.Confirm.IsOpen());
   w.Number("hover", form.Confirm.Hover());
   w.Close();
+  // Where each of the player's screens stands: the backlog's scroll, the page review's depth, the
+  // hovered quick button, the save list's remembered order, the animated background's frame.
+  w.Open("screens");
+  w.Number("backlogOffset", form.Backlog.Offset());
+  w.Number("backlogThumbY", form.Backlog.ThumbY());
+  w.Number("reviewDepth", form.Review.Depth);
+  w.Number("quickButtonHovered", form.QuickBar.HoveredButton);
+  w.Number("saveListSortColumn", form.SaveList.SortColumn());
+  w.Number("saveListDescending", form.SaveList.Descending());
+  w.Number("animationFrames", form.Animation.FrameCount());
+  w.Number("animationFrame", form.Animation.currentFrame);
+  w.Close();
   // The player's settings as the running game uses them, by their stored names, one a line.
   w.Open("settings");
   const UserSettings& u = form.Settings;
