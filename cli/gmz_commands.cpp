@@ -1,6 +1,7 @@
 #include "gmz_commands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <ostream>
@@ -104,11 +105,61 @@ bool CheckConfigEntry(const std::vector<ArchiveEntry>& entries, std::string* err
   return true;
 }
 
+// Where UTF-8 `text` holds what Shift-JIS cannot: "LINE:COLUMN: what" for each character that has
+// no Shift-JIS form and each byte that is not UTF-8 (columns count characters from 1).
+std::vector<std::string> TextShiftJisCannotHold(std::string_view text) {
+  std::vector<std::string> problems;
+  int line = 1, column = 1;
+  for (size_t at = 0; at < text.size(); ++column) {
+    const auto lead = static_cast<uint8_t>(text[at]);
+    if (lead == '\n') {
+      ++line, column = 0, ++at;
+      continue;
+    }
+    const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    bool whole = length > 0 && at + length <= text.size();
+    for (size_t i = 1; whole && i < length; ++i) whole = (static_cast<uint8_t>(text[at + i]) & 0xC0) == 0x80;
+    std::string sjis;
+    const std::string where = std::to_string(line) + ":" + std::to_string(column) + ": ";
+    if (!whole || !Utf8ToSjisExact(text.substr(at, length), &sjis)) {
+      char what[96];
+      if (!whole) {
+        std::snprintf(what, sizeof what, "byte 0x%02X is not UTF-8", lead);
+      } else {
+        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<uint8_t>(text[at + i]) & 0x3F);
+        std::snprintf(what, sizeof what, "character \"%s\" (U+%04X) cannot be written in Shift-JIS",
+                      std::string(text.substr(at, length)).c_str(), code);
+      }
+      problems.push_back(where + what);
+    }
+    at += whole ? length : 1;
+  }
+  return problems;
+}
+
+// A UTF-8 source converted whole, or refused with every place that would have become "?".
+bool Utf8SourceToSjis(const fs::path& file, std::string_view utf8, std::string* sjis, std::string* error) {
+  if (Utf8ToSjisExact(utf8, sjis)) return true;
+  error->clear();
+  for (const std::string& problem : TextShiftJisCannotHold(utf8)) {
+    *error += (error->empty() ? "" : "\n") + file.string() + ":" + problem;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ConvertSource(const fs::path& archive, const PackSource& source, std::vector<ArchiveEntry>* entries,
                    std::string* error) {
   const std::string extension = Lower(source.file.extension().string());
+  std::string sjisStem;
+  if (!Utf8ToSjisExact(source.file.stem().string(), &sjisStem)) {
+    const std::vector<std::string> where = TextShiftJisCannotHold(source.file.stem().string());
+    *error = source.file.string() + ": the file name cannot be an entry name: " +
+             (where.empty() ? "" : where.front().substr(where.front().find(' ') + 1));
+    return false;
+  }
   const std::string name = EntryNameForFile(source.file);
   ArchiveEntry entry{name, {}};
   std::string why;
@@ -137,7 +188,11 @@ bool ConvertSource(const fs::path& archive, const PackSource& source, std::vecto
   if (!ReadWholeFile(source.file, &bytes, error)) return false;
   if (extension == ".s") {
     std::string text(bytes.begin(), bytes.end());
-    if (source.options.utf8Script) text = Utf8ToSjis(text);
+    if (source.options.utf8Script) {
+      std::string sjis;
+      if (!Utf8SourceToSjis(source.file, text, &sjis, error)) return false;
+      text = std::move(sjis);
+    }
     entry.data = ScriptTextToEntry(text);
   } else {
     entry.data = std::move(bytes);  // .jpg, .ogg and anything else: stored as it is

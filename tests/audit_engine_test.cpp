@@ -22,16 +22,6 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 // folder in a temporary folder; scripts really run.
 class HostileScriptTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    hadOld_ = old != nullptr;
-    if (old) saved_ = old;
-    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (hadOld_) setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
-  }
   // The game's own settings store, to fill before Start.
   SettingsStore& Store() {
     if (store_.File().empty()) store_.Open(config.path() / "glomix" / "Maker" / "Game.ini");
@@ -49,13 +39,12 @@ class HostileScriptTest : public ::testing::Test {
   int32_t& S(int n) { return form.Banks.S(n); }
 
   TempFolder config, folder;
+  ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", config.path().string()};
   HeadlessHost host;
   RecordingForm form{host, folder.path()};
 
  private:
   SettingsStore store_;
-  std::string saved_;
-  bool hadOld_ = false;
 };
 
 TEST_F(HostileScriptTest, GlobalValuesAreReadFromTheSettingsAtStartUp) {

@@ -413,7 +413,7 @@ TEST_F(WordWrapTest, WordsMoveWholeInTheNovelLayoutToo) {
 
 TEST(DemoWordWrap, TheDemosEnglishLinesBreakBetweenWords) {
   TempFolder settings;
-  setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+  ScopedEnvironmentVariable configHome("XDG_CONFIG_HOME", settings.path().string());
   const auto demo = DemoFolder();
   ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
   HeadlessHost host;
@@ -431,7 +431,6 @@ TEST(DemoWordWrap, TheDemosEnglishLinesBreakBetweenWords) {
             form.State.WaitState == 1;
     if (!found && form.State.WaitState != 0) host.SetInput({click});
   }
-  unsetenv("XDG_CONFIG_HOME");
   ASSERT_TRUE(found);
   // "after" would cross the margin, so it starts the second line whole.
   EXPECT_EQ(PageLine(form.TextWindow, 1), "__Three figures in the three-figure layout, ");

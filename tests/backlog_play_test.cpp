@@ -77,7 +77,6 @@ Surface BarPicture() {
 class BacklogPlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
     WriteScriptArchive(folder.path() / "gz_data.gmz", {{"_config", Utf8ToSjis(kConfig)}, {"main", kMain}});
     WritePictureArchive(folder.path() / "gz_gra.gmz",
                         {{"BG01", Gradient(90)},
@@ -101,7 +100,6 @@ class BacklogPlayTest : public ::testing::Test {
     StartEngine(host, form);
     form.Banks.S(28) = 1;
   }
-  void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
 
   // Runs the input commands, then lets `ms` more pass.
   void Send(std::vector<InputCommand> commands, uint32_t ms = 100) {
@@ -133,6 +131,7 @@ class BacklogPlayTest : public ::testing::Test {
   }
 
   TempFolder settings, folder;
+  ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", settings.path().string()};
   HeadlessHost host;
   TForm1 form{host, folder.path()};
   std::string wavPath;
@@ -161,6 +160,7 @@ TEST_F(BacklogPlayTest, TheWheelOpensTheBacklogWhichScrollsByBarAndWheelAndRepla
   EXPECT_EQ(form.Backlog.Offset(), 6);
   EXPECT_EQ(form.Backlog.ThumbY(), 120);
   Frame("backlog_oldest");
+  const Surface oldest = host.WindowImage();
   Send({Wheel(-1)});
   EXPECT_EQ(form.Backlog.Offset(), 2);
   Send({Mouse(InputCommand::Click, 750, 110)});  // the up button: two older
@@ -177,7 +177,8 @@ TEST_F(BacklogPlayTest, TheWheelOpensTheBacklogWhichScrollsByBarAndWheelAndRepla
   ASSERT_EQ(form.Backlog.Offset(), 6);
   // Records 0-3 show: "One.", "Two.", "@HELLO" in row 2 with its replay button, "Three.".
   EXPECT_EQ(form.Backlog.RowVoice(2), "HELLO");
-  Frame("backlog_voice_row");
+  // Scrolled away and back to the oldest records: the same picture again.
+  EXPECT_EQ(HashSurface(host.WindowImage()), HashSurface(oldest));
   const double replayAt = host.Now() / 1000.0;
   Send({Mouse(InputCommand::Click, 50, 60 + 2 * 30 + 5)}, 600);
 
@@ -266,7 +267,8 @@ TEST_F(BacklogPlayTest, TheRunnersRecordingHearsAVoiceReplayedFromTheBacklog) {
     shown.pixels[i * 3] = image.pixels[i * 4 + 2], shown.pixels[i * 3 + 1] = image.pixels[i * 4 + 1];
     shown.pixels[i * 3 + 2] = image.pixels[i * 4];
   }
-  Frame("runner_backlog_oldest", shown);
+  // The runner's frame is the in-process one: both tests check the one golden line.
+  Frame("backlog_oldest", shown);
 
   WavSound wav;
   ASSERT_TRUE(ReadWavFile(heard, &wav, &error)) << error;

@@ -94,16 +94,6 @@ class FrameLogHost : public HeadlessHost {
 
 class ConfigScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    hadOld_ = old != nullptr;
-    if (old) saved_ = old;
-    setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (hadOld_) setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
-  }
   void Start(const std::string& layout = kLayout, Surface base = Base()) {
     WriteScriptArchive(folder.path() / "gz_data.gmz",
                        {{"_config", layout + "END\n"}, {"main", "*sleep 1\n"}});
@@ -134,12 +124,9 @@ class ConfigScreenTest : public ::testing::Test {
   int32_t& S(int n) { return form.Banks.S(n); }
 
   TempFolder settings, folder;
+  ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", settings.path().string()};
   FrameLogHost host;
   ConfigForm form{host, folder.path()};
-
- private:
-  std::string saved_;
-  bool hadOld_ = false;
 };
 
 TEST(ConfigAreaTest, TheFirstMatchingAreaInTheFixedOrderWins) {
@@ -541,12 +528,10 @@ TEST_F(ConfigScreenTest, WhileTheScreenIsOpenOnlyTheMouseAndTheClickKeysReachIt)
 // The packed demo, started headless with a settings folder of its own.
 struct DemoRun {
   DemoRun() : form(host, DemoFolder()) {
-    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     host.SetEchoMessages(false);
     host.Attach(&form);
     form.FormCreate();
   }
-  ~DemoRun() { unsetenv("XDG_CONFIG_HOME"); }
   void Play(const std::string& input, uint32_t ms) {
     std::string error;
     auto commands = ParseInputScript(input, &error);
@@ -556,6 +541,7 @@ struct DemoRun {
   }
 
   TempFolder config;
+  ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", config.path().string()};
   HeadlessHost host;
   TForm1 form;
 };

@@ -1,11 +1,13 @@
 // The demo game that the build packs with gmz: it starts, and its title becomes the caption.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <set>
 
 #include "app/form1.h"
 #include "engine_harness.h"
+#include "gfx/png_file.h"
 #include "platform/headless/headless_host.h"
+#include "process_runner.h"
 
 namespace glomix {
 namespace {
@@ -14,7 +16,7 @@ using testing::DemoFolder;
 
 TEST(DemoGameTest, StartsWithItsTitleAsCaption) {
   testing::TempFolder config;
-  setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  testing::ScopedEnvironmentVariable configHome("XDG_CONFIG_HOME", config.path().string());
   ASSERT_TRUE(std::filesystem::exists(DemoFolder() / "gz_data.gmz")) << DemoFolder();
   HeadlessHost host;
   host.SetEchoMessages(false);
@@ -32,16 +34,31 @@ TEST(DemoGameTest, StartsWithItsTitleAsCaption) {
   EXPECT_GE(form.Archives.Bgm.FindEntry("M01"), 0);
   EXPECT_GE(form.Archives.Ogg[0].FindEntry("V0001"), 0);
   EXPECT_GE(form.Archives.Se[0].FindEntry("SE01"), 0);
-  unsetenv("XDG_CONFIG_HOME");
 }
 
+// The program itself on the packed demo, headless: it ends well after its minute, waiting on the
+// first page it typed, with that page drawn.
 TEST(DemoGameTest, RunsHeadless) {
   testing::TempFolder folder;
-  const std::string dump = (folder.path() / "s.json").string();
-  const std::string command = "XDG_CONFIG_HOME=" + folder.path().string() + " " + GLOMIX_BINARY +
-                              " --headless " + DemoFolder().string() + " --quiet --dump-state " + dump;
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  EXPECT_TRUE(std::filesystem::exists(dump));
+  const std::string dump = (folder.path() / "s.json").string(), shot = (folder.path() / "end.png").string();
+  testing::ChildProcess child;
+  testing::StartProcess(&child, {GLOMIX_BINARY, "--headless", DemoFolder().string(), "--quiet", "--dump-state", dump,
+                                 "--shot", shot},
+                        {{"SDL_AUDIODRIVER", "dummy"}}, (folder.path() / "run").string());
+  ASSERT_EQ(child.Wait(120000), 0) << child.Err();
+  const std::string json = testing::ChildProcess::Slurp(dump);
+  for (const char* key : {"\"CurrentScriptName\":\"main\"", "\"WaitState\":1", "\"ScriptRunning\":1",
+                          "Welcome to the Glomix demo.\\nClick, press Return"}) {
+    EXPECT_NE(json.find(key), std::string::npos) << key << "\n" << json.substr(0, 3000);
+  }
+  RgbaImage image;
+  ASSERT_TRUE(ReadPng(shot, image));
+  ASSERT_EQ(image.width, 800);
+  std::set<uint32_t> colours;
+  for (size_t i = 0; i + 3 < image.pixels.size() && colours.size() < 100; i += 4 * 97) {
+    colours.insert(image.pixels[i] | image.pixels[i + 1] << 8 | image.pixels[i + 2] << 16);
+  }
+  EXPECT_GE(colours.size(), 100u);  // a picture with text on it, not an empty stage
 }
 
 }  // namespace

@@ -243,6 +243,38 @@ TEST_F(GmzBuildTest, BadManifestsSayWhatIsWrong) {
   EXPECT_FALSE(Build());
 }
 
+// A UTF-8 source with text Shift-JIS cannot hold is refused with each place, never packed with "?".
+TEST_F(GmzBuildTest, TextShiftJisCannotHoldIsRefusedWithFileLineColumnAndCharacter) {
+  const struct {
+    const char* file;
+    std::string text;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"main.S", "*bg BG01\nこんにちは\xF0\x9F\x98\x80、caf\xC3\xA9\n",
+       {"main.S:2:6: character \"\xF0\x9F\x98\x80\" (U+1F600) cannot be written in Shift-JIS",
+        "main.S:2:11: character \"\xC3\xA9\" (U+00E9) cannot be written in Shift-JIS"}},
+      {"main.S", "ok\n\tab\xFF\n", {"main.S:2:4: byte 0xFF is not UTF-8"}},
+      {"\xE2\x98\x83.S", "fine\n",
+       {"\xE2\x98\x83.S: the file name cannot be an entry name: character \"\xE2\x98\x83\" (U+2603)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all(src);
+    WriteText(src / "scripts" / c.file, c.text);
+    WriteText(src / gmz::kManifestName, "gz_data.gmz: scripts/*.S utf8\n");
+    error.clear();
+    EXPECT_FALSE(Build());
+    for (const std::string& says : c.says) EXPECT_NE(error.find(says), std::string::npos) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n') + 1, std::ptrdiff_t(c.says.size())) << error;
+    EXPECT_FALSE(fs::exists(out / "gz_data.gmz"));
+  }
+  // What Shift-JIS holds still builds.
+  fs::remove_all(src);
+  WriteText(src / "scripts" / "main.S", "「こんにちは」　ｶﾅ①\n");
+  WriteText(src / gmz::kManifestName, "gz_data.gmz: scripts/*.S utf8\n");
+  EXPECT_TRUE(Build()) << error;
+}
+
 // ---- The binary.
 
 int RunGmzBinary(const std::string& arguments, std::string* output = nullptr) {
@@ -275,6 +307,15 @@ TEST(GmzBinaryTest, PackListExtractAndExitCodes) {
   EXPECT_NE(output.find("gmz: cannot open"), std::string::npos);
   EXPECT_EQ(RunGmzBinary("build " + dir + " " + dir + "/out", &output), 1);
   EXPECT_NE(output.find("game.manifest"), std::string::npos);
+
+  // build and lint of the source folder both refuse text Shift-JIS cannot hold.
+  WriteText(folder.path() / "src" / "main.S", "\xE2\x9C\x93 done\n");
+  WriteText(folder.path() / "src" / gmz::kManifestName, "gz_data.gmz: main.S utf8\n");
+  const std::string says = "main.S:1:1: character \"\xE2\x9C\x93\" (U+2713) cannot be written in Shift-JIS";
+  EXPECT_EQ(RunGmzBinary("build " + dir + "/src " + dir + "/out", &output), 1);
+  EXPECT_NE(output.find(says), std::string::npos) << output;
+  EXPECT_EQ(RunGmzBinary("lint " + dir + "/src", &output), 1);
+  EXPECT_NE(output.find(says), std::string::npos) << output;
 }
 
 }  // namespace

@@ -17,16 +17,6 @@ using testing::TempFolder;
 // Points the user's configuration folder at a temporary folder for one test.
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    if (old) saved_ = old;
-    hadOld_ = old != nullptr;
-    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (hadOld_) setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
-  }
   std::string FileText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -34,10 +24,7 @@ class SettingsTest : public ::testing::Test {
     return s.str();
   }
   TempFolder config;
-
- private:
-  std::string saved_;
-  bool hadOld_ = false;
+  testing::ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", config.path().string()};
 };
 
 TEST_F(SettingsTest, AFreshInstallationReadsEveryDefault) {

@@ -38,7 +38,6 @@ struct Route {
 class DemoPlayTest : public ::testing::TestWithParam<Route> {
  protected:
   void SetUp() override {
-    setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
     ASSERT_TRUE(std::filesystem::exists(DemoFolder() / "gz_data.gmz")) << DemoFolder();
     host_.SetEchoMessages(false);
     form_ = std::make_unique<Form>(host_, DemoFolder());
@@ -46,10 +45,7 @@ class DemoPlayTest : public ::testing::TestWithParam<Route> {
     form_->FormCreate();
     ASSERT_FALSE(form_->GameDataMissing());
   }
-  void TearDown() override {
-    form_.reset();
-    unsetenv("XDG_CONFIG_HOME");
-  }
+  void TearDown() override { form_.reset(); }
 
   // The engine, noting each script it runs.
   struct Form : TForm1 {
@@ -107,6 +103,7 @@ class DemoPlayTest : public ::testing::TestWithParam<Route> {
   }
 
   testing::TempFolder config_;
+  testing::ScopedEnvironmentVariable configHome_{"XDG_CONFIG_HOME", config_.path().string()};
   HeadlessHost host_;
   std::unique_ptr<Form> form_;
   bool menuShown_ = false, mapShown_ = false;

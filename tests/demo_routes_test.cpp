@@ -16,6 +16,7 @@
 
 #include "gfx/png_file.h"
 #include "platform/headless/route_explorer.h"
+#include "golden_frames.h"
 #include "stage_test_util.h"
 
 namespace glomix::testing {
@@ -37,13 +38,12 @@ class DemoRoutesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     TempFolder settings;
-    setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+    ScopedEnvironmentVariable configHome("XDG_CONFIG_HOME", settings.path().string());
     const auto demo = DemoFolder();
     ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
     ExploreOptions options;
     options.snapshotTimesMs = kShotTimesMs;
     result_ = new ExploreResult(ExploreRoutes(demo, options));
-    unsetenv("XDG_CONFIG_HOME");
   }
   static void TearDownTestSuite() {
     delete result_;
@@ -97,39 +97,25 @@ TEST_F(DemoRoutesTest, OneRoutePerMenuCaseAndClickMapArea) {
 
 TEST_F(DemoRoutesTest, WindowMatchesItsGoldenFramesOnEveryRoute) {
   const ExploreResult& result = Result();
-  const char* pngDir = std::getenv("GLOMIX_GOLDEN_PNG_DIR");
-  std::map<std::string, std::string> lines;
+  const std::string pngDir = GoldenFrames::PictureFolder();
+  GoldenFrames golden(kGoldenFile,
+                      "# the cases taken on a route, its end in virtual ms, then time:hash of the window at fixed\n"
+                      "# virtual times (FNV-1a 64 of the BGR bytes). Rewritten by DemoRoutesTest with GLOMIX_UPDATE_GOLDEN=1.\n");
   for (const ExploredRoute& route : result.routes) {
     ASSERT_EQ(route.snapshots.size(), kShotTimesMs.size()) << "route " << Picks(route) << " ended early";
     std::ostringstream line;
     line << Picks(route) << " " << route.endTimeMs;
     for (size_t i = 0; i < kShotTimesMs.size(); ++i) {
       line << " " << kShotTimesMs[i] << ":" << std::hex << HashSurface(route.snapshots[i]) << std::dec;
-      if (pngDir) {
-        WritePng(std::string(pngDir) + "/route" + Picks(route) + "_" + std::to_string(kShotTimesMs[i]) + ".png",
+      if (!pngDir.empty()) {
+        WritePng(pngDir + "/route" + Picks(route) + "_" + std::to_string(kShotTimesMs[i]) + ".png",
                  route.snapshots[i]);
       }
     }
-    lines[Picks(route)] = line.str();
+    golden.AddLine(Picks(route), line.str());
   }
-  ASSERT_FALSE(lines.empty());
-
-  if (std::getenv("GLOMIX_UPDATE_GOLDEN")) {
-    std::ofstream out(kGoldenFile);
-    out << "# the cases taken on a route, its end in virtual ms, then time:hash of the window at fixed\n"
-           "# virtual times (FNV-1a 64 of the BGR bytes). Rewritten by DemoRoutesTest with GLOMIX_UPDATE_GOLDEN=1.\n";
-    for (const auto& [picks, line] : lines) out << line << "\n";
-    return;
-  }
-  std::ifstream in(kGoldenFile);
-  ASSERT_TRUE(in) << kGoldenFile;
-  std::map<std::string, std::string> golden;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    golden[line.substr(0, line.find(' '))] = line;
-  }
-  EXPECT_EQ(golden.size(), lines.size());
-  for (const auto& [picks, line] : lines) EXPECT_EQ(line, golden[picks]) << "route " << picks;
+  ASSERT_FALSE(result.routes.empty());
+  golden.Check();
 }
 
 }  // namespace

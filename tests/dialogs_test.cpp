@@ -61,9 +61,6 @@ struct DialogForm : RecordingForm {
 
 class DialogsTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("XDG_CONFIG_HOME", config.path().c_str(), 1); }
-  void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
-
   void Start(const std::string& mainScript) {
     const std::string cfg = Sjis(
         "MAKER_REG:Maker\nGAME_ID:Game\nDEFAULT_NAME:ユウ\nDEFAULT_NAME2:アオイ\n"
@@ -87,6 +84,7 @@ class DialogsTest : public ::testing::Test {
   }
 
   TempFolder config, folder;
+  testing::ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", config.path().string()};
   HeadlessHost host;
   DialogForm form{host, folder.path()};
 };

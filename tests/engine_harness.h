@@ -11,6 +11,7 @@
 
 #include "app/form1.h"
 #include "platform/headless/headless_host.h"
+#include "scoped_environment.h"
 
 namespace glomix::testing {
 

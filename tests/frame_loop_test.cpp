@@ -171,12 +171,18 @@ TEST_F(EngineTest, RandomSequenceMovesOncePerPlayPass) {
 }
 
 TEST_F(EngineTest, DeferredMusicPlaysOnTheThirdTick) {
+  // The game has no music archive, so playing track 7 shows as the lookup of "M07" failing.
+  const auto askedForTrack7 = [&] { return std::count(form.Problems.begin(), form.Problems.end(), "music M07"); };
   form.State.DeferredMusicCountdown = 3;
   form.State.DeferredMusicNumber = 7;
   RunFor(55 * 2);
   EXPECT_EQ(form.State.DeferredMusicCountdown, 1);
+  EXPECT_EQ(askedForTrack7(), 0);
   RunFor(55);
   EXPECT_EQ(form.State.DeferredMusicCountdown, 0);
+  EXPECT_EQ(askedForTrack7(), 1);
+  RunFor(55 * 3);
+  EXPECT_EQ(askedForTrack7(), 1);  // once
 }
 
 }  // namespace

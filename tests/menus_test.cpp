@@ -88,7 +88,6 @@ struct BannerWatchingHost : HeadlessHost {
 class DemoMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
     const auto demo = testing::DemoFolder();
     ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
     host_.SetEchoMessages(false);
@@ -102,10 +101,7 @@ class DemoMenuTest : public ::testing::Test {
     ASSERT_TRUE(form_->WaitingForPlayer());
     ASSERT_EQ(form_->State.ChoiceKind, 0);
   }
-  void TearDown() override {
-    form_.reset();
-    unsetenv("XDG_CONFIG_HOME");
-  }
+  void TearDown() override { form_.reset(); }
   void Send(const std::string& input) {
     std::string error;
     auto commands = ParseInputScript(input, &error);
@@ -128,6 +124,7 @@ class DemoMenuTest : public ::testing::Test {
   }
 
   testing::TempFolder config_;
+  testing::ScopedEnvironmentVariable configHome_{"XDG_CONFIG_HOME", config_.path().string()};
   BannerWatchingHost host_;
   std::unique_ptr<MenuForm> form_;
 };

@@ -148,10 +148,9 @@ TEST_F(ProgramTest, SecondCopyLeavesAtOnceWithCodeOne) {
 
   // A copy that crashed leaves no lock behind.
   first.Kill(SIGKILL);
-  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  ScopedEnvironmentVariable runtimeDir("XDG_RUNTIME_DIR", runtime.path().string());
   InstanceLock again("GLOMIXENGINE");
   EXPECT_TRUE(again.Acquired());
-  unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

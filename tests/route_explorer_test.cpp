@@ -15,9 +15,6 @@ namespace {
 
 class RouteExplorerTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("XDG_CONFIG_HOME", settings_.path().c_str(), 1); }
-  void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
-
   void Pack(const std::string& main) {
     testing::WriteScriptArchive(game_.path() / "gz_data.gmz", {{"main", main}});
     game_.Touch("gz_gra.gmz");
@@ -25,6 +22,7 @@ class RouteExplorerTest : public ::testing::Test {
   ExploreResult Explore(ExploreOptions options = {}) { return ExploreRoutes(game_.path(), options); }
 
   testing::TempFolder settings_, game_;
+  testing::ScopedEnvironmentVariable configHome_{"XDG_CONFIG_HOME", settings_.path().string()};
 };
 
 const ExploredRoute* RouteThrough(const ExploreResult& result, std::vector<int> cases) {
@@ -148,18 +146,6 @@ TEST_F(RouteExplorerTest, AScriptArchiveThatCannotBeReadIsMissingGameData) {
     ASSERT_EQ(result.routes.size(), 1u);
     EXPECT_EQ(result.routes[0].end, RouteEnd::GameDataMissing);
   }
-}
-
-TEST(RouteExplorerDemoTest, SomeRouteReachesTheTitleWithNothingMissing) {
-  testing::TempFolder settings;
-  setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
-  const auto demo = testing::DemoFolder();
-  ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
-  const ExploreResult result = ExploreRoutes(demo, {});
-  unsetenv("XDG_CONFIG_HOME");
-  bool clean = false;
-  for (const ExploredRoute& r : result.routes) clean |= r.end == RouteEnd::Title && r.problems.empty();
-  EXPECT_TRUE(clean) << FormatRoutesText(result);
 }
 
 TEST(RouteExplorerCommandLineTest, Options) {

@@ -328,10 +328,7 @@ TEST(SaveFolderWrites, CommentsAreCutToThirtyBytesAndOnlyWrittenIntoExistingSlot
 
 TEST(SaveFolderWrites, TheGameFolderWhenWritableElseAFolderPerMakerAndGame) {
   TempFolder game, data;
-  const char* saved = std::getenv("GLOMIX_SAVE_DIR");
-  const std::string keep = saved ? saved : "";
-  unsetenv("GLOMIX_SAVE_DIR");
-  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  testing::ScopedEnvironmentVariable noSaveDir("GLOMIX_SAVE_DIR", std::nullopt), dataHome("XDG_DATA_HOME", data.path().string());
   SaveFolder saves;
   saves.Choose("", game.path(), "Maker", "Game");
   EXPECT_EQ(saves.Root(), game.path());
@@ -343,8 +340,6 @@ TEST(SaveFolderWrites, TheGameFolderWhenWritableElseAFolderPerMakerAndGame) {
   saves.Choose("/chosen", game.path(), "Maker", "Game");
   EXPECT_EQ(saves.Root(), "/chosen");
   std::filesystem::permissions(game.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-  unsetenv("XDG_DATA_HOME");
-  if (!keep.empty()) setenv("GLOMIX_SAVE_DIR", keep.c_str(), 1);
 }
 
 }  // namespace

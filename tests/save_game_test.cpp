@@ -40,7 +40,6 @@ struct BannerForm : TForm1 {
 class SaveGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
     ASSERT_TRUE(std::filesystem::exists(DemoFolder() / "gz_data.gmz")) << DemoFolder();
     host_.SetEchoMessages(false);
     form_ = std::make_unique<BannerForm>(host_, DemoFolder());
@@ -49,10 +48,7 @@ class SaveGameTest : public ::testing::Test {
     form_->FormCreate();
     ASSERT_FALSE(form_->GameDataMissing());
   }
-  void TearDown() override {
-    form_.reset();
-    unsetenv("XDG_CONFIG_HOME");
-  }
+  void TearDown() override { form_.reset(); }
 
   void Send(const std::string& input) {
     std::string error;
@@ -103,7 +99,7 @@ class SaveGameTest : public ::testing::Test {
     }
   }
 
-  testing::TempFolder config_, saves_;
+  testing::TempFolder saves_;
   WatchingHost host_;
   std::unique_ptr<BannerForm> form_;
 };

@@ -19,8 +19,12 @@ namespace glomix::testing {
 namespace {
 
 const char* const kGoldenFile = GLOMIX_SOURCE_DIR "/tests/golden/screen_effects.txt";
+// A scroll presents one frame a step; its tests look at one in this many (and the last).
+constexpr size_t kScrollFramesSampled = 100;
 
 // Logs every presentation: the virtual time since the log began and the whole window after it.
+// With `sampleEvery` above 1, only every so many frames and the last one keep their window and
+// hash (the others keep only their time), for effects that present hundreds of frames.
 class FrameLogHost : public HeadlessHost {
  public:
   struct Frame {
@@ -33,14 +37,25 @@ class FrameLogHost : public HeadlessHost {
     frames.clear();
     logging_ = true;
   }
-  void StopLog() { logging_ = false; }
+  void StopLog() {
+    logging_ = false;
+    if (!frames.empty() && frames.back().window.pixels.empty()) Keep(frames.back());  // nothing presented since
+  }
   void Present(const Surface& stage, const Rect& area) override {
     HeadlessHost::Present(stage, area);
-    if (logging_) frames.push_back({Now() - origin_, HashSurface(WindowImage()), WindowImage()});
+    if (!logging_) return;
+    frames.push_back({Now() - origin_, 0, {}});
+    if ((frames.size() - 1) % sampleEvery == 0) Keep(frames.back());
   }
   std::vector<Frame> frames;
+  size_t sampleEvery = 1;
 
  private:
+  void Keep(Frame& frame) const {
+    frame.window = WindowImage();
+    frame.hash = HashSurface(frame.window);
+  }
+
   uint32_t origin_ = 0;
   bool logging_ = false;
 };
@@ -485,6 +500,7 @@ TEST_F(ScreenEffectTest, SpriteMotionMovesByWholeStepsToTheTarget) {
 
 TEST_F(ScreenEffectTest, ScrollTravelsThePictureInVirtualTime) {
   // 800 x 1200 upward at 10 ms: 600 steps, 6 s.
+  host.sampleEvery = kScrollFramesSampled;
   EXPECT_EQ(Run("*scroll TALL,0,10,0"), 6000u);
   const Surface tall = TallPicture();
   Surface bottom(800, 600), top(800, 600);
@@ -536,6 +552,7 @@ TEST_F(ScreenEffectTest, EveryEffectMatchesItsGoldenFrames) {
     form.PreviousScreen = Solid(800, 600, 40, 0, 0);
     form.Random.Seed(7);
     ResetLayout();
+    host.sampleEvery = c.name == "scroll" ? kScrollFramesSampled : 1;
     const uint32_t duration = Run(c.line);
     if (c.thenMs > 0) {
       host.StartLog();
@@ -547,7 +564,7 @@ TEST_F(ScreenEffectTest, EveryEffectMatchesItsGoldenFrames) {
     line << c.name << " " << duration;
     for (size_t i = 0; i < host.frames.size(); ++i) {
       const auto& f = host.frames[i];
-      if (c.name == "scroll" && i % 100 != 0 && i + 1 != host.frames.size()) continue;  // a few of its 800 frames
+      if (f.window.pixels.empty()) continue;  // a few of the scroll's 800 frames
       line << " " << f.at << ":" << std::hex << f.hash << std::dec;
       GoldenFrames::WritePicture(c.name + "_" + std::to_string(i), f.window);
     }

@@ -355,9 +355,15 @@ TEST_F(ScriptTest, AnEntryLargerThanTheBufferIsRefused) {
 }
 
 TEST_F(ScriptTest, ACircleOfJumpsGivesTheWindowBack) {
-  Start({{"main", ":a\n*go a\n"}});
-  Step();  // returns instead of hanging
-  SUCCEED();
+  Start({{"main", ":a\n!V001=V001+1\n*go a\n"}});
+  Step();  // returns instead of hanging, after a bounded number of lines
+  const int32_t firstStep = V(1);
+  EXPECT_GT(firstStep, 1);
+  EXPECT_LE(firstStep, 2000);
+  EXPECT_EQ(form.State.ScriptRunning, 1);
+  Step();  // the next pass goes on where the last one stopped
+  EXPECT_GT(V(1), firstStep);
+  EXPECT_LE(V(1), 2 * firstStep + 1);
 }
 
 TEST_F(ScriptTest, SleepWaitsPassesOrForAClick) {

@@ -13,6 +13,7 @@
 
 #include "gfx/pixel_routines.h"
 #include "gfx/png_file.h"
+#include "golden_frames.h"
 #include "stage_test_util.h"
 
 namespace glomix::testing {
@@ -128,39 +129,27 @@ TEST_F(TransitionTest, EveryKindMatchesItsGoldenFramesAndEndsOnTheNewStage) {
   for (int y = 0; y < 600; ++y) {
     for (int x = 0; x < 800; ++x) std::memset(form.WipeMask.Row(y) + x * 3, x * 255 / 799, 3);
   }
-  const char* pngDir = std::getenv("GLOMIX_GOLDEN_PNG_DIR");
-  std::map<int, std::string> lines;
+  const std::string pngDir = GoldenFrames::PictureFolder();
+  GoldenFrames golden(kGoldenFile,
+                      "# kind, virtual duration in ms, hash of the final window, then time:hash of the window\n"
+                      "# at fixed times after the start (FNV-1a 64 of the BGR bytes). Rewritten by the test\n"
+                      "# TransitionTest.EveryKindMatchesItsGoldenFramesAndEndsOnTheNewStage with GLOMIX_UPDATE_GOLDEN=1.\n");
   for (int kind : kGoldenKinds) {
-    const TransitionRun r = RunKind(kind, {}, pngDir != nullptr);
-    lines[kind] = GoldenLine(kind, r);
+    const TransitionRun r = RunKind(kind, {}, !pngDir.empty());
+    golden.AddLine(std::to_string(kind), GoldenLine(kind, r));
     const bool drawsNothing = kind == 0 || kind == 30;
     EXPECT_EQ(r.finalHash, HashSurface(drawsNothing ? old : fresh)) << "kind " << kind;
     EXPECT_EQ(form.State.Busy, 0);
     EXPECT_EQ(form.State.EffectRunning, 0);
     EXPECT_EQ(form.Banks.S(16), 0);
-    if (pngDir) {
+    if (!pngDir.empty()) {
       for (const auto& s : r.samples) {
-        WritePng(std::string(pngDir) + "/kind" + std::to_string(kind) + "_" + std::to_string(s.at) + ".png", s.frame);
+        WritePng(pngDir + "/kind" + std::to_string(kind) + "_" + std::to_string(s.at) + ".png", s.frame);
       }
     }
   }
 
-  if (std::getenv("GLOMIX_UPDATE_GOLDEN")) {
-    std::ofstream out(kGoldenFile);
-    out << "# kind, virtual duration in ms, hash of the final window, then time:hash of the window\n"
-           "# at fixed times after the start (FNV-1a 64 of the BGR bytes). Rewritten by the test\n"
-           "# TransitionTest.EveryKindMatchesItsGoldenFramesAndEndsOnTheNewStage with GLOMIX_UPDATE_GOLDEN=1.\n";
-    for (const auto& [kind, line] : lines) out << line << "\n";
-    return;
-  }
-  std::ifstream in(kGoldenFile);
-  ASSERT_TRUE(in) << kGoldenFile;
-  std::map<int, std::string> golden;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    golden[std::stoi(line)] = line;
-  }
-  for (const auto& [kind, line] : lines) EXPECT_EQ(line, golden[kind]) << "kind " << kind;
+  golden.Check();
 }
 
 TEST_F(TransitionTest, DurationsFollowTheSpeedTableAndTheCodedCrossFades) {

@@ -38,9 +38,6 @@ int DifferentPixels(const Surface& a, const QImage& b) {
 
 TEST(DemoWindow, SkipsThroughAChoiceShowingWhatTheHeadlessRunnerShows) {
   ASSERT_TRUE(std::filesystem::exists(DemoFolder() / "gz_data.gmz")) << DemoFolder();
-  const std::filesystem::path config = std::filesystem::temp_directory_path() / "glomix-qt-demo-config";
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
 
   // Headless: hold Control from the first pass until the menu is shown.
   HeadlessHost headless;
@@ -96,7 +93,6 @@ TEST(DemoWindow, SkipsThroughAChoiceShowingWhatTheHeadlessRunnerShows) {
 
   form.FormKeyUp(Key::Control);
   host.Window().hide();
-  std::filesystem::remove_all(config);
 }
 
 }  // namespace

@@ -57,16 +57,9 @@ class DialogsWindowTest : public ::testing::Test {
   void SetUp() override {
     demo_ = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
     ASSERT_TRUE(std::filesystem::exists(demo_ / "gz_data.gmz")) << demo_;
-    config_ = std::filesystem::temp_directory_path() / ("glomix-qt-dialogs-config-" + std::to_string(getpid()));
-    std::filesystem::remove_all(config_);
-    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     Start();
   }
-  void TearDown() override {
-    form_.reset();
-    std::filesystem::remove_all(config_);
-  }
+  void TearDown() override { form_.reset(); }
   void Start() {
     form_.reset();
     host_ = std::make_unique<HeadlessHost>();
@@ -87,7 +80,7 @@ class DialogsWindowTest : public ::testing::Test {
     return w;
   }
 
-  std::filesystem::path demo_, config_;
+  std::filesystem::path demo_;
   std::unique_ptr<HeadlessHost> host_;
   std::unique_ptr<TForm1> form_;
 };

@@ -19,9 +19,6 @@ namespace {
 TEST(GlPresent, TheScaledStageShowsTheFrame) {
   if (!OpenGlPresentAvailable()) GTEST_SKIP() << "no OpenGL on platform " << QGuiApplication::platformName().toStdString();
   const auto demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
-  const auto config = std::filesystem::temp_directory_path() / "glomix-qt-gl-config";
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   QtHost host;
   TForm1 form(host, demo);
   host.Attach(&form);
@@ -52,7 +49,6 @@ TEST(GlPresent, TheScaledStageShowsTheFrame) {
   EXPECT_EQ(shown.pixelColor(static_cast<int>((area.x() / 2) * ratio), 5), QColor(0, 0, 0));  // bars are black
   form.State.QuitRequested = 1;
   host.Window().close();
-  std::filesystem::remove_all(config);
 }
 
 }  // namespace

@@ -35,10 +35,6 @@ class MenusWindowTest : public ::testing::Test {
   void SetUp() override {
     const auto demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
     ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
-    config_ = std::filesystem::temp_directory_path() / ("glomix-qt-menus-config-" + std::to_string(getpid()));
-    std::filesystem::remove_all(config_);
-    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     form_ = std::make_unique<WindowForm>(host_, demo);
     host_.Attach(form_.get());
     form_->FormCreate();
@@ -49,7 +45,6 @@ class MenusWindowTest : public ::testing::Test {
     form_->State.QuitRequested = 1;  // no quit question
     host_.Window().close();
     form_.reset();
-    std::filesystem::remove_all(config_);
   }
   void ClickStage(Qt::MouseButton button, int x, int y) {
     StageView* pb = host_.Window().PB();
@@ -68,7 +63,6 @@ class MenusWindowTest : public ::testing::Test {
     return b && b->isEnabled();
   }
 
-  std::filesystem::path config_;
   QtHost host_;
   std::unique_ptr<WindowForm> form_;
 };

@@ -2,13 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <cstdlib>
+#include <optional>
+
+#include "../scoped_environment.h"
 
 int main(int argc, char** argv) {
   // Without a display (CI, test discovery) the tests run on the offscreen platform.
-  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
+  using glomix::testing::ScopedEnvironmentVariable;
+  const bool noDisplay = !ScopedEnvironmentVariable::Get("QT_QPA_PLATFORM") && !ScopedEnvironmentVariable::Get("DISPLAY") &&
+                         !ScopedEnvironmentVariable::Get("WAYLAND_DISPLAY");
+  std::optional<ScopedEnvironmentVariable> offscreen;
+  if (noDisplay) offscreen.emplace("QT_QPA_PLATFORM", "offscreen");
+  // No test listens to the window's sound.
+  ScopedEnvironmentVariable silent("SDL_AUDIODRIVER", "dummy");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();

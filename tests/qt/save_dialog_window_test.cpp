@@ -41,8 +41,6 @@ class SaveDialogWindowTest : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
     root_ = std::filesystem::temp_directory_path() / ("glomix-qt-save-dialog-" + std::to_string(getpid()));
     std::filesystem::remove_all(root_);
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     form_ = std::make_unique<TForm1>(host_, demo);
     form_->SaveDirOverride = root_ / "saves";
     host_.Attach(form_.get());
