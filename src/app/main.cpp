@@ -8,12 +8,14 @@
 #include "app/command_line.h"
 #include "platform/headless/headless_runner.h"
 #include "platform/instance_lock.h"
+#include "platform/process_signals.h"
 #ifdef GLOMIX_WITH_QT
 #include "platform/qt/qt_runner.h"
 #endif
 
 int main(int argc, char** argv) {
   using namespace glomix;
+  IgnoreFileSizeSignal();
   std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine cl;
   std::string error;

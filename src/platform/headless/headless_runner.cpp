@@ -10,6 +10,7 @@
 #include "gfx/png_file.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/route_explorer.h"
+#include "platform/process_signals.h"
 
 namespace glomix {
 
@@ -42,6 +43,7 @@ int RunExplore(const CommandLine& cl, const std::string& gameFolder) {
 
 int RunHeadless(const CommandLine& cl, const std::string& gameFolder) {
   if (cl.explore) return RunExplore(cl, gameFolder);
+  CatchTerminationSignals();
   HeadlessHost host;
   host.SetEchoMessages(!cl.quiet);
   if (!cl.inputFile.empty()) {
