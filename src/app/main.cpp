@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
   const std::string gameFolder = ResolveGameFolder(cl.gameDir, program);
 
   if (cl.headless) {
+    // A signal closes the game as a close does (the runner checks for it between passes); the
+    // route explorer plays throw-away games and just ends.
+    if (!cl.explore) CatchTerminationSignals();
     try {
       return RunHeadless(cl, gameFolder);
     } catch (const std::exception& e) {

@@ -10,7 +10,6 @@
 #include "gfx/png_file.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/route_explorer.h"
-#include "platform/process_signals.h"
 
 namespace glomix {
 
@@ -43,7 +42,6 @@ int RunExplore(const CommandLine& cl, const std::string& gameFolder) {
 
 int RunHeadless(const CommandLine& cl, const std::string& gameFolder) {
   if (cl.explore) return RunExplore(cl, gameFolder);
-  CatchTerminationSignals();
   HeadlessHost host;
   host.SetEchoMessages(!cl.quiet);
   if (!cl.inputFile.empty()) {
