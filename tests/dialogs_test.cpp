@@ -213,6 +213,41 @@ TEST_F(DialogsTest, BeforeTheFirstShowingOnlyTheStoreOnlyGroupsAct) {
   EXPECT_EQ(StoredSettings().ReadInteger("Seen", 1), 0);
 }
 
+// A family name is at most 31 characters (a two-byte character counts once): a longer one is
+// neither taken from the dialog nor read back from the settings file.
+TEST_F(DialogsTest, AFontNameLongerThanAFamilyNameCanBeIsRefused) {
+  Start("stop\\\n");
+  TForm11& dialog = form.SettingsDialog;
+  dialog.FormShow();
+  const std::string before = form.Settings.FontName;
+  std::string thirtyOneWide;
+  for (int i = 0; i < 31; ++i) thirtyOneWide += Sjis("フ");
+  struct Case {
+    std::string name;
+    bool taken;
+  } cases[] = {
+      {std::string(4000, 'F'), false},
+      {std::string(32, 'F'), false},
+      {thirtyOneWide + "F", false},
+      {std::string(31, 'F'), true},
+      {thirtyOneWide, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    const std::string expected = c.taken ? c.name : form.Settings.FontName;
+    EXPECT_EQ(dialog.ComboBox1Change(c.name), c.taken);
+    EXPECT_EQ(form.Settings.FontName, expected);
+    EXPECT_EQ(StoredSettings().ReadString("FontName", before), expected);
+  }
+  std::string problem;
+  EXPECT_FALSE(dialog.ChangeByName("FontName", std::string(40, 'G'), &problem));
+  EXPECT_NE(problem.find("31 characters"), std::string::npos) << problem;
+
+  SettingsStore stored = StoredSettings();
+  stored.WriteSetting("FontName", std::string(4000, 'F'));
+  EXPECT_EQ(ReadUserSettingsFrom(stored, form.Config, folder.path(), 1920).FontName, form.Config.FONT_NAME);
+}
+
 TEST(DialogAnswers, InputScriptLinesForTheDialogsAreCheckedWhenRead) {
   struct Case {
     const char* line;

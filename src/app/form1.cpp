@@ -6,7 +6,10 @@
 namespace glomix {
 
 TForm1::TForm1(Host& host, std::filesystem::path gameFolder)
-    : host_(host), gameFolder_(std::move(gameFolder)) {}
+    : host_(host), gameFolder_(std::move(gameFolder)) {
+  UserStore.WriteFailed = [this](const std::string& why) { ReportDataWriteProblem(why); };
+  GameClearStore.WriteFailed = UserStore.WriteFailed;
+}
 
 void TForm1::FormCreate() {
   host_.SetCaption(kStartingCaption);
@@ -153,6 +156,13 @@ bool TForm1::FormCloseQuery() {
   if (s.ScreenMode == Screen::TextScroll) SkipTextScroll(1);
   s.ScriptRunning = 1;
   return close;
+}
+
+void TForm1::CloseForSignal() {
+  endingOnSignal_ = true;
+  State.QuitRequested = 1;
+  if (State.EffectRunning) State.EffectInterrupt = 2;  // a running effect ends at once
+  SyncSystemData();
 }
 
 void TForm1::FormDestroy() {

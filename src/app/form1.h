@@ -71,6 +71,9 @@ class TForm1 {
   void ResetWaitStates();
   bool FormCloseQuery();  // true: the window may close
   void FormDestroy();
+  // The desktop ends the program (SIGTERM, SIGHUP, SIGINT): what a close keeps is kept, without
+  // the question; the host then ends its loop and runs FormDestroy.
+  void CloseForSignal();
 
   // The frame loop. AppIdle returns the host time at which it wants to run again; the host keeps
   // handling input and timer ticks until then and never blocks past it.
@@ -287,6 +290,8 @@ class TForm1 {
   void ApplySlot(const SlotContents& slot);
   void SyncSystemFiles(bool startUp);
   void ReportSaveProblem(const char* headingSjis, const std::string& why);
+  // The system data, the recollection data or a setting could not be written.
+  void ReportDataWriteProblem(const std::string& why);
   int MovieCommand(const char* arg);
   void MovieStep();  // shows the movie's frame due now (gfx/movie_playback.cpp)
 
@@ -539,6 +544,9 @@ class TForm1 {
   std::filesystem::path gameFolder_;
   bool gameDataMissing_ = false;
   std::string saveProblem_;
+  bool dataWriteProblemShown_ = false;
+  bool endingOnSignal_ = false;
+  std::vector<uint8_t> unwrittenSystemFile_;  // "save0.dat" as the last merge failed to write it
   // The game as it stood at the last `backto` point (without its picture); what a save taken
   // while the next choice waits writes, since play resumes there.
   std::unique_ptr<SlotContents> backtoPoint_;

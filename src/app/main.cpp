@@ -8,12 +8,14 @@
 #include "app/command_line.h"
 #include "platform/headless/headless_runner.h"
 #include "platform/instance_lock.h"
+#include "platform/process_signals.h"
 #ifdef GLOMIX_WITH_QT
 #include "platform/qt/qt_runner.h"
 #endif
 
 int main(int argc, char** argv) {
   using namespace glomix;
+  IgnoreFileSizeSignal();
   std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine cl;
   std::string error;
@@ -31,6 +33,9 @@ int main(int argc, char** argv) {
   const std::string gameFolder = ResolveGameFolder(cl.gameDir, program);
 
   if (cl.headless) {
+    // A signal closes the game as a close does (the runner checks for it between passes); the
+    // route explorer plays throw-away games and just ends.
+    if (!cl.explore) CatchTerminationSignals();
     try {
       return RunHeadless(cl, gameFolder);
     } catch (const std::exception& e) {

@@ -107,6 +107,14 @@ bool ParseDecimalSetting(std::string_view text, int32_t* value) {
   return true;
 }
 
+bool FitsFontFamilyName(std::string_view sjisName) {
+  size_t chars = 0;
+  for (size_t i = 0; i < sjisName.size(); ++i, ++chars) {
+    if (IsLead(static_cast<uint8_t>(sjisName[i])) && i + 1 < sjisName.size()) ++i;
+  }
+  return chars <= kMaxFontFamilyChars;
+}
+
 void SettingsStore::Open(std::filesystem::path file) {
   file_ = std::move(file);
   Load();
@@ -151,13 +159,13 @@ void SettingsStore::Set(std::string_view name, std::string text) {
   }
 }
 
-bool SettingsStore::Save() const {
+bool SettingsStore::Save(std::string* why) const {
   std::string text = "; Glomix user settings: name=value, values in Shift-JIS\n";
   for (const Value& v : values_) text += v.name + "=" + EscapeValue(v.text) + "\n";
 
   std::error_code ec;
   std::filesystem::create_directories(file_.parent_path(), ec);
-  return WriteFileAtomically(file_, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  return WriteFileAtomically(file_, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), why);
 }
 
 SettingsStore::Value* SettingsStore::Find(std::string_view name) {
@@ -189,9 +197,26 @@ int32_t SettingsStore::ReadInteger(std::string_view name, int32_t fallback) cons
 bool SettingsStore::WriteSetting(std::string_view name, std::string_view value) {
   name = TrimBlanks(name);
   if (name.empty() || name.find_first_of("=\r\n") != std::string_view::npos) return false;
+  // Kept until the file takes it; a newer value of the same name replaces the older one.
+  const std::string key = LowerAscii(name);
+  std::erase_if(unsaved_, [&](const Value& v) { return LowerAscii(v.name) == key; });
+  unsaved_.push_back({std::string(name), std::string(value)});
+  return Rewrite();
+}
+
+bool SettingsStore::RetryUnsaved() { return unsaved_.empty() || Rewrite(); }
+
+bool SettingsStore::Rewrite() {
   if (!file_.empty()) Load();
-  Set(name, std::string(value));
-  return !file_.empty() && Save();
+  for (const Value& v : unsaved_) Set(v.name, v.text);
+  if (file_.empty()) return false;
+  std::string why;
+  if (!Save(&why)) {
+    if (WriteFailed) WriteFailed(why);
+    return false;
+  }
+  unsaved_.clear();
+  return true;
 }
 
 bool SettingsStore::WriteSetting(std::string_view name, int32_t value) {
@@ -254,6 +279,7 @@ UserSettings ReadUserSettingsFrom(const SettingsStore& store, const GameConfig& 
   s.BreakonSelect = integer("BreakonSelect", 1);
   s.MemorySaveMode = integer("MemorySaveMode", 0);
   s.FontName = text("FontName", config.FONT_NAME);
+  if (!FitsFontFamilyName(s.FontName)) s.FontName = config.FONT_NAME;
   s.DirectSoundGlobal = integer("DirectSoundGlobal", 0);
   s.AnimQuality = integer("AnimQuality", 0);
   s.RC_MODE = integer("RC_MODE", 0);

@@ -5,6 +5,7 @@
 // Every write replaces the file atomically, so a crash leaves the old or the new file, never half.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,9 +39,15 @@ class SettingsStore {
 
   // Writes one value (creating the folders and the file when needed). The file is read again
   // first, so two stores on one file do not undo each other's values. False when the file could
-  // not be written; the value is then still kept for this run.
+  // not be written: the value is then kept for this run and written with the next write that
+  // succeeds, and WriteFailed is told.
   bool WriteSetting(std::string_view name, std::string_view value);
   bool WriteSetting(std::string_view name, int32_t value);
+  // Writes the values kept since a write failed; true when none are left.
+  bool RetryUnsaved();
+  bool HasUnsaved() const { return !unsaved_.empty(); }
+  // Told, with the reason, whenever the file cannot be written.
+  std::function<void(const std::string& why)> WriteFailed;
 
   struct Value {
     std::string name;  // as first written
@@ -53,14 +60,23 @@ class SettingsStore {
   Value* Find(std::string_view name);
   const Value* Find(std::string_view name) const;
   void Load();
-  bool Save() const;
+  bool Save(std::string* why) const;
+  // Reads the file again with the values it could not take yet laid over it, then writes it.
+  bool Rewrite();
 
   void Set(std::string_view name, std::string text);
 
   std::filesystem::path file_;
   std::vector<Value> values_;  // in file order
   std::unordered_map<std::string, size_t> positions_;  // lower-case name -> index in values_
+  std::vector<Value> unsaved_;  // values written since the file last could be, oldest first
 };
+
+// A font family name, as the text font is made from it, is at most 31 characters (the face name
+// field of the desktop these games were written for holds 32 with its NUL); a longer name is no
+// family's and is neither stored nor read back.
+inline constexpr size_t kMaxFontFamilyChars = 31;
+bool FitsFontFamilyName(std::string_view sjisName);
 
 // True, with the value, when `text` is a decimal integer that fits 32 bits ("-12", "+3", "0").
 bool ParseDecimalSetting(std::string_view text, int32_t* value);

@@ -269,6 +269,25 @@ RecollectionData DecodeRecollection(std::span<const uint8_t> bytes) {
   return data;
 }
 
+namespace {
+
+// The game folder's "save" folder, when it has one, must be a folder inside it: a game archive
+// can carry a "save" link that points anywhere, and slots written through it would land there.
+bool SaveFolderStaysInside(const std::filesystem::path& gameFolder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path save = gameFolder / "save";
+  if (!fs::exists(fs::symlink_status(save, ec))) return true;
+  const fs::path game = fs::canonical(gameFolder, ec);
+  if (ec) return false;
+  const fs::path target = fs::canonical(save, ec);
+  if (ec || !fs::is_directory(target, ec)) return false;
+  const auto [gameEnd, targetAt] = std::mismatch(game.begin(), game.end(), target.begin(), target.end());
+  return gameEnd == game.end() && targetAt != target.end();
+}
+
+}  // namespace
+
 void SaveFolder::Choose(const std::filesystem::path& override, const std::filesystem::path& gameFolder,
                         std::string_view makerSjis, std::string_view gameSjis) {
   if (!override.empty()) {
@@ -280,7 +299,7 @@ void SaveFolder::Choose(const std::filesystem::path& override, const std::filesy
     root_ = dir;
     return;
   }
-  if (::access(gameFolder.c_str(), W_OK | X_OK) == 0) {
+  if (::access(gameFolder.c_str(), W_OK | X_OK) == 0 && SaveFolderStaysInside(gameFolder)) {
     root_ = gameFolder;
     return;
   }

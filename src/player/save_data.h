@@ -129,7 +129,8 @@ RecollectionData DecodeRecollection(std::span<const uint8_t> bytes);
 // Where one game's saves live, and the file operations on them. Every write is atomic.
 class SaveFolder {
  public:
-  // `override` (--save-dir) wins, then $GLOMIX_SAVE_DIR; else the game folder when it is writable, else
+  // `override` (--save-dir) wins, then $GLOMIX_SAVE_DIR; else the game folder when it is writable
+  // and its "save" folder, if any, is a folder inside it (not a link out of it), else
   // $XDG_DATA_HOME/glomix/<maker>/<game> (maker and game made safe as path components).
   void Choose(const std::filesystem::path& override, const std::filesystem::path& gameFolder,
               std::string_view makerSjis, std::string_view gameSjis);

@@ -17,6 +17,16 @@ constexpr const char* kSaveFailedText =
     "\x83\x5A\x81\x5B\x83\x75\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x46";  // セーブできませんでした：
 constexpr const char* kLoadRefusedText =
     "\x83\x8D\x81\x5B\x83\x68\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81\x46";  // ロードできません：
+// システムデータまたは設定を保存できませんでした：
+constexpr const char* kDataWriteFailedText =
+    "\x83\x56\x83\x58\x83\x65\x83\x80\x83\x66\x81\x5B\x83\x5E\x82\xDC\x82\xBD\x82\xCD\x90\xDD\x92\xE8"
+    "\x82\xF0\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x46";
+// データはメモリに残し、次のセーブ・ロード・終了のときにもう一度書き込みます。
+constexpr const char* kDataKeptText =
+    "\x83\x66\x81\x5B\x83\x5E\x82\xCD\x83\x81\x83\x82\x83\x8A\x82\xC9\x8E\x63\x82\xB5\x81\x41\x8E\x9F"
+    "\x82\xCC\x83\x5A\x81\x5B\x83\x75\x81\x45\x83\x8D\x81\x5B\x83\x68\x81\x45\x8F\x49\x97\xB9\x82\xCC"
+    "\x82\xC6\x82\xAB\x82\xC9\x82\xE0\x82\xA4\x88\xEA\x93\x78\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC"
+    "\x82\xB7\x81\x42";
 constexpr const char* kMapSuffix = "(Map)";
 constexpr const char* kQuickSaveComment = "Quick Save";
 constexpr int kLastRememberedSlot = 60;  // LastSaveSlot follows saves to slots 1-60 only
@@ -319,16 +329,22 @@ void TForm1::SyncSystemFiles(bool startUp) {
   if (Saves.Folder.Root().empty()) return;  // start-up has not chosen the folder yet
   std::vector<uint8_t> file;
   SaveFolder::ReadFile(Saves.Folder.SystemPath(), kSystemFileSize, &file);
+  // The file this run could not write stands in for it while it is missing, so that the read
+  // marks kept for the next try are not taken for a lost file's and cleared.
+  if (file.empty() && !unwrittenSystemFile_.empty()) file = unwrittenSystemFile_;
   const SystemBanks banks{&Banks.E, &Banks.CG, &Banks.R, &Banks.ReadMarks};
   bool rebuilt = false;
-  const std::vector<uint8_t> merged =
+  std::vector<uint8_t> merged =
       MergeSystemData(file, banks, &Stage.SpriteChangeCount, startUp, &rebuilt);
-  // A folder that cannot be written keeps the data of this run in memory; the next merge tries
-  // again.
+  // A write that fails keeps the data of this run in memory; the next merge tries again.
   std::error_code ec;
   std::filesystem::create_directories(Saves.Folder.Root(), ec);
-  WriteFileAtomically(Saves.Folder.SystemPath(), merged);
+  std::string systemError, recollectionError;
+  if (WriteFileAtomically(Saves.Folder.SystemPath(), merged, &systemError)) unwrittenSystemFile_.clear();
+  else unwrittenSystemFile_ = std::move(merged);
   // G0-G9 as GV00-GV09; only changed values, as each write rewrites the settings file.
+  UserStore.RetryUnsaved();
+  GameClearStore.RetryUnsaved();
   char name[8];
   for (int i = 0; i < 10; ++i) {
     if (Settings.GV[i] == Banks.G(i)) continue;
@@ -336,7 +352,19 @@ void TForm1::SyncSystemFiles(bool startUp) {
     Settings.GV[i] = Banks.G(i);
     UserStore.WriteSetting(name, Banks.G(i));
   }
-  WriteFileAtomically(Saves.Folder.RecollectionPath(), EncodeRecollection(Saves.Recollection));
+  const bool recollectionWritten = WriteFileAtomically(
+      Saves.Folder.RecollectionPath(), EncodeRecollection(Saves.Recollection), &recollectionError);
+  if (!systemError.empty()) ReportDataWriteProblem(systemError);
+  else if (!recollectionWritten) ReportDataWriteProblem(recollectionError);
+}
+
+// Once a run: the data stays in memory and every later merge tries again, so telling the player
+// at each try would only repeat it. Not while the desktop ends the program, when nobody answers.
+void TForm1::ReportDataWriteProblem(const std::string& why) {
+  if (dataWriteProblemShown_ || endingOnSignal_) return;
+  dataWriteProblemShown_ = true;
+  host_.ShowMessage(std::string(kDataWriteFailedText) + "\n" + why + "\n" + kDataKeptText, kErrorCaption,
+                    MessageIcon::Warning, MessageButtons::Ok);
 }
 
 }  // namespace glomix

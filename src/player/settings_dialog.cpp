@@ -106,7 +106,7 @@ std::vector<std::string> JapaneseFontFamilies() {
     }
     const char* utf8 = reinterpret_cast<const char*>(family);
     std::string sjis;
-    if (utf8[0] == '@' || !Utf8ToSjisExact(utf8, &sjis) || sjis.empty()) continue;
+    if (utf8[0] == '@' || !Utf8ToSjisExact(utf8, &sjis) || sjis.empty() || !FitsFontFamilyName(sjis)) continue;
     names.push_back(std::move(sjis));
   }
   if (fonts) FcFontSetDestroy(fonts);
@@ -250,13 +250,14 @@ void TForm11::Change(SettingsControl c, int32_t value) {
   if (info.effects & Changed) form_.State.SettingsChanged = 1;
 }
 
-void TForm11::ComboBox1Change(const std::string& nameSjis) {
-  if (!active_) return;
+bool TForm11::ComboBox1Change(const std::string& nameSjis) {
+  if (!active_ || !FitsFontFamilyName(nameSjis)) return false;
   fontName_ = nameSjis;
   form_.UserStore.WriteSetting("FontName", nameSjis);
   form_.Settings.FontName = nameSjis;
   RebuildGlyphs();
   form_.State.SettingsChanged = 1;
+  return true;
 }
 
 void TForm11::Button1Click() { form_.PlaySoundByName("SAMPLECV"); }
@@ -292,8 +293,12 @@ bool TForm11::ChangeByName(std::string_view setting, std::string_view valueUtf8,
       *problem = "a font name that Shift-JIS cannot hold";
       return false;
     }
-    ComboBox1Change(sjis);
-    return true;
+    if (!FitsFontFamilyName(sjis)) {
+      *problem = "a font name longer than a family name can be (" + std::to_string(kMaxFontFamilyChars) +
+                 " characters)";
+      return false;
+    }
+    return ComboBox1Change(sjis);
   }
   SettingsControl c;
   if (!FindSettingsControl(setting, &c)) {

@@ -48,7 +48,8 @@ const SettingsControlInfo& ControlInfo(SettingsControl c);
 bool FindSettingsControl(std::string_view setting, SettingsControl* c);
 
 // The font families of the system that can show Japanese text, as Shift-JIS names: vertical
-// ("@") families and names that Shift-JIS cannot hold are left out. Sorted, each once.
+// ("@") families, names that Shift-JIS cannot hold and names too long to store are left out.
+// Sorted, each once.
 std::vector<std::string> JapaneseFontFamilies();
 
 // The text-speed preview: a sample line typed as the game types it (one character an idle pass)
@@ -79,7 +80,9 @@ class TForm11 {
   const std::vector<std::string>& FontList() const { return fonts_; }
   const std::string& FontName() const { return fontName_; }
   int FontIndex() const;
-  void ComboBox1Change(const std::string& nameSjis);
+  // False, changing nothing, while the dialog is not active or for a name longer than a family
+  // name can be.
+  bool ComboBox1Change(const std::string& nameSjis);
 
   void Button1Click();  // "ボイス": the test voice
   void Button3Click();  // "Default": the window colour and opacity from the game's configuration

@@ -9,6 +9,7 @@
 #include "app/form1.h"
 #include "audio/pcm_sound.h"
 #include "gfx/png_file.h"
+#include "platform/process_signals.h"
 #include "platform/text_encoding.h"
 #include "player/save_dialog.h"
 
@@ -124,6 +125,10 @@ bool HeadlessHost::Run(uint32_t limitMs) {
   }
   RunDueInput();
   while (!closed_ && now_ < end) {
+    if (TerminationSignal() != 0) {
+      CloseForSignal();
+      break;
+    }
     uint32_t due = form_->AppIdle();
     if (closed_) break;
     if (waitingForPlayer_ && (form_->WaitingForPlayer() || now_ >= untilWaitDeadline_)) {
@@ -316,6 +321,12 @@ void HeadlessHost::RequestClose() {
   bool allowed = form_->FormCloseQuery();
   closing_ = false;
   if (!allowed) return;
+  closed_ = true;
+  form_->FormDestroy();
+}
+
+void HeadlessHost::CloseForSignal() {
+  form_->CloseForSignal();
   closed_ = true;
   form_->FormDestroy();
 }

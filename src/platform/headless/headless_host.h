@@ -47,6 +47,8 @@ class HeadlessHost : public Host {
   void SetTimeLimit(uint32_t at) { timeLimit_ = at; }
 
   bool Closed() const { return closed_; }
+  // SIGTERM, SIGHUP or SIGINT arrived: the game closes as a close does, without the question.
+  void CloseForSignal();
   const Surface& WindowImage() const { return window_; }
   const std::vector<Message>& Messages() const { return messages_; }
   uint32_t PresentCount() const { return presentCount_; }

@@ -87,8 +87,10 @@ void QtHost::IdlePass() {
 }
 
 bool QtHost::AcceptClose() {
+  if (closed_) return true;
   bool allowed = false;
   Guard([&] { allowed = form_->FormCloseQuery(); });
+  if (closed_) return true;  // a signal closed the game while the question was open
   if (allowed || failed_) {
     closed_ = true;
     idleTimer_.stop();
@@ -97,6 +99,16 @@ bool QtHost::AcceptClose() {
     return true;
   }
   return false;
+}
+
+void QtHost::CloseForSignal() {
+  if (closed_) return;
+  Guard([&] { form_->CloseForSignal(); });
+  closed_ = true;
+  idleTimer_.stop();
+  timer1_.stop();
+  Guard([&] { form_->FormDestroy(); });
+  QApplication::exit(0);
 }
 
 uint32_t QtHost::Now() { return static_cast<uint32_t>(clock_.elapsed()); }

@@ -31,6 +31,9 @@ class QtHost : public QObject, public Host {
   void Guard(const std::function<void()>& handler);
   TForm1* Form() { return form_; }
   bool AcceptClose();  // the close query, from the window's close event
+  // SIGTERM, SIGHUP or SIGINT arrived: the game closes as a close does, without the question,
+  // and every event loop ends (a modal box's too).
+  void CloseForSignal();
   // True while the host itself moves the window in or out of full screen.
   bool ChangingWindowState() const { return changingState_; }
   // The popup menu open now (nullptr when none).

@@ -1,8 +1,11 @@
 #include "platform/qt/qt_runner.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
+#include <memory>
 
 #include "app/form1.h"
+#include "platform/process_signals.h"
 #include "platform/qt/qt_host.h"
 
 namespace glomix {
@@ -10,6 +13,9 @@ namespace glomix {
 int RunWindowed(const CommandLine& cl, const std::string& gameFolder, int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Glomix");
+  // From here a signal no longer ends the process at once; the close below runs in the event loop
+  // (the handler only writes into a pipe).
+  const bool signalsCaught = CatchTerminationSignals();
   QtHost host;
   TForm1 form(host, gameFolder);
   host.Attach(&form);
@@ -18,6 +24,11 @@ int RunWindowed(const CommandLine& cl, const std::string& gameFolder, int argc, 
   host.Guard([&] { form.FormCreate(); });
   form.TextWindow.ExportEnabled = cl.exportText || form.Settings.TextExport != 0;
   host.Start();
+  std::unique_ptr<QSocketNotifier> signalWatch;
+  if (signalsCaught) {
+    signalWatch = std::make_unique<QSocketNotifier>(TerminationSignalFd(), QSocketNotifier::Read);
+    QObject::connect(signalWatch.get(), &QSocketNotifier::activated, [&] { host.CloseForSignal(); });
+  }
   app.exec();
   return ExitCode::Ok;
 }

@@ -1,0 +1,292 @@
+// What play reached is kept when the desktop or the disk get in the way: a folder that cannot be
+// written, a file-size limit, a "save" link out of the game folder, and the program ended by a
+// signal instead of a close.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "app/form1.h"
+#include "engine_harness.h"
+#include "platform/headless/headless_host.h"
+#include "platform/text_encoding.h"
+#include "player/save_data.h"
+#include "process_runner.h"
+
+namespace glomix::testing {
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::vector<uint8_t> bytes;
+  SaveFolder::ReadFile(path, 1 << 20, &bytes);
+  return bytes;
+}
+
+// The banks a "save0.dat" holds; `valid` is false for a missing or damaged file.
+struct StoredSystemData {
+  BitBank<1024> E;
+  BitBank<4000> CG;
+  BitBank<2000> R;
+  BitBank<81920> ReadMarks;
+  bool valid = false;
+  explicit StoredSystemData(const std::filesystem::path& file) {
+    int32_t spriteCount = 0;
+    bool rebuilt = true;
+    MergeSystemData(ReadBytes(file), {&E, &CG, &R, &ReadMarks}, &spriteCount, true, &rebuilt);
+    valid = !rebuilt;
+  }
+};
+
+// Anything below `folder` whose name says it is a temporary file of an atomic write.
+std::vector<std::string> TemporaryFiles(const std::filesystem::path& folder) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec)) {
+    if (e.path().filename().string().find(".tmp") != std::string::npos) found.push_back(e.path().string());
+  }
+  return found;
+}
+
+// A folder that nobody can write, root included: its parent is a regular file.
+struct BlockedFolder {
+  TempFolder base;
+  std::filesystem::path parent = base.path() / "blocker";
+  BlockedFolder() { base.Touch("blocker", "a file, not a folder"); }
+  std::filesystem::path Below(const char* name) const { return parent / name; }
+  void Unblock() const {
+    std::filesystem::remove(parent);
+    std::filesystem::create_directory(parent);
+  }
+};
+
+struct SyncingForm : TForm1 {
+  using TForm1::TForm1;
+  using TForm1::SyncSystemData;
+};
+
+constexpr const char* kDataWriteFailed =
+    "\x83\x56\x83\x58\x83\x65\x83\x80\x83\x66\x81\x5B\x83\x5E";  // システムデータ...
+
+int CountStartingWith(const std::vector<HeadlessHost::Message>& messages, const std::string& utf8Start) {
+  int n = 0;
+  for (const auto& m : messages) n += m.textUtf8.rfind(utf8Start, 0) == 0;
+  return n;
+}
+
+// The system data, the recollection data and the settings, all unwritable: the player hears of it
+// once, nothing of the run is dropped meanwhile (not even the read marks, although "save0.dat"
+// is missing), and the next merge after the folder can be written writes it all.
+TEST(DataKept, UnwritableFilesAreReportedOnceKeptAndWrittenAtTheNextMerge) {
+  BlockedFolder blocked;
+  ScopedVariable config("XDG_CONFIG_HOME", blocked.Below("config").string());
+  TempFolder game;
+  WriteScriptArchive(game.path() / "gz_data.gmz",
+                     {{"main", "waiting\\\n"}, {"_config", "MAKER_REG:Maker\nGAME_ID:Game\n"}});
+  game.Touch("gz_gra.gmz");
+  HeadlessHost host;
+  SyncingForm form(host, game.path());
+  form.SaveDirOverride = blocked.Below("saves");
+  StartEngine(host, form);
+  ASSERT_EQ(CountStartingWith(host.Messages(), SjisToUtf8(kDataWriteFailed)), 1);  // at start-up
+
+  form.Banks.E.Set(7, true);
+  form.Banks.CG.Set(12, true);
+  form.Banks.ReadMarks.Set(4321, true);
+  form.Banks.G(3) = 55;
+  form.Saves.Recollection.Slots[2] = 9;
+  EXPECT_FALSE(form.UserStore.WriteSetting("Seen", 0));
+  form.SyncSystemData();
+  EXPECT_FALSE(form.UserStore.WriteSetting("BGM_ENA", 0));
+  form.SyncSystemData();
+  EXPECT_TRUE(form.Banks.ReadMarks.Get(4321));
+  EXPECT_EQ(host.Messages().size(), 1u) << host.Messages().back().textUtf8;
+
+  blocked.Unblock();
+  form.SyncSystemData();
+  const StoredSystemData stored(form.Saves.Folder.SystemPath());
+  ASSERT_TRUE(stored.valid);
+  EXPECT_TRUE(stored.E.Get(7));
+  EXPECT_TRUE(stored.CG.Get(12));
+  EXPECT_TRUE(stored.ReadMarks.Get(4321));
+  EXPECT_EQ(DecodeRecollection(ReadBytes(form.Saves.Folder.RecollectionPath())).Slots[2], 9);
+  SettingsStore settings;
+  settings.Open(form.UserStore.File());
+  EXPECT_EQ(settings.ReadInteger("GV03", 0), 55);
+  EXPECT_EQ(settings.ReadInteger("Seen", 1), 0);
+  EXPECT_EQ(settings.ReadInteger("BGM_ENA", 1), 0);
+  EXPECT_FALSE(form.UserStore.HasUnsaved());
+  EXPECT_EQ(host.Messages().size(), 1u);
+}
+
+// A settings file that cannot be written keeps every value written meanwhile, not only the
+// last one, and a newer value of a name replaces the older one.
+TEST(DataKept, ASettingsStoreKeepsWhatItCouldNotWriteUntilItCan) {
+  BlockedFolder blocked;
+  SettingsStore store;
+  std::vector<std::string> failures;
+  store.WriteFailed = [&](const std::string& why) { failures.push_back(why); };
+  store.Open(blocked.Below("store.ini"));
+  EXPECT_FALSE(store.WriteSetting("A", "1"));
+  EXPECT_FALSE(store.WriteSetting("B", "2"));
+  EXPECT_FALSE(store.WriteSetting("a", "3"));
+  EXPECT_EQ(store.ReadString("A", ""), "3");
+  EXPECT_EQ(store.ReadString("B", ""), "2");
+  EXPECT_EQ(failures.size(), 3u);
+  EXPECT_FALSE(store.RetryUnsaved());
+
+  blocked.Unblock();
+  EXPECT_TRUE(store.RetryUnsaved());
+  SettingsStore reread;
+  reread.Open(blocked.Below("store.ini"));
+  EXPECT_EQ(reread.ReadString("A", ""), "3");
+  EXPECT_EQ(reread.ReadString("B", ""), "2");
+  EXPECT_EQ(reread.Values().size(), 2u);
+}
+
+// A "save" folder in the game folder is used only when it is a folder inside it; a link out of
+// the game folder (a game archive can carry one) sends the saves to the data folder, as a game
+// folder that cannot be written does.
+TEST(DataKept, ASaveLinkOutOfTheGameFolderIsNotWrittenThrough) {
+  TempFolder game, outside, data;
+  ScopedVariable saveDir("GLOMIX_SAVE_DIR", "");
+  ScopedVariable dataHome("XDG_DATA_HOME", data.path().string());
+  const std::filesystem::path inside = game.path() / "kept";
+  std::filesystem::create_directory(inside);
+  const std::filesystem::path dataFolder = data.path() / "glomix" / "Maker" / "Game";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool inGameFolder;
+  };
+  const Case cases[] = {
+      {"no save folder yet", [] {}, true},
+      {"a save folder", [&] { std::filesystem::create_directory(game.path() / "save"); }, true},
+      {"a link to a folder inside", [&] { std::filesystem::create_directory_symlink(inside, game.path() / "save"); }, true},
+      {"a link out of the game folder", [&] { std::filesystem::create_directory_symlink(outside.path(), game.path() / "save"); }, false},
+      {"a relative link out", [&] { std::filesystem::create_directory_symlink("../" + outside.path().filename().string(), game.path() / "save"); }, false},
+      {"a dangling link", [&] { std::filesystem::create_directory_symlink(outside.path() / "none", game.path() / "save"); }, false},
+      {"a file named save", [&] { game.Touch("save", "x"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(game.path() / "save");
+    c.make();
+    SaveFolder saves;
+    saves.Choose("", game.path(), "Maker", "Game");
+    EXPECT_EQ(saves.Root(), c.inGameFolder ? game.path() : dataFolder);
+    EXPECT_TRUE(saves.WriteSlot(1, EncodeSlot(SlotContents{}), nullptr) || !c.inGameFolder);
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+  }
+}
+
+// The program as a desktop or a script runs it: a child process with a folder of its own.
+class DataKeptProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteScriptArchive(game.path() / "gz_data.gmz", {{"main", "*mark 4321\n!E007=1\nwaiting\\\n"}});
+    game.Touch("gz_gra.gmz");
+    env = {{"XDG_RUNTIME_DIR", runtime.path().string()},
+           {"XDG_CONFIG_HOME", (runtime.path() / "config").string()},
+           {"SDL_AUDIODRIVER", "dummy"}};
+  }
+  std::string Path(const std::string& name) const { return (runtime.path() / name).string(); }
+  void WriteInput(const std::string& text) const {
+    std::ofstream(runtime.path() / "input.txt", std::ios::binary) << text;
+  }
+  std::vector<std::string> HeadlessArgs(uint32_t timeLimitMs) const {
+    return {GLOMIX_BINARY, "--headless", game.path().string(), "--save-dir", saves.path().string(),
+            "--input", Path("input.txt"), "--time-limit", std::to_string(timeLimitMs)};
+  }
+
+  TempFolder game, saves, runtime;
+  std::map<std::string, std::string> env;
+};
+
+// Under a file-size limit a save is refused with its reason instead of the process being killed
+// by SIGXFSZ, and the temporary file it began is gone.
+TEST_F(DataKeptProgramTest, AFileSizeLimitFailsTheSaveInsteadOfKillingTheProgram) {
+  WriteInput("until-wait\nsave 1\n");
+  std::vector<std::string> args{"/bin/sh", "-c", "ulimit -f 100 && exec \"$0\" \"$@\""};  // 51200 bytes
+  const std::vector<std::string> glomix = HeadlessArgs(5000);
+  args.insert(args.end(), glomix.begin(), glomix.end());
+  ChildProcess child;
+  StartProcess(&child, args, env, Path("limited"));
+  ASSERT_EQ(child.Wait(60000), 0) << child.Err();
+  EXPECT_NE(child.Err().find("\xE3\x82\xBB\xE3\x83\xBC\xE3\x83\x96\xE3\x81\xA7\xE3\x81\x8D"), std::string::npos)
+      << child.Err();  // "セーブでき..." (ませんでした)
+  EXPECT_FALSE(std::filesystem::exists(saves.path() / "save" / "save01.dat"));
+  EXPECT_TRUE(StoredSystemData(saves.path() / "save0.dat").valid);  // small files still fit
+  EXPECT_EQ(TemporaryFiles(saves.path()), std::vector<std::string>{});
+}
+
+// A session logging out (SIGTERM), a terminal closed (SIGHUP) or Ctrl+C (SIGINT) closes the game
+// as a close does: the read mark and the E flag that play reached are in "save0.dat".
+TEST_F(DataKeptProgramTest, ASignalFromTheDesktopClosesTheGameKeepingWhatPlayReached) {
+  WriteInput("until-wait\nshot " + Path("waiting.png") + "\n");
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    // A signal ignored here is ignored by the child too, and rightly stays so there.
+    struct sigaction inherited {};
+    if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    std::filesystem::remove(Path("waiting.png"));
+    std::filesystem::remove(saves.path() / "save0.dat");
+    ChildProcess child;
+    StartProcess(&child, HeadlessArgs(2000000000), env, Path("signalled"));
+    // The shot is written once the script waits, after the mark and the flag were set.
+    for (int i = 0; i < 1000 && !std::filesystem::exists(Path("waiting.png")); ++i) {
+      ASSERT_EQ(child.Wait(10), -1) << "the run ended early: " << child.Err();
+    }
+    ASSERT_TRUE(std::filesystem::exists(Path("waiting.png")));
+    kill(child.pid, signal);
+    EXPECT_EQ(child.Wait(30000), 0) << child.Err();
+    const StoredSystemData stored(saves.path() / "save0.dat");
+    ASSERT_TRUE(stored.valid);
+    EXPECT_TRUE(stored.ReadMarks.Get(4321));
+    EXPECT_TRUE(stored.E.Get(7));
+  }
+}
+
+// The window closes the same way: the signal reaches its event loop through a pipe.
+TEST_F(DataKeptProgramTest, TheWindowClosesOnTerminateKeepingWhatPlayReached) {
+  env["QT_QPA_PLATFORM"] = "offscreen";
+  ChildProcess child;
+  StartProcess(&child, {GLOMIX_BINARY, game.path().string(), "--save-dir", saves.path().string()}, env,
+               Path("window"));
+  // Start-up writes "save0.dat" before the first pass; the script runs its first lines at once.
+  for (int i = 0; i < 1000 && !std::filesystem::exists(saves.path() / "save0.dat"); ++i) {
+    ASSERT_EQ(child.Wait(10), -1) << "the window closed early: " << child.Err();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ASSERT_EQ(child.Wait(0), -1) << child.Err();
+  kill(child.pid, SIGTERM);
+  EXPECT_EQ(child.Wait(30000), 0) << child.Err();
+  const StoredSystemData stored(saves.path() / "save0.dat");
+  ASSERT_TRUE(stored.valid);
+  EXPECT_TRUE(stored.ReadMarks.Get(4321));
+  EXPECT_TRUE(stored.E.Get(7));
+}
+
+}  // namespace
+}  // namespace glomix::testing
