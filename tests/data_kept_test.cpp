@@ -17,26 +17,10 @@
 #include "platform/text_encoding.h"
 #include "player/save_data.h"
 #include "process_runner.h"
+#include "scoped_environment.h"
 
 namespace glomix::testing {
 namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::vector<uint8_t> bytes;
@@ -100,7 +84,7 @@ int CountStartingWith(const std::vector<HeadlessHost::Message>& messages, const 
 // is missing), and the next merge after the folder can be written writes it all.
 TEST(DataKept, UnwritableFilesAreReportedOnceKeptAndWrittenAtTheNextMerge) {
   BlockedFolder blocked;
-  ScopedVariable config("XDG_CONFIG_HOME", blocked.Below("config").string());
+  ScopedEnvironmentVariable config("XDG_CONFIG_HOME", blocked.Below("config").string());
   TempFolder game;
   WriteScriptArchive(game.path() / "gz_data.gmz",
                      {{"main", "waiting\\\n"}, {"_config", "MAKER_REG:Maker\nGAME_ID:Game\n"}});
@@ -170,8 +154,8 @@ TEST(DataKept, ASettingsStoreKeepsWhatItCouldNotWriteUntilItCan) {
 // folder that cannot be written does.
 TEST(DataKept, ASaveLinkOutOfTheGameFolderIsNotWrittenThrough) {
   TempFolder game, outside, data;
-  ScopedVariable saveDir("GLOMIX_SAVE_DIR", "");
-  ScopedVariable dataHome("XDG_DATA_HOME", data.path().string());
+  ScopedEnvironmentVariable saveDir("GLOMIX_SAVE_DIR", "");
+  ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", data.path().string());
   const std::filesystem::path inside = game.path() / "kept";
   std::filesystem::create_directory(inside);
   const std::filesystem::path dataFolder = data.path() / "glomix" / "Maker" / "Game";
