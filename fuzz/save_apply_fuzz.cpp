@@ -95,6 +95,11 @@ struct Game {
     }
   }
 
+  ~Game() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+
   // `clicks` rounds of 200 ms of play, each ended by a click as the player gives it.
   void Play(int clicks) {
     for (int i = 0; i < clicks; ++i) {
