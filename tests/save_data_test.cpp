@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 #include <fstream>
 
@@ -145,11 +146,27 @@ TEST(SlotLayout, TextsLongerThanTheirFieldsAreCutSoTheNextFieldIsUntouched) {
   slot.BackgroundName = std::string(40, 'b');
   slot.SpriteSetText = std::string(80, 's');
   slot.OverlayName = "OV";
+  slot.SpeakerName = std::string(30, 'p');
   const std::vector<uint8_t> b = EncodeSlot(slot);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[96])), std::string(30, 'c'));
   EXPECT_EQ(b[33874 + 329 + 29], 0);
-  EXPECT_EQ(b[33874 + 359 + 59], 0);
   EXPECT_EQ(b[33874 + 419], 'O');
+  EXPECT_EQ(b[33874 + 559], 0);
+}
+
+// The sprite set and the speaker may fill their whole fields (60 and 20 bytes): the next field or
+// the zeros after the block end them, as a loaded game's texts of that length come.
+TEST(SlotLayout, TheSpriteSetAndTheSpeakerKeepTheirWholeFields) {
+  SlotContents slot;
+  slot.SpriteSetText = std::string(59, 's') + "!";
+  slot.SpeakerName = std::string(19, 'p') + "!";
+  slot.OverlayName = "OV";
+  auto back = std::make_unique<SlotContents>();
+  std::string error;
+  ASSERT_TRUE(DecodeSlot(EncodeSlot(slot), back.get(), &error)) << error;
+  EXPECT_EQ(back->SpriteSetText, slot.SpriteSetText);
+  EXPECT_EQ(back->SpeakerName, slot.SpeakerName);
+  EXPECT_EQ(back->OverlayName, "OV");
 }
 
 TEST(SlotLayout, ADamagedOrShortFileIsRefusedWithItsReason) {
@@ -169,10 +186,15 @@ TEST(SlotLayout, ADamagedOrShortFileIsRefusedWithItsReason) {
       {"read position", [&](auto& b) { PutWord(b, rec + 4 * 26, 901); }, "read position"},
       {"line position", [&](auto& b) { PutWord(b, rec + 4 * 28, 2048); }, "line position"},
       {"text column", [&](auto& b) { PutWord(b, rec + 4 * 17, -3); }, "text column"},
+      {"text row", [&](auto& b) { PutWord(b, rec + 4 * 18, INT32_MAX); }, "text row"},
+      {"screen mode of the map", [&](auto& b) { PutWord(b, rec + 4 * 14, 4); }, "screen mode"},
+      {"screen mode 300", [&](auto& b) { PutWord(b, rec + 4 * 14, 300); }, "screen mode"},
+      {"negative timed wait", [&](auto& b) { PutWord(b, rec + 4 * 11, -1); }, "timed wait"},
+      {"timed wait past a day", [&](auto& b) { PutWord(b, rec + 4 * 11, 1600000); }, "timed wait"},
+      {"character delay INT_MIN", [&](auto& b) { PutWord(b, rec + 4 * 12, INT32_MIN); }, "character delay"},
       {"backlog count", [&](auto& b) { PutWord(b, rec + 4 * 21, 201); }, "backlog count"},
       {"backlog length", [&](auto& b) { PutWord(b, rec + 4 * 22, 4 * 70 + 70); }, "backlog length"},
       {"snapshot count", [&](auto& b) { PutWord(b, rec + 4 * 30, -1); }, "page count"},
-      {"S025", [](auto& b) { PutWord(b, 5280 + 4 * 25, 81920); }, "S025"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,6 +206,33 @@ TEST(SlotLayout, ADamagedOrShortFileIsRefusedWithItsReason) {
     EXPECT_FALSE(DecodeSlot(bytes, &slot, &error));
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     EXPECT_EQ(slot.V[0], 1234);  // nothing filled in
+  }
+}
+
+// Values a script sets freely are no damage: the engine writes them, so they must load.
+TEST(SlotLayout, ValuesAScriptMaySetLoad) {
+  struct Case {
+    const char* name;
+    size_t at;
+    int32_t value;
+  };
+  const size_t rec = 17570;
+  const Case cases[] = {
+      {"S025 past the read marks", 5280 + 4 * 25, 81920},
+      {"S025 negative", 5280 + 4 * 25, -7},
+      {"colour index 300", rec + 4 * 20, 300},
+      {"text column past 999", rec + 4 * 17, 5000},
+      {"text row past 99", rec + 4 * 18, 400},
+      {"the window hidden", rec + 4 * 14, 1},
+      {"a wait of an hour", rec + 4 * 11, 65455},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = HandWrittenSlot();
+    PutWord(bytes, c.at, c.value);
+    auto slot = std::make_unique<SlotContents>();
+    std::string error;
+    EXPECT_TRUE(DecodeSlot(bytes, slot.get(), &error)) << error;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -145,11 +146,27 @@ TEST_F(SaveGameTest, ADamagedSlotIsRefusedWithAMessageAndTheGameGoesOnUntouched)
     const char* name;
     std::function<void(std::vector<uint8_t>&)> apply;
   };
+  auto word = [](std::vector<uint8_t>& b, int index, int32_t v) {
+    for (int i = 0; i < 4; ++i) b[17570 + 4 * index + i] = uint8_t(uint32_t(v) >> (8 * i));
+  };
+  // One return, into `script` at `position`.
+  auto returnInto = [&](std::vector<uint8_t>& b, const char* script, int32_t position) {
+    word(b, RecordWord::CallDepth, 1);
+    word(b, RecordWord::CallStack, position);
+    std::memset(&b[33874], 0, 30);
+    std::memcpy(&b[33874], script, std::strlen(script));
+  };
   const Damage damages[] = {
       {"cut short", [](auto& b) { b.resize(b.size() / 2); }},
       {"call depth out of range", [](auto& b) { b[17570] = 77; }},
       {"read position past the script", [](auto& b) { b[17570 + 4 * 26 + 3] = 0x10; }},
       {"a script that is not there", [](auto& b) { std::memcpy(&b[33874 + 299], "NOSUCH\0", 7); }},
+      // Each of these would freeze or silently end play after the load.
+      {"the staff roll's screen mode", [&](auto& b) { word(b, RecordWord::ScreenMode, 3); }},
+      {"a timed wait of years", [&](auto& b) { word(b, RecordWord::WaitTicks, INT32_MAX); }},
+      {"a character delay that overflows", [&](auto& b) { word(b, RecordWord::CharDelay, INT32_MIN); }},
+      {"a return past the end of its script", [&](auto& b) { returnInto(b, "main", 200000); }},
+      {"a return into a script that is not there", [&](auto& b) { returnInto(b, "NOSUCH", 0); }},
   };
   std::vector<uint8_t> good;
   ASSERT_TRUE(SaveFolder::ReadFile(form_->Saves.Folder.SlotPath(5), kSlotFileSize, &good));
@@ -165,6 +182,27 @@ TEST_F(SaveGameTest, ADamagedSlotIsRefusedWithAMessageAndTheGameGoesOnUntouched)
     EXPECT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(Dump(), before);
   }
+}
+
+// The list's commands act as the player, who cannot save while a load is still under way: a save
+// given right after a load waits for it and then holds the loaded game, not a half-restored one.
+TEST_F(SaveGameTest, ASaveRightAfterALoadWaitsForItAndHoldsTheLoadedGame) {
+  ASSERT_TRUE(ClickUntil([&] { return form_->State.WaitState != 0 && form_->State.ChoiceKind == 0; }));
+  Send("save 1\n");
+  for (int i = 0; i < 3; ++i) Send("click 5 5\n");
+  Send("load 1\nwait 100\nsave 2\n");
+  std::vector<SlotContents> slots(2);  // large: on the heap
+  for (int i = 0; i < 2; ++i) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(SaveFolder::ReadFile(form_->Saves.Folder.SlotPath(i + 1), kSlotFileSize, &bytes));
+    ASSERT_TRUE(DecodeSlot(bytes, &slots[i], &error)) << error;
+  }
+  EXPECT_EQ(slots[1].Record, slots[0].Record);
+  EXPECT_EQ(slots[1].V, slots[0].V);
+  EXPECT_EQ(slots[1].S, slots[0].S);
+  EXPECT_EQ(slots[1].PageText, slots[0].PageText);
+  EXPECT_EQ(slots[1].LoadedScriptName, slots[0].LoadedScriptName);
 }
 
 TEST_F(SaveGameTest, AFailedSaveIsReportedAndNeverShowsTheSavedBanner) {

@@ -288,6 +288,7 @@ class TForm1 {
   void CaptureSlot(SlotContents* slot, bool withPicture = true);
   void CaptureSaveContents(SlotContents* slot);
   void ApplySlot(const SlotContents& slot);
+  void ResumeLoopingEffect(const std::string& name);
   void SyncSystemFiles(bool startUp);
   void ReportSaveProblem(const char* headingSjis, const std::string& why);
   // The system data, the recollection data or a setting could not be written.

@@ -97,12 +97,13 @@ std::vector<uint8_t> EncodeSlot(const SlotContents& slot) {
   w.Text(O::Names + NamesOffset::CurrentScript, 30, slot.CurrentScriptName);
   w.Text(O::Names + NamesOffset::LoadedScript, 30, slot.LoadedScriptName, true);
   w.Text(O::Names + NamesOffset::Background, 30, slot.BackgroundName);
-  w.Text(O::Names + NamesOffset::SpriteSet, 60, slot.SpriteSetText);
+  // The sprite set and the speaker may fill their fields: a NUL or the next field ends them.
+  w.Text(O::Names + NamesOffset::SpriteSet, 60, slot.SpriteSetText, true);
   w.Text(O::Names + NamesOffset::Overlay, 30, slot.OverlayName);
   w.Text(O::Names + NamesOffset::RecordedScene, 30, slot.RecordedScene);
   w.Text(O::Names + NamesOffset::LoopingEffect, 30, slot.LoopingEffectName);
   w.Text(O::Names + NamesOffset::LastVoice, 30, slot.LastVoiceName);
-  w.Text(O::Names + NamesOffset::Speaker, 20, slot.SpeakerName);
+  w.Text(O::Names + NamesOffset::Speaker, 20, slot.SpeakerName, true);
   for (int i = 0; i < 10; ++i) w.Text(O::NameSlots + 64 * i, 64, slot.NameSlots[i]);
   w.Bytes(O::PageText, slot.PageText);
   w.Bytes(O::PageColors, slot.PageColors);
@@ -132,27 +133,33 @@ bool DecodeSlot(std::span<const uint8_t> bytes, SlotContents* out, std::string* 
   const FieldReader r(bytes);
   std::array<int32_t, W::Count> record{};
   r.Words(O::Record, &record);
+  // Only what would break play is refused: positions outside the script, counts outside their
+  // stores, a screen the frame loop does not serve after a load, waits that never end. Values a
+  // script may set freely (the read line S025, a colour index) load as they are.
   struct Check {
     const char* what;
     int32_t value, low, high;
   };
   const int32_t size = record[W::ScriptSize];
   const int32_t count = record[W::BacklogCount];
+  const bool countInRange = InRange(count, 0, kBacklogRecords);
   const Check checks[] = {
       {"the call depth", record[W::CallDepth], 0, kCallStackSize},
       {"the script size", size, 0, kScriptBufferSize},
       {"the read position", record[W::ResumePos], 0, std::max(size, 0)},
       {"the line start", record[W::LineStart], 0, std::max(size, 0)},
       {"the line position", record[W::LinePos], 0, kLineBufferSize - 1},
-      {"the text column", record[W::TextColumn], 0, 999},
-      {"the text row", record[W::TextRow], 0, 99},
-      {"the colour index", record[W::ColorIndex], 0, 255},
+      // A game is saved in play, with the text window shown (0) or hidden (1).
+      {"the screen mode", record[W::ScreenMode], 0, 1},
+      {"the timed wait", record[W::WaitTicks], 0, kLongestTimedWait},
+      {"the character delay", record[W::CharDelay], 0, kLongestTimedWait},
+      {"the text column", record[W::TextColumn], 0, kLargestTextPlace},
+      {"the text row", record[W::TextRow], 0, kLargestTextPlace},
       {"the backlog count", count, 0, kBacklogRecords},
-      {"the backlog length", record[W::BacklogLen], InRange(count, 0, kBacklogRecords) ? count * kBacklogRecordSize : 0,
-       InRange(count, 0, kBacklogRecords) ? count * kBacklogRecordSize + kBacklogRecordSize - 1 : -1},
+      {"the backlog length", record[W::BacklogLen], countInRange ? count * kBacklogRecordSize : 0,
+       countInRange ? count * kBacklogRecordSize + kBacklogRecordSize - 1 : -1},
       // Pages taken over the whole play; the ring keeps the last fifty of them.
       {"the page count", record[W::SnapshotCount], 0, INT32_MAX},
-      {"the read line S025", r.Word(O::S + 4 * 25), 0, 81919},
   };
   for (const Check& c : checks) {
     if (!InRange(c.value, c.low, c.high)) {

@@ -91,8 +91,9 @@ struct SlotContents {
 // The slot file's bytes (kSlotFileSize). Texts longer than their fields are cut.
 std::vector<uint8_t> EncodeSlot(const SlotContents& slot);
 // False, with the reason in `error`, when `bytes` is not a slot file this engine can resume from:
-// a wrong size, or a record word out of range (call depth, positions, script size, text cursor,
-// backlog counts, snapshot count, the read line S025). `out` is filled only on success.
+// a wrong size, or a record word that would break play (call depth, positions, script size,
+// screen mode, timed waits, text cursor, backlog counts, snapshot count). Whether the scripts it
+// names exist is the engine's check (TForm1::LoadGame). `out` is filled only on success.
 bool DecodeSlot(std::span<const uint8_t> bytes, SlotContents* out, std::string* error);
 
 // The slot's first 128 bytes as the save list shows them: description and comment.

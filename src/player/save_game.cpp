@@ -7,6 +7,7 @@
 #include "app/form1.h"
 #include "data/archive.h"
 #include "platform/atomic_file.h"
+#include "script/command_table.h"
 
 namespace glomix {
 namespace {
@@ -31,6 +32,42 @@ constexpr const char* kMapSuffix = "(Map)";
 constexpr const char* kQuickSaveComment = "Quick Save";
 constexpr int kLastRememberedSlot = 60;  // LastSaveSlot follows saves to slots 1-60 only
 constexpr int kSavedBannerMs = 500, kLoadingBannerMs = 300;
+// Values the player sets while a game runs (the configuration screen's three presets V200-V202
+// and the auto level S027): a game saved at a `backto` point keeps them as they are now.
+constexpr int kPlayerPresets[] = {200, 201, 202};
+constexpr int kAutoLevel = 27;
+
+// The size of script `name` as it would load, or -1 when it cannot load.
+int64_t ScriptEntrySize(const ArchiveSet& archives, const std::string& name) {
+  std::vector<uint8_t> entry;
+  if (!ReadScriptEntryByName(archives, UpperCaseSjis(name), &entry) ||
+      entry.size() > static_cast<size_t>(kScriptBufferSize)) {
+    return -1;
+  }
+  return static_cast<int64_t>(entry.size());
+}
+
+// Why the game of `c` cannot go on in these scripts, or "" when it can: the script it stands in
+// and every script a return leads into must load and hold the saved position, or play would end
+// at the first line or the first return.
+std::string ScriptsProblem(const ArchiveSet& archives, const SlotContents& c) {
+  namespace W = RecordWord;
+  const int64_t size = ScriptEntrySize(archives, c.LoadedScriptName);
+  if (size < 0) return "the script " + c.LoadedScriptName + " cannot be loaded";
+  if (c.Record[W::ResumePos] > size || c.Record[W::LineStart] > size) {
+    return "the script " + c.LoadedScriptName + " has changed since the game was saved";
+  }
+  for (int i = 0; i < c.Record[W::CallDepth]; ++i) {
+    const std::string& name = c.CallStackNames[i];
+    const int64_t returnSize = ScriptEntrySize(archives, name);
+    if (returnSize < 0) return "the script " + name + " that a return leads into cannot be loaded";
+    if (c.Record[W::CallStack + i] > returnSize) {
+      return "the return position " + std::to_string(c.Record[W::CallStack + i]) +
+             " lies past the end of the script " + name;
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -114,7 +151,7 @@ void TForm1::MarkBacktoPoint() {
 }
 
 // The saved game: the game now, or while the choice after a `backto` point waits, the game as it
-// stood at that point (with today's date and the picture of now).
+// stood at that point (with today's date, the picture of now and the player's own values of now).
 void TForm1::CaptureSaveContents(SlotContents* slot) {
   CaptureSlot(slot);
   const bool atBacktoPoint = State.ChoiceKind != 0 && Banks.S(10) != 0 && backtoPoint_ &&
@@ -125,10 +162,14 @@ void TForm1::CaptureSaveContents(SlotContents* slot) {
   std::string description = std::move(slot->Description);
   const auto thumbnail = slot->Thumbnail;
   const int32_t running = slot->Record[RecordWord::ScriptRunning];
+  const auto presets = slot->V;
+  const int32_t autoLevel = slot->S[kAutoLevel];
   *slot = *backtoPoint_;
   slot->Description = std::move(description);
   slot->Thumbnail = thumbnail;
   slot->Record[RecordWord::ScriptRunning] = running;
+  for (int v : kPlayerPresets) slot->V[v] = presets[v];
+  slot->S[kAutoLevel] = autoLevel;
 }
 
 bool TForm1::SaveGame(int slot, bool silent) {
@@ -164,15 +205,7 @@ bool TForm1::LoadGame(int slot, bool silent) {
   if (!SaveFolder::ReadFile(Saves.Folder.SlotPath(slot), kSlotFileSize, &bytes)) {
     error = "the file cannot be read";
   } else if (DecodeSlot(bytes, contents.get(), &error)) {
-    std::vector<uint8_t> entry;
-    const int32_t resume = contents->Record[RecordWord::ResumePos];
-    if (!ReadScriptEntryByName(Archives, UpperCaseSjis(contents->LoadedScriptName), &entry) ||
-        entry.size() > static_cast<size_t>(kScriptBufferSize)) {
-      error = "the script " + contents->LoadedScriptName + " cannot be loaded";
-    } else if (static_cast<size_t>(resume) > entry.size() ||
-               static_cast<size_t>(contents->Record[RecordWord::LineStart]) > entry.size()) {
-      error = "the script " + contents->LoadedScriptName + " has changed since the game was saved";
-    }
+    error = ScriptsProblem(Archives, *contents);
   }
   if (!error.empty()) {
     ReportSaveProblem(kLoadRefusedText, error);
@@ -218,8 +251,9 @@ void TForm1::ApplySlot(const SlotContents& c) {
   State.WaitTicks = r[W::WaitTicks];
   State.CharDelay = r[W::CharDelay];
   State.WaitState = r[W::WaitState];
-  const int32_t screenMode = r[W::ScreenMode];
-  State.ScreenMode = screenMode;
+  // The stage comes back with its window first; a game saved with the window hidden hides it
+  // again below, so what the window shows and `ScreenMode` agree.
+  State.ScreenMode = Screen::Play;
   Stage.DeferUpdate = r[W::DeferUpdate] != 0;
   Saves.KeptFlag = r[W::KeptFlag];
   State.TextColumn = r[W::TextColumn];
@@ -263,8 +297,8 @@ void TForm1::ApplySlot(const SlotContents& c) {
     Banks.S(5) = 0;
     SetMusic(savedMusic);
   }
-  if (screenMode != Screen::Map) RestoreStage(10);
-  else State.TextWindowShown = 0;
+  RestoreStage(10);
+  if (r[W::ScreenMode] == Screen::TextHidden) HideTextWindow();
 
   LoadScript(c.LoadedScriptName);
   Script.NeedLine = r[W::NeedLine] != 0;
@@ -274,10 +308,20 @@ void TForm1::ApplySlot(const SlotContents& c) {
   // Skipping goes on only over text already read, and the skip button lights only there.
   State.AlreadyRead = TestBit(Banks.ReadMarks, Banks.S(25)) ? 1 : 0;
   if (!State.AlreadyRead) StopSkip();
-  if (!c.LoopingEffectName.empty()) SoundEffectCommand(c.LoopingEffectName.c_str(), true);
+  ResumeLoopingEffect(c.LoopingEffectName);
   Banks.G(6) = Banks.V(200);
   Banks.G(7) = Banks.V(201);
   Banks.G(8) = Banks.V(202);
+}
+
+// The saved name is the entry that was playing, its level setting already added: it plays again
+// as it is. With its category switched off it stays silent but is kept, so the next save still
+// holds it.
+void TForm1::ResumeLoopingEffect(const std::string& name) {
+  Sound.LoopingEffectName = name.substr(0, kLoopingEffectNameMax);
+  if (name.empty()) return;
+  const int category = EffectCategory(UpperCaseSjis(name));
+  if (category < 0 || Settings.SE[category]) PlaySoundByName(name);
 }
 
 bool TForm1::WriteComment(int slot, std::string_view textSjis) {

@@ -355,8 +355,7 @@ void TForm1::CvCommand(const char* arg) {
 void TForm1::SoundEffectCommand(const char* arg, bool looped) {
   if (!looped && State.SkipActive && Settings.EFX_CUT) return;
   std::string name = UpperCaseSjis(arg);
-  if (name.size() >= 4 && name.compare(0, 3, "SEH") == 0 && name[3] >= '0' && name[3] <= '4') {
-    const int category = name[3] - '0';
+  if (const int category = EffectCategory(name); category >= 0) {
     if (!Settings.SE[category]) return;
     // Looped category-4 effects come in levels: the eleventh character is raised by the level
     // setting that the ninth character names.
@@ -368,8 +367,15 @@ void TForm1::SoundEffectCommand(const char* arg, bool looped) {
   PlaySoundByName(name);
 }
 
+int EffectCategory(std::string_view upperName) {
+  const bool named = upperName.size() >= 4 && upperName.substr(0, 3) == "SEH" && upperName[3] >= '0' &&
+                     upperName[3] <= '4';
+  return named ? upperName[3] - '0' : -1;
+}
+
 void TForm1::MarkCommand(int n) {
   if (n < 0 || n > 80000) return;
+  Banks.S(25) = n;  // the line a saved game stands on: a load asks whether it was read
   if (Banks.ReadMarks.Get(n)) {
     State.AlreadyRead = 1;
     return;

@@ -3,6 +3,7 @@
 // table order; the first whose full text (a trailing blank included) begins the line wins, letter
 // case ignored. So "end" also matches "endroll", and "exitgame" is tried before "exit".
 #include <cstdint>
+#include <string_view>
 
 namespace glomix {
 
@@ -40,5 +41,8 @@ const char* CommandArgument(int index, const char* line);
 // A decimal number with an optional sign and leading blanks, stopping at the first non-digit;
 // 0 when there is none. Values beyond 32 bits saturate.
 int32_t ReadNumber(const char* text);
+// The category 0-4 of an upper-cased effect name "SEH" + digit, whose switch is SE0-SE4; -1 for
+// any other name.
+int EffectCategory(std::string_view upperName);
 
 }  // namespace glomix

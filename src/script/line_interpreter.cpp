@@ -158,7 +158,7 @@ TForm1::LineResult TForm1::TypeLine() {
           Script.LinePos += 1;
           n = 10;
         }
-        if (!State.SkipActive) State.WaitTicks = n;
+        if (!State.SkipActive) State.WaitTicks = std::min(n, kLongestTimedWait);
         return LineResult::EndStep;
       }
       if (c == '\\') {
@@ -283,8 +283,8 @@ TForm1::LineResult TForm1::InlineTag() {
     } else if (text == "col") {
       SetTextColor(ReadNumber(arg));
     } else if (text == "wait") {
-      // A negative wait is no wait: the timer only counts a positive one down.
-      if (!State.SkipActive) State.WaitTicks = std::max(ReadNumber(arg), 0);
+      // A negative wait is no wait (the timer only counts a positive one down); the longest is a day.
+      if (!State.SkipActive) State.WaitTicks = std::clamp(ReadNumber(arg), 0, kLongestTimedWait);
       endStep = true;
     } else if (text == "cv ") {
       // The rest of the line is the voice's name: the tag ends its line.
@@ -295,7 +295,7 @@ TForm1::LineResult TForm1::InlineTag() {
       Script.NeedLine = 1;
       return LineResult::EndStep;
     } else if (text == "delay") {
-      State.CharDelay = std::max(ReadNumber(arg), 0);  // negative: no pause, as 0
+      State.CharDelay = std::clamp(ReadNumber(arg), 0, kLongestTimedWait);  // negative: no pause, as 0
     } else if (text == "?") {
       Script.SubstText = std::to_string(Evaluate(Expr, arg));
       Script.SubstPos = 0;

@@ -18,6 +18,12 @@ constexpr int kBacklogRecords = 200;           // finished records kept
 constexpr int kBacklogRecordSize = 70;         // NUL included
 constexpr size_t kCurrentScriptNameSize = 30;
 constexpr size_t kLoadedScriptNameSize = 150;
+// The longest pause a script line can ask for ("%n", "[wait n]", "[delay n]"): a day of 55 ms
+// timer ticks. Longer ones are cut to it, so every wait a saved game can carry ends.
+constexpr int32_t kLongestTimedWait = 24 * 60 * 60 * 1000 / 55;
+// Where the text cursor may stand: far past any page (rows and columns go on past the page
+// buffer while a game types without wrapping), yet place x pitch stays well inside an int.
+constexpr int32_t kLargestTextPlace = 1 << 20;
 
 struct CallFrame {
   std::string ScriptName;

@@ -142,7 +142,7 @@ bool HeadlessHost::Run(uint32_t limitMs) {
 
 uint32_t HeadlessHost::NextInputTime() const {
   uint32_t next = kNever;
-  if (inputPos_ < input_.size() && !waitingForPlayer_) next = inputTime_;
+  if (inputPos_ < input_.size() && !waitingForPlayer_ && !NextInputWaitsForGame()) next = inputTime_;
   if (waitingForPlayer_) next = std::min(next, untilWaitDeadline_);
   for (const TimedShot& s : shots_) next = std::min(next, s.at);
   return next;
@@ -190,8 +190,28 @@ void HeadlessHost::RunDueInput() {
     inputTime_ = now_;
   }
   while (!closed_ && !waitingForPlayer_ && inputPos_ < input_.size() && inputTime_ <= now_) {
+    if (NextInputWaitsForGame()) {
+      inputHeld_ = true;
+      break;
+    }
+    // The commands after a held one keep their distances from the moment it ran.
+    if (inputHeld_) inputTime_ = now_;
+    inputHeld_ = false;
     RunCommand(input_[inputPos_++]);
   }
+}
+
+// The save list's commands act as the player, who cannot open the list while the game is busy
+// (a save or load under way, whose banner and transition pump input, a transition, an effect,
+// an animation) or while its menus are locked (a banner, the backlog, the page review, the
+// configuration screen): they wait until that is over, and the commands after them wait with
+// them. Other input reaches the engine at once, which decides itself what to do with it.
+bool HeadlessHost::NextInputWaitsForGame() const {
+  if (inputPos_ >= input_.size()) return false;
+  const InputCommand::Kind kind = input_[inputPos_].kind;
+  if (kind != InputCommand::Save && kind != InputCommand::Load) return false;
+  const EngineState& s = form_->State;
+  return s.Busy != 0 || s.EffectRunning != 0 || s.MenuLock != 0;
 }
 
 void HeadlessHost::RunCommand(const InputCommand& c) {

@@ -129,6 +129,7 @@ class HeadlessHost : public Host {
   static constexpr uint32_t kNever = UINT32_MAX;
   uint32_t NextInputTime() const;
   void RunDueInput();
+  bool NextInputWaitsForGame() const;
   void RunCommand(const InputCommand& c);
   void DeliverTick();
   void ChooseMenu(const std::string& name);
@@ -141,6 +142,7 @@ class HeadlessHost : public Host {
   std::vector<InputCommand> input_;
   size_t inputPos_ = 0;
   uint32_t inputTime_ = 0;              // when the next command is due
+  bool inputHeld_ = false;              // the next command waited for the game to take it
   bool waitingForPlayer_ = false;       // an until-wait is holding the input back
   uint32_t untilWaitDeadline_ = kNever;
   std::vector<TimedShot> shots_;

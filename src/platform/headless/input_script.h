@@ -22,6 +22,7 @@
 //                      as a click on it would; a hidden or disabled item is not taken
 //   save N             save the game to slot N (1-98) as the save list does
 //   load N             load the game of slot N (1-99) as the load list does; an empty slot does nothing
+//                      (save and load wait while the game is busy, e.g. still loading)
 //   close              ask the main window to close, as its close button does
 #include <optional>
 #include <string>
