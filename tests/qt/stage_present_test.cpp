@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "app/form1.h"
@@ -19,6 +20,11 @@
 #include "platform/qt/gl_stage.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/qt_host.h"
+
+// Rectangles in failure messages as x,y wxh.
+void PrintTo(const QRect& r, std::ostream* out) {
+  *out << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
 
 namespace glomix {
 namespace {
@@ -243,8 +249,7 @@ TEST(StagePresent, AWindowWaitingForAClickPaintsOnlyTheMarksFrames) {
                            std::max(form.Config.CLICK_WAIT_SIZE_Y, 24))
                          .translated(host.Window().PB()->StageArea().topLeft());
   EXPECT_TRUE(mark.contains(counter.painted.boundingRect()))
-      << "painted " << counter.painted.boundingRect().x() << "," << counter.painted.boundingRect().y() << " "
-      << counter.painted.boundingRect().width() << "x" << counter.painted.boundingRect().height();
+      << "painted " << testing::PrintToString(counter.painted.boundingRect());
   form.State.QuitRequested = 1;
   host.Window().close();
   std::filesystem::remove_all(config);
