@@ -9,10 +9,10 @@
 #include <QOpenGLWidget>
 #include <QPaintEvent>
 #include <QThread>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <string>
 
 #include "app/form1.h"
@@ -21,13 +21,14 @@
 #include "platform/qt/main_window.h"
 #include "platform/qt/qt_host.h"
 
-// Rectangles in failure messages as x,y wxh.
-void PrintTo(const QRect& r, std::ostream* out) {
-  *out << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-}
-
 namespace glomix {
 namespace {
+
+// A rectangle as x,y wxh, for comparisons whose failure should say where.
+std::string Text(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
 
 TEST(PresentPath, OpenGlOnlyOnAGraphicsCardUnlessAsked) {
   using enum PresentRequest;
@@ -196,8 +197,8 @@ void ExpectOnlyChangesPainted(bool openGl) {
     RunEventsFor(50);
     EXPECT_EQ(counter.paints, 1) << c.what;
     if (!openGl) {  // the OpenGL stage draws the whole window and uploads the changed rows
-      EXPECT_EQ(counter.painted.boundingRect(), QRect(c.changed.x, c.changed.y, c.changed.w, c.changed.h)
-                                                    .translated(area.topLeft()))
+      EXPECT_EQ(Text(counter.painted.boundingRect()),
+                Text(QRect(c.changed.x, c.changed.y, c.changed.w, c.changed.h).translated(area.topLeft())))
           << c.what;
     }
   }
@@ -220,6 +221,38 @@ TEST(GlPresent, OnlyWhatChangedIsPainted) {
   ScopedVariable forced("GLOMIX_OPENGL_PRESENT", "1");  // Mesa's llvmpipe under the virtual display
   if (!OpenGlPresentAvailable()) GTEST_SKIP() << "no OpenGL on platform " << QGuiApplication::platformName().toStdString();
   ExpectOnlyChangesPainted(true);
+}
+
+// Smooth scaling samples each widget pixel from the two stage pixels nearest its centre along each
+// axis: every widget pixel that reads a changed stage pixel lies in the area repainted, at any scale.
+TEST(StagePresent, TheRepaintedAreaCoversEveryPixelTheChangeReaches) {
+  // Along one axis: the first and last widget pixel that read stage pixels from..to.
+  const auto reached = [](int from, int to, int stageSize, int shownSize) {
+    int first = shownSize, last = -1;
+    for (int d = 0; d < shownSize; ++d) {
+      const int nearest = static_cast<int>(std::floor((d + 0.5) * stageSize / shownSize - 0.5));
+      if (nearest + 1 >= from && nearest <= to) {
+        first = std::min(first, d);
+        last = d;
+      }
+    }
+    return std::pair{first, last};
+  };
+  const QSize shownSizes[] = {{1600, 1200}, {2880, 2160}, {1366, 1024}, {1024, 768}, {640, 480}};
+  const QRect changes[] = {{740, 560, 24, 24}, {0, 200, kStageWidth, 4}, {100, 300, 1, 1}, {799, 599, 1, 1}};
+  for (const QSize& size : shownSizes) {
+    const QRect area(QPoint(7, 3), size);
+    for (const QRect& change : changes) {
+      const auto [left, right] = reached(change.left(), change.right(), kStageWidth, size.width());
+      const auto [top, bottom] = reached(change.top(), change.bottom(), kStageHeight, size.height());
+      const QRect reach = QRect(QPoint(left, top), QPoint(right, bottom)).translated(area.topLeft());
+      const QRect repainted = WidgetAreaShowing(change, area);
+      EXPECT_TRUE(repainted.contains(reach)) << Text(change) << " shown at "
+                                             << Text(area) << " reaches "
+                                             << Text(reach) << ", repainted "
+                                             << Text(repainted);
+    }
+  }
 }
 
 // The demo's first page waiting for a click: only the click mark's frames are painted, each
@@ -249,7 +282,7 @@ TEST(StagePresent, AWindowWaitingForAClickPaintsOnlyTheMarksFrames) {
                            std::max(form.Config.CLICK_WAIT_SIZE_Y, 24))
                          .translated(host.Window().PB()->StageArea().topLeft());
   EXPECT_TRUE(mark.contains(counter.painted.boundingRect()))
-      << "painted " << testing::PrintToString(counter.painted.boundingRect());
+      << "painted " << Text(counter.painted.boundingRect());
   form.State.QuitRequested = 1;
   host.Window().close();
   std::filesystem::remove_all(config);

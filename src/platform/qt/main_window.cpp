@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QWheelEvent>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,15 +137,23 @@ void StageView::RepaintStageRect(const QRect& r) {
     gl_->repaint();
     return;
   }
-  const QRect a = StageArea();
-  if (a.size() == QSize(kStageWidth, kStageHeight)) {
-    repaint(r.translated(a.topLeft()));
-    return;
-  }
-  // Scaled: repaint the covering widget rectangle, one pixel larger for the filter's reach.
-  QRect w(a.x() + r.x() * a.width() / kStageWidth - 1, a.y() + r.y() * a.height() / kStageHeight - 1,
-          r.width() * a.width() / kStageWidth + 3, r.height() * a.height() / kStageHeight + 3);
-  repaint(w);
+  repaint(WidgetAreaShowing(r, StageArea()));
+}
+
+QRect WidgetAreaShowing(const QRect& stageRect, const QRect& stageArea) {
+  if (stageArea.size() == QSize(kStageWidth, kStageHeight)) return stageRect.translated(stageArea.topLeft());
+  // Scaled, the filter blends each stage pixel with its neighbours: the pixels one further on
+  // each side show a little of the change too, however large the scale.
+  const QRect grown = stageRect.adjusted(-1, -1, 1, 1);
+  const auto scaled = [](int at, int size, int stageSize, bool roundUp) {
+    const int64_t product = int64_t{at} * size;
+    return static_cast<int>(roundUp ? (product + stageSize - 1) / stageSize : product / stageSize);
+  };
+  const int left = scaled(grown.left(), stageArea.width(), kStageWidth, false);
+  const int top = scaled(grown.top(), stageArea.height(), kStageHeight, false);
+  const int right = scaled(grown.right() + 1, stageArea.width(), kStageWidth, true);
+  const int bottom = scaled(grown.bottom() + 1, stageArea.height(), kStageHeight, true);
+  return QRect(stageArea.x() + left, stageArea.y() + top, right - left, bottom - top) & stageArea;
 }
 
 void StageView::paintEvent(QPaintEvent* event) {

@@ -95,6 +95,10 @@ class MainWindow : public QWidget {
   int wheelRemainder_ = 0;
 };
 
+// The widget pixels that show `stageRect` of the stage when it is drawn into `stageArea`
+// (smoothly scaled when the sizes differ).
+QRect WidgetAreaShowing(const QRect& stageRect, const QRect& stageArea);
+
 // Virtual-key code of a Qt key; 0 when the engine has no use for it.
 int VirtualKeyOf(int qtKey);
 
