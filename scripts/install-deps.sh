@@ -9,6 +9,8 @@ packages=(
   clang libclang-rt-14-dev
   # window, dialogs, offscreen and virtual display for tests
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev xvfb xauth
+  # clicks into the window on a virtual display (scripts/measure-window.sh)
+  xdotool
   # sound, pictures, glyphs
   libsdl2-dev libjpeg62-turbo-dev libvorbis-dev libpng-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic

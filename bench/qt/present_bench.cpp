@@ -1,7 +1,8 @@
 // What one present of the whole stage costs the game's thread in the window, at three window
-// sizes, next to a memcpy of the stage's bytes: drawn through OpenGL where the desktop offers it,
-// and painted in software (GLOMIX_SOFTWARE_PRESENT=1, or the offscreen platform). Run it on a
-// desktop, or under a virtual display: xvfb-run -a build/bench/glomix_present_bench
+// sizes, next to a memcpy of the stage's bytes: drawn through OpenGL where a graphics card offers
+// it, and painted in software. Run it on a desktop, or under a virtual display, where OpenGL is
+// Mesa's software rasterizer and has to be asked for:
+//   GLOMIX_OPENGL_PRESENT=1 xvfb-run -a build/bench/glomix_present_bench
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -25,7 +26,7 @@ double ThreadCpuSeconds() {
 void PresentStage(benchmark::State& state, bool openGl) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   if (openGl && !OpenGlPresentAvailable()) {
-    state.SkipWithError("no OpenGL here");
+    state.SkipWithError("no OpenGL on a graphics card here (GLOMIX_OPENGL_PRESENT=1 takes any)");
     return;
   }
   QtHost host;

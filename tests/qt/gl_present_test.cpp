@@ -1,6 +1,7 @@
 // The stage drawn through OpenGL shows the same picture as the frame it is given, scaled to the
-// window. Runs where the desktop offers OpenGL (the suite runs it once under a virtual X display
-// with Mesa); on the offscreen platform it is skipped.
+// window. Runs where the desktop offers OpenGL on a graphics card, or any OpenGL with
+// GLOMIX_OPENGL_PRESENT=1 (the suite runs it so under a virtual X display with Mesa); on the
+// offscreen platform it is skipped.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -31,6 +32,7 @@ TEST(GlPresent, TheScaledStageShowsTheFrame) {
   ASSERT_TRUE(pb->DrawsWithOpenGl());
   auto* gl = pb->findChild<QOpenGLWidget*>();
   ASSERT_NE(gl, nullptr);
+  pb->Flush();  // the last presents wait for a turn of the event loop, which has ended
   const QImage shown = gl->grabFramebuffer();
   const QRect area = pb->StageArea();
   const qreal ratio = shown.width() / static_cast<qreal>(pb->width());

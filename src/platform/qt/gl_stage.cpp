@@ -3,8 +3,12 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdlib>
+#include <string>
 
 namespace glomix {
 namespace {
@@ -109,15 +113,57 @@ void GlStage::paintGL() {
   program_->release();
 }
 
+namespace {
+
+bool EnvironmentFlag(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value && *value != '0';
+}
+
+}  // namespace
+
+PresentRequest PresentRequestFromEnvironment() {
+  if (EnvironmentFlag("GLOMIX_SOFTWARE_PRESENT")) return PresentRequest::Software;
+  if (EnvironmentFlag("GLOMIX_OPENGL_PRESENT")) return PresentRequest::OpenGl;
+  return PresentRequest::Auto;
+}
+
+bool IsSoftwareRenderer(std::string_view renderer) {
+  // Mesa's rasterizers, and the CPU fallbacks of other systems' drivers.
+  static constexpr std::array<std::string_view, 9> kSoftwareNames = {
+      "llvmpipe", "softpipe", "swrast", "software rasterizer", "lavapipe", "swiftshader",
+      "gdi generic", "basic render driver", "apple software renderer"};
+  std::string lower(renderer);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.find_first_not_of(' ') == std::string::npos) return true;
+  for (std::string_view name : kSoftwareNames) {
+    if (lower.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool PresentWithOpenGl(PresentRequest request, std::string_view renderer) {
+  switch (request) {
+    case PresentRequest::Software: return false;
+    case PresentRequest::OpenGl: return true;
+    case PresentRequest::Auto: break;
+  }
+  return !IsSoftwareRenderer(renderer);
+}
+
 bool OpenGlPresentAvailable() {
-  const char* software = std::getenv("GLOMIX_SOFTWARE_PRESENT");
-  if (software && *software && *software != '0') return false;
+  const PresentRequest request = PresentRequestFromEnvironment();
+  if (request == PresentRequest::Software) return false;
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
   QOpenGLContext context;
   if (!context.create()) return false;
   QOffscreenSurface surface;
   surface.create();
-  return context.makeCurrent(&surface);
+  if (!context.makeCurrent(&surface)) return false;
+  const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+  const std::string renderer = name ? name : "";
+  context.doneCurrent();
+  return PresentWithOpenGl(request, renderer);
 }
 
 }  // namespace glomix

@@ -10,6 +10,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QWheelEvent>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/form1.h"
 #include "app/menus.h"
@@ -22,6 +26,7 @@ namespace glomix {
 StageView::StageView(QtHost& host, QWidget* parent)
     : QWidget(parent), host_(host), frame_(kStageWidth, kStageHeight, QImage::Format_BGR888) {
   frame_.fill(Qt::black);
+  shown_ = frame_.copy();
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(kStageWidth / 4, kStageHeight / 4);
@@ -54,7 +59,7 @@ QPoint StageView::FromStage(int x, int y) const {
 
 bool StageView::UseOpenGl() {
   if (gl_) return true;
-  gl_ = new GlStage(frame_, this);
+  gl_ = new GlStage(shown_, this);
   gl_->setGeometry(rect());
   gl_->SetStageArea(StageArea());
   gl_->show();
@@ -65,6 +70,60 @@ void StageView::resizeEvent(QResizeEvent*) {
   if (!gl_) return;
   gl_->setGeometry(rect());
   gl_->SetStageArea(StageArea());
+}
+
+namespace {
+
+// The smallest rectangle inside `area` where `a` and `b` (BGR pictures of one size) differ; empty
+// when they agree there.
+QRect DifferingArea(const QImage& a, const QImage& b, const QRect& area) {
+  constexpr int kBytesPerPixel = 3;
+  int top = -1, bottom = -1, left = area.right() + 1, right = area.left() - 1;
+  const size_t start = static_cast<size_t>(area.x()) * kBytesPerPixel;
+  const size_t span = static_cast<size_t>(area.width()) * kBytesPerPixel;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const uchar* rowA = a.constScanLine(y) + start;
+    const uchar* rowB = b.constScanLine(y) + start;
+    if (std::memcmp(rowA, rowB, span) == 0) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    size_t first = 0, last = span - 1;
+    while (rowA[first] == rowB[first]) ++first;  // the rows differ, so both scans stop
+    while (rowA[last] == rowB[last]) --last;
+    left = std::min(left, area.x() + static_cast<int>(first) / kBytesPerPixel);
+    right = std::max(right, area.x() + static_cast<int>(last) / kBytesPerPixel);
+  }
+  if (top < 0) return {};
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
+
+void StageView::StageChanged(const QRect& stageRect) {
+  written_ |= stageRect;
+  if (flushQueued_) return;
+  flushQueued_ = true;
+  QMetaObject::invokeMethod(this, &StageView::Flush, Qt::QueuedConnection);
+}
+
+void StageView::Flush() {
+  flushQueued_ = false;
+  const QRect written = written_ & frame_.rect();
+  written_ = QRect();
+  const QRect changed = DifferingArea(frame_, shown_, written);
+  if (changed.isEmpty()) return;
+  const size_t start = static_cast<size_t>(changed.x()) * 3, span = static_cast<size_t>(changed.width()) * 3;
+  for (int y = changed.top(); y <= changed.bottom(); ++y) {
+    std::memcpy(shown_.scanLine(y) + start, frame_.constScanLine(y) + start, span);
+  }
+  RepaintStageRect(changed);
+  // For start-up timing by scripts/measure.sh: one line when the first frame reaches the window.
+  static bool firstFrameTraced = false;
+  if (!firstFrameTraced && std::getenv("GLOMIX_TRACE_FIRST_FRAME")) {
+    firstFrameTraced = true;
+    std::fprintf(stderr, "glomix: first frame at %u ms\n", host_.Now());
+    std::fflush(stderr);
+  }
 }
 
 void StageView::RepaintStageRect(const QRect& r) {
@@ -78,15 +137,23 @@ void StageView::RepaintStageRect(const QRect& r) {
     gl_->repaint();
     return;
   }
-  const QRect a = StageArea();
-  if (a.size() == QSize(kStageWidth, kStageHeight)) {
-    repaint(r.translated(a.topLeft()));
-    return;
-  }
-  // Scaled: repaint the covering widget rectangle, one pixel larger for the filter's reach.
-  QRect w(a.x() + r.x() * a.width() / kStageWidth - 1, a.y() + r.y() * a.height() / kStageHeight - 1,
-          r.width() * a.width() / kStageWidth + 3, r.height() * a.height() / kStageHeight + 3);
-  repaint(w);
+  repaint(WidgetAreaShowing(r, StageArea()));
+}
+
+QRect WidgetAreaShowing(const QRect& stageRect, const QRect& stageArea) {
+  if (stageArea.size() == QSize(kStageWidth, kStageHeight)) return stageRect.translated(stageArea.topLeft());
+  // Scaled, the filter blends each stage pixel with its neighbours: the pixels one further on
+  // each side show a little of the change too, however large the scale.
+  const QRect grown = stageRect.adjusted(-1, -1, 1, 1);
+  const auto scaled = [](int at, int size, int stageSize, bool roundUp) {
+    const int64_t product = int64_t{at} * size;
+    return static_cast<int>(roundUp ? (product + stageSize - 1) / stageSize : product / stageSize);
+  };
+  const int left = scaled(grown.left(), stageArea.width(), kStageWidth, false);
+  const int top = scaled(grown.top(), stageArea.height(), kStageHeight, false);
+  const int right = scaled(grown.right() + 1, stageArea.width(), kStageWidth, true);
+  const int bottom = scaled(grown.bottom() + 1, stageArea.height(), kStageHeight, true);
+  return QRect(stageArea.x() + left, stageArea.y() + top, right - left, bottom - top) & stageArea;
 }
 
 void StageView::paintEvent(QPaintEvent* event) {
@@ -94,11 +161,11 @@ void StageView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect a = StageArea();
   painter.fillRect(rect(), Qt::black);
-  if (a.size() == frame_.size()) {
-    painter.drawImage(a.topLeft(), frame_);
+  if (a.size() == shown_.size()) {
+    painter.drawImage(a.topLeft(), shown_);
   } else {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(a, frame_);
+    painter.drawImage(a, shown_);
   }
 }
 

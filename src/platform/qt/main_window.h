@@ -22,12 +22,18 @@ class StageView : public QWidget {
   Q_OBJECT
  public:
   explicit StageView(QtHost& host, QWidget* parent = nullptr);
+  // The newest frame the engine presented (the picture on screen may lag it until Flush).
   QImage& Frame() { return frame_; }
   // Where the stage lies inside the widget, and the mapping of points both ways.
   QRect StageArea() const;
   QPoint ToStage(const QPointF& widgetPoint) const;
   QPoint FromStage(int x, int y) const;
-  void RepaintStageRect(const QRect& stageRect);
+  // The engine wrote `stageRect` of Frame(). What it changed is shown at the next Flush, which runs
+  // when the event loop comes round (or the host sleeps): a handler that erases and redraws the
+  // same picture, or presents the whole stage for a few new rows, costs no paint or only those rows.
+  void StageChanged(const QRect& stageRect);
+  // Shows the part of the frame that differs from the picture on screen; nothing when none does.
+  void Flush();
   // Draws through OpenGL from now on (the desktop offers it); false when it cannot.
   bool UseOpenGl();
   bool DrawsWithOpenGl() const { return gl_ != nullptr; }
@@ -41,8 +47,13 @@ class StageView : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  void RepaintStageRect(const QRect& stageRect);
+
   QtHost& host_;
   QImage frame_;
+  QImage shown_;     // the picture on screen: what paints and the OpenGL stage draw from
+  QRect written_;    // where the engine wrote since the last flush (stage pixels)
+  bool flushQueued_ = false;
   GlStage* gl_ = nullptr;
 };
 
@@ -83,6 +94,10 @@ class MainWindow : public QWidget {
   std::map<std::string, QPushButton*> buttons_;  // tool strip and developer buttons
   int wheelRemainder_ = 0;
 };
+
+// The widget pixels that show `stageRect` of the stage when it is drawn into `stageArea`
+// (smoothly scaled when the sizes differ).
+QRect WidgetAreaShowing(const QRect& stageRect, const QRect& stageArea);
 
 // Virtual-key code of a Qt key; 0 when the engine has no use for it.
 int VirtualKeyOf(int qtKey);

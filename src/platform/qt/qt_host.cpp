@@ -9,8 +9,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QThread>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 
 #include "app/form1.h"
@@ -113,7 +111,11 @@ void QtHost::CloseForSignal() {
 
 uint32_t QtHost::Now() { return static_cast<uint32_t>(clock_.elapsed()); }
 
-void QtHost::Sleep(uint32_t ms) { QThread::msleep(ms); }
+// What was presented shows before the thread waits (a pressed button's look, a transition's step).
+void QtHost::Sleep(uint32_t ms) {
+  window_->PB()->Flush();
+  QThread::msleep(ms);
+}
 
 void QtHost::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
@@ -124,14 +126,7 @@ void QtHost::Present(const Surface& stage, const Rect& area) {
   for (int y = r.y; y < r.y + r.h; ++y) {
     std::memcpy(frame.scanLine(y) + r.x * 3, stage.Row(y) + r.x * 3, static_cast<size_t>(r.w) * 3);
   }
-  window_->PB()->RepaintStageRect(QRect(r.x, r.y, r.w, r.h));
-  // For start-up timing by scripts/measure.sh: one line when the first frame reaches the window.
-  static bool firstFrameTraced = false;
-  if (!firstFrameTraced && std::getenv("GLOMIX_TRACE_FIRST_FRAME")) {
-    firstFrameTraced = true;
-    std::fprintf(stderr, "glomix: first frame at %u ms\n", Now());
-    std::fflush(stderr);
-  }
+  window_->PB()->StageChanged(QRect(r.x, r.y, r.w, r.h));
 }
 
 void QtHost::CaptureWindow(Surface& out) {
