@@ -77,7 +77,7 @@ Surface BarPicture() {
 class BacklogPlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteScriptArchive(folder.path() / "gz_data.gmz", {{"_config", Utf8ToSjis(kConfig)}, {"main", kMain}});
+    WriteScriptArchive(folder.path() / "gz_data.gmz", {{"_config", Utf8ToSjis(kConfig)}, {"main", MainScript()}});
     WritePictureArchive(folder.path() / "gz_gra.gmz",
                         {{"BG01", Gradient(90)},
                          {"BG02", Gradient(10)},
@@ -91,7 +91,9 @@ class BacklogPlayTest : public ::testing::Test {
                          {"sys_bl_up1", OpaqueSideBySide(20, 20, 0, 200, 200)},
                          {"sys_bl_up2", OpaqueSideBySide(20, 20, 200, 200, 0)},
                          {"sys_bl_down1", OpaqueSideBySide(20, 20, 0, 200, 200)},
-                         {"sys_bl_down2", OpaqueSideBySide(20, 20, 200, 200, 0)}});
+                         {"sys_bl_down2", OpaqueSideBySide(20, 20, 200, 200, 0)},
+                         {"SP01", Solid(200, 400, 20, 30, 240)},
+                         {"MP01", Solid(200, 400, 255, 255, 255)}});
     std::vector<float> voice(size_t(0.3 * kRate));
     for (size_t i = 0; i < voice.size(); ++i) voice[i] = 0.5f * float(std::sin(2 * M_PI * kVoiceHz * double(i) / kRate));
     WriteArchive(folder.path() / "gz_ogg1.gmz", {{"HELLO", EncodeOgg(voice, 1, kRate)}});
@@ -100,6 +102,7 @@ class BacklogPlayTest : public ::testing::Test {
     StartEngine(host, form);
     form.Banks.S(28) = 1;
   }
+  virtual std::string MainScript() const { return kMain; }
 
   // Runs the input commands, then lets `ms` more pass.
   void Send(std::vector<InputCommand> commands, uint32_t ms = 100) {
@@ -217,6 +220,48 @@ TEST_F(BacklogPlayTest, PageReviewStepsBackTwoPagesAndClosesOnTheSameStage) {
   EXPECT_EQ(form.StageSurface.pixels, before.pixels);
   EXPECT_EQ(host.WindowImage().pixels, shownBefore.pixels);
   CheckGolden();
+}
+
+// A sprite comes after the second page, at a place the script chose, and the script sleeps until
+// a click: the newest kept page has neither, yet closing the review brings back the stage as it was.
+class ReviewAfterASpriteTest : public BacklogPlayTest {
+ protected:
+  std::string MainScript() const override {
+    return "!S028=1\n*bg BG01\nOne.\\\nTwo.\\\n!S080=300\n*spr SP01\n*sleep 0\nThree.\\\n";
+  }
+};
+
+TEST_F(ReviewAfterASpriteTest, ClosingTheReviewKeepsASpriteShownSinceTheLastPage) {
+  for (int click = 0; click < 5 && form.State.SleepCount != -1; ++click) {
+    for (int t = 0; t < 3000 && form.State.WaitState == 0 && form.State.SleepCount != -1; t += 20) host.Run(20);
+    if (form.State.SleepCount != -1) Send({Mouse(InputCommand::Click, 300, 200)}, 50);
+  }
+  ASSERT_EQ(form.State.SleepCount, -1);
+  host.Run(500);
+  ASSERT_EQ(form.Stage.SpriteSetText, "SP01");
+  const Surface before = form.StageSurface;
+  // The sprite (200 wide) stands centred on x 300 across the stage's middle row.
+  auto spriteColumns = [](const Surface& s) {
+    std::vector<int> columns;
+    for (int x = 0; x < 800; ++x) {
+      const Pixel p = At(s, x, 300);
+      if (std::abs(p.b - 20) <= 1 && std::abs(p.g - 30) <= 1 && std::abs(p.r - 240) <= 1) columns.push_back(x);
+    }
+    return columns;
+  };
+  const std::vector<int> shown = spriteColumns(before);
+  ASSERT_EQ(shown.size(), 200u);
+  ASSERT_EQ(shown.front(), 200);
+  form.Settings.WHEEL_MODE = 0;
+  Send({Wheel(1)});
+  ASSERT_EQ(form.State.ScreenMode, Screen::PageReview);
+  EXPECT_EQ(form.Stage.SpriteSetText, "");  // the kept page has no sprite
+  Send({Wheel(-1)}, 1000);
+  ASSERT_EQ(form.State.ScreenMode, Screen::Play);
+  EXPECT_EQ(form.Stage.SpriteSetText, "SP01");  // what a save writes
+  EXPECT_EQ(form.Banks.S(80), 300);
+  EXPECT_EQ(spriteColumns(form.StageSurface), shown);
+  EXPECT_EQ(form.StageSurface.pixels, before.pixels);
 }
 
 TEST_F(BacklogPlayTest, ThePanicPictureCoversTheGameUntilAClick) {

@@ -369,6 +369,47 @@ TEST_F(ConfigScreenTest, TheDetailButtonClosesTheScreenAndShowsTheDialog) {
   EXPECT_EQ(HashSurface(host.WindowImage()), HashSurface(Solid(800, 600, 0, 90, 0)));
 }
 
+// What the screen sets for this run only, the dialog shows as the game uses it: the defaults
+// button's EFX_CUT (never stored), and CONFIG_MODE when the layout names no highlight picture.
+TEST_F(ConfigScreenTest, TheDialogShowsTheSettingsTheGameRunsWith) {
+  struct Case {
+    const char* name;
+    std::string layout;
+    const char* clicks;  // on the screen before the dialog shows; none when the dialog comes at once
+    SettingsControl control;
+    int32_t UserSettings::*setting;
+  } const cases[] = {
+      {"defaults button", kLayout, "click 510 510\nclick 610 510\n", SettingsControl::CheckBox15, &UserSettings::EFX_CUT},
+      {"no highlight picture", "MAKER_REG:Maker\nGAME_ID:Game\nCFG_GRA:CFGBASE\n", "", SettingsControl::CheckBox17,
+       &UserSettings::CONFIG_MODE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameLogHost caseHost;
+    ConfigForm caseForm{caseHost, folder.path()};
+    WriteScriptArchive(folder.path() / "gz_data.gmz", {{"_config", c.layout + "END\n"}, {"main", "*sleep 1\n"}});
+    WritePictureArchive(folder.path() / "gz_gra.gmz", {{"CFGBASE", Base()}, {"CFGLIT", Lit()}});
+    caseForm.fakeScripts = false;
+    StartEngine(caseHost, caseForm);
+    caseForm.Settings.*c.setting = 0;
+    caseForm.UserStore.WriteSetting(ControlInfo(c.control).setting, 0);
+    int32_t shown = -1;
+    caseForm.whileDialogShown = [&] {
+      caseForm.SettingsDialog.FormShow();
+      shown = caseForm.SettingsDialog.Value(c.control);
+    };
+    caseForm.Open();
+    std::string error;
+    auto commands = ParseInputScript(c.clicks, &error);
+    ASSERT_TRUE(commands) << error;
+    caseHost.SetInput(*commands);
+    caseHost.Run(50);
+    ASSERT_EQ(caseForm.Count("SettingsDialog"), 1);
+    EXPECT_EQ(caseForm.Settings.*c.setting, 1);
+    EXPECT_EQ(shown, 1);
+  }
+}
+
 TEST_F(ConfigScreenTest, TheDisplaySettingsStoredInTheDialogApplyWhenItCloses) {
   Start();
   // The dialog stores typing, picture effects and the screen mode without touching the game.

@@ -386,5 +386,36 @@ TEST_F(PicturePanelTest, ButtonsLightUnderTheMouseAndClosingPutsTheStageBack) {
   EXPECT_EQ(Window(305, 255), (Pixel{50, 50, 50}));
 }
 
+TEST_F(PicturePanelTest, TheQuestionIsWrittenOnThePicturePanelCentredLeftOfItsMiddle) {
+  Start({{"sys_panel", testing::OpaqueStacked(400, 100, 0, 0, 120)},
+         {"sys_panel_y1", testing::OpaqueStacked(40, 20, 0, 200, 0)},
+         {"sys_panel_n1", testing::OpaqueStacked(40, 20, 0, 200, 200)}});
+  form.Config.PANEL_USE = 1;
+  form.Config.PANEL_BASE = {200, 250};
+  form.Config.PANEL_YES = {100, 70};
+  form.Config.PANEL_NO = {260, 70};
+  form.StageSurface.Fill(50, 50, 50);
+  host.Present(form.StageSurface, form.StageSurface.Bounds());
+
+  form.AskOnStage("\x83\x8D\x81\x5B\x83\x68\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48", 1);  // ロードしますか？
+  // White ink on the dark red panel, in the row of the question only; its middle 10 pixels left
+  // of the panel's (200 + 400 / 2).
+  int ink = 0, inkAbove = 0;
+  int64_t sumX = 0;
+  for (int y = 250; y < 350; ++y) {
+    for (int x = 200; x < 600; ++x) {
+      const testing::Pixel p = Window(x, y);
+      if (p.b < 200 || p.g < 200 || p.r < 200) continue;
+      if (y < 250 + 13) ++inkAbove;
+      if (y >= 250 + 13 + 36) continue;
+      ++ink;
+      sumX += x;
+    }
+  }
+  ASSERT_GT(ink, 100) << "no question on the panel";
+  EXPECT_EQ(inkAbove, 0);
+  EXPECT_NEAR(static_cast<double>(sumX) / ink, 390, 8);
+}
+
 }  // namespace
 }  // namespace glomix

@@ -93,9 +93,10 @@ class BarForm : public TForm1 {
 
 class QuickButtonsTest : public ::testing::Test {
  protected:
-  void Start(const std::string& mainUtf8, const Pictures& extra = {}) {
-    WriteScriptArchive(folder.path() / "gz_data.gmz",
-                       {{"_config", Utf8ToSjis(kConfig)}, {"main", Utf8ToSjis(mainUtf8)}});
+  void Start(const std::string& mainUtf8, const Pictures& extra = {}, const Scripts& sections = {}) {
+    Scripts scripts = {{"_config", Utf8ToSjis(kConfig)}, {"main", Utf8ToSjis(mainUtf8)}};
+    scripts.insert(scripts.end(), sections.begin(), sections.end());
+    WriteScriptArchive(folder.path() / "gz_data.gmz", scripts);
     Surface background(800, 600);
     for (int y = 0; y < 600; ++y) {
       for (int x = 0; x < 800; ++x) {
@@ -268,7 +269,7 @@ TEST_F(QuickButtonsTest, HoverLightsOnlyWhatCanBeDoneNow) {
   EXPECT_EQ(hover(kWindowX + 743, kWindowY + 16), 3);
   EXPECT_EQ(hover(kWindowX + 744, kWindowY + 16), 0);
   EXPECT_EQ(hover(kWindowX + 735, kWindowY + 8), 3);
-  EXPECT_TRUE(form.QuickButtonClick(0, 0));  // a click there hides the window
+  EXPECT_TRUE(form.QuickButtonClick(kWindowX + 735, kWindowY + 8));  // a click there hides the window
   EXPECT_EQ(form.State.ScreenMode, Screen::TextHidden);
   host.SetInput({Mouse(InputCommand::Click, 300, 100)});  // and the next click brings it back
   host.Run(30);
@@ -296,9 +297,9 @@ TEST_F(QuickButtonsTest, HoverLightsOnlyWhatCanBeDoneNow) {
   EXPECT_EQ(hover(kBarX + 40, saveY), 0);
   EXPECT_EQ(hover(kBarX + 40, logY), 0);
   EXPECT_EQ(hover(kBarX + 40, voiceY), 7);
-  EXPECT_TRUE(form.QuickButtonClick(0, 0));
+  EXPECT_TRUE(form.QuickButtonClick(kBarX + 40, voiceY));
   EXPECT_EQ(hover(300, 100), 0);
-  EXPECT_TRUE(form.QuickButtonClick(0, 0));
+  EXPECT_TRUE(form.QuickButtonClick(300, 100));
   EXPECT_EQ(form.calls, (std::vector<std::string>{"QuickSave", "PageReviewBack", "PageReviewForward"}));
   // Outside play and review, and with the window hidden, hovering does nothing at all.
   form.State.ScreenMode = Screen::Map;
@@ -373,6 +374,54 @@ TEST_F(QuickButtonsTest, EveryFunctionKeyActsOnTheAutoAndSkipStateAsItsButtonDoe
       host.SetInput({Mouse(InputCommand::Click, 300, 100)});  // a click brings the window back
       host.Run(30);
     }
+  }
+}
+
+// A button lit earlier acts no more once the pointer is elsewhere: the pointer rested on the
+// quick save before a click map came (the map's hover leaves the bar alone), and a function key
+// chose a button that Z or Return, clicks at the pointer, must not choose again.
+TEST_F(QuickButtonsTest, AClickActsOnlyOnTheButtonUnderThePointer) {
+  Start("*bg BG01\nSome text.\n*sleep 1500\n*clickmap M1\n{普通\nPicked.\\\n}\n", {},
+        {{"map", ":M1\n1\nplain,100,100,300,200\n:END\n"}});
+  host.Run(300);
+  // The first move's tick finds the pointer over another control and clears the hover; the
+  // second move lights the button for good.
+  for (int moves = 0; moves < 2; ++moves) {
+    Move(kBarX + 40, kBarY + 17 + 8);
+    host.Run(100);
+  }
+  ASSERT_EQ(form.QuickBar.HoveredButton, kQuickSaveButton);
+  for (int t = 0; t < 5000 && form.State.ChoiceKind != 4; t += 20) host.Run(20);
+  ASSERT_EQ(form.State.ChoiceKind, 4);
+  host.SetInput({Mouse(InputCommand::Click, 200, 150)});
+  host.Run(100);
+  EXPECT_EQ(form.State.ChoiceKind, 0);  // the case was taken
+  EXPECT_EQ(form.calls, std::vector<std::string>{"Sound SSE01"}) << "the choice's sound, and no save";
+  RunToWait();
+  ASSERT_EQ(form.State.WaitState, 1);
+
+  // Auto mode offers every click to the bar; the pointer stands away from it.
+  Move(300, 100);
+  struct Case {
+    int key;
+    char click;
+    int32_t level;  // S026 after the key and after the click
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {8, 'z', 6, {}}, {8, '\r', 6, {}}, {1, 'z', 5, {"OpenConfigScreen"}}, {1, '\r', 5, {"OpenConfigScreen"}},
+  };
+  for (const Case& c : cases) {
+    const std::string label = "F" + std::to_string(c.key) + " then " + (c.click == 'z' ? "Z" : "Return");
+    S(26) = S(27) = 5;
+    form.State.AutoWaitTicks = 100;
+    form.calls.clear();
+    form.QuickButtonKey(Key::F1 + c.key - 1);
+    EXPECT_EQ(form.QuickBar.HoveredButton, 0) << label;
+    form.FormKeyPress(c.click);
+    EXPECT_EQ(S(26), c.level) << label;
+    EXPECT_EQ(form.calls, c.calls) << label;
+    EXPECT_EQ(form.State.AutoWaitTicks, 1) << label << ": the click went to the page";
   }
 }
 

@@ -290,7 +290,7 @@ TEST_F(SaveGameTest, TheListShowsEverySlotWithItsDateDescriptionAndComment) {
   EXPECT_STREQ(list.Heading(), "\x83\x8D\x81\x5B\x83\x68");  // ロード
 }
 
-TEST_F(SaveGameTest, ColumnClicksSortAndReverseAndTheListRemembersRowAndOrder) {
+TEST_F(SaveGameTest, ColumnClicksSortAndReverseAndEveryOpeningListsTheSlotsInOrder) {
   ASSERT_TRUE(ClickUntil([&] { return form_->State.WaitState != 0 && form_->State.ChoiceKind == 0; }));
   const std::pair<int, int> saves[] = {{2, 3}, {5, 1}, {7, 2}};  // slot, day of the month
   for (auto [slot, day] : saves) {
@@ -300,7 +300,7 @@ TEST_F(SaveGameTest, ColumnClicksSortAndReverseAndTheListRemembersRowAndOrder) {
   TForm9& list = form_->SaveList;
   list.Open(true);
   EXPECT_EQ(list.SelectedRow(), 0);
-  EXPECT_EQ(SlotOrder(list, 3), (std::vector<int>{1, 2, 3}));  // slot order until a column is clicked
+  EXPECT_EQ(SlotOrder(list, 3), (std::vector<int>{1, 2, 3}));  // slot order
   list.Select(list.RowOfSlot(7));
 
   struct Click {
@@ -322,12 +322,16 @@ TEST_F(SaveGameTest, ColumnClicksSortAndReverseAndTheListRemembersRowAndOrder) {
     EXPECT_EQ(last, c.lastSlots) << "column " << c.column;
     EXPECT_EQ(list.Rows()[list.SelectedRow()].slot, 7);  // the selection moves with its row
   }
-  // Opened again, the list keeps its order and the selected row.
+  // Opened again, the list is in slot order on the remembered row; the remembered column and
+  // direction serve the next click, so the column clicked last sorts the other way.
+  list.ClickColumn(TForm9::DateColumn);  // ascending
   const int row = list.SelectedRow();
   list.Close();
   list.Open(true);
-  EXPECT_EQ(SlotOrder(list, 3), (std::vector<int>{98, 97, 96}));
+  EXPECT_EQ(SlotOrder(list, 3), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(list.SelectedRow(), row);
+  list.ClickColumn(TForm9::DateColumn);
+  EXPECT_EQ(SlotOrder(list, 3), (std::vector<int>{2, 7, 5}));  // newest first
   // The load list has one row more; a remembered last row of it is the save list's last row.
   list.Open(false);
   list.Select(98);

@@ -20,6 +20,9 @@ constexpr char kNo[] = "\x82\xA2\x82\xA2\x82\xA6";       // いいえ
 // The drawn strip: 800 x 88 at y 150, the words at (300, 44) and (390, 44) inside it.
 constexpr int kStripY = 150, kStripHeight = 88, kWordsY = 44, kYesX = 300, kNoX = 390;
 constexpr int kWordPitch = 16;  // per byte: a full-width character at 24 points is 32 pixels
+constexpr int kStripMessageY = 12;
+// On the picture panel the question stands at y 13, centred 10 pixels left of the middle.
+constexpr int kPanelMessageY = 13, kPanelMessageShift = 10;
 
 // Copies the `area` of `from` into `to` at (x, y); both clipped.
 void CopyArea(const Surface& from, Rect area, Surface& to, int x, int y) {
@@ -51,12 +54,19 @@ int TextWidth(std::string_view sjis, int pitch) {
   return static_cast<int>(std::min(sjis.size(), sjis.find('\0'))) * pitch;
 }
 
+// The question in white, centred on `centreX`; DrawTextLeft puts the first character one pitch
+// right of its x.
+void DrawMessage(GlyphRenderer& font, std::string_view sjis, Surface& on, int centreX, int y) {
+  const int width = TextWidth(sjis, kWordPitch);
+  font.DrawTextLeft(sjis, centreX - width / 2 - kWordPitch, on, 0, y, kWordPitch, kWhite);
+}
+
 }  // namespace
 
 void ConfirmPanel::Open(ConfirmPanelContext c, std::string_view messageSjis) {
   if (open_) Close(c.stage, c.host);
   hover_ = 0;
-  pictures_ = c.config.PANEL_USE != 0 && LoadPanelPictures(c);
+  pictures_ = c.config.PANEL_USE != 0 && LoadPanelPictures(c, messageSjis);
   if (!pictures_) {
     area_ = ClipRect({0, kStripY, 800, kStripHeight}, c.stage.width, c.stage.height);
     under_ = CutArea(c.stage, area_);
@@ -65,16 +75,13 @@ void ConfirmPanel::Open(ConfirmPanelContext c, std::string_view messageSjis) {
       const int edge = std::min(r, kStripHeight - 1 - r);
       DarkenRow(panel_.Row(r), panel_.Stride(), edge < 16 ? 255 - 12 * edge : 63);
     }
-    // The message, centred: DrawTextLeft puts the first character one pitch right of its x.
-    const int width = TextWidth(messageSjis, kWordPitch);
-    c.font.DrawTextLeft(messageSjis, (panel_.width - width) / 2 - kWordPitch, panel_, 0, 12,
-                        kWordPitch, kWhite);
+    DrawMessage(c.font, messageSjis, panel_, panel_.width / 2, kStripMessageY);
   }
   open_ = true;
   DrawStripWords(c);
 }
 
-bool ConfirmPanel::LoadPanelPictures(ConfirmPanelContext c) {
+bool ConfirmPanel::LoadPanelPictures(ConfirmPanelContext c, std::string_view messageSjis) {
   Surface base, yes1, no1, yes2, no2;
   if (!LoadPicture(c.archives, "sys_panel", base) || !LoadPicture(c.archives, "sys_panel_y1", yes1) ||
       !LoadPicture(c.archives, "sys_panel_n1", no1)) {
@@ -89,6 +96,8 @@ bool ConfirmPanel::LoadPanelPictures(ConfirmPanelContext c) {
   under_ = CutArea(c.stage, area_);
   panel_ = under_;
   if (!DrawStackedSprite(panel_, 0, 0, base)) return false;
+  // The question, before the buttons so that they stay whole over it.
+  DrawMessage(c.font, messageSjis, panel_, panel_.width / 2 - kPanelMessageShift, kPanelMessageY);
   // Buttons first unlit; the lit ones are the same area with the second picture over it.
   const Rect yesArea{cfg.PANEL_YES[0], cfg.PANEL_YES[1], yes1.width, yes1.height / 2};
   const Rect noArea{cfg.PANEL_NO[0], cfg.PANEL_NO[1], no1.width, no1.height / 2};

@@ -44,7 +44,9 @@ class ConfirmPanel {
 
  private:
   void DrawStripWords(ConfirmPanelContext c);
-  bool LoadPanelPictures(ConfirmPanelContext c);
+  // Builds the picture panel with the question on it; false when a picture is missing or the
+  // panel would not lie wholly on the stage.
+  bool LoadPanelPictures(ConfirmPanelContext c, std::string_view messageSjis);
 
   bool open_ = false;
   bool pictures_ = false;  // the "sys_panel" look

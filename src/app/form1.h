@@ -3,6 +3,7 @@
 // shut-down, the frame loop (idle pass and 55 ms tick) and routes input to the screen that owns
 // the stage. It is plain C++; a host (the Qt window or the headless runner) owns one and forwards
 // its events to it.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -192,6 +193,10 @@ class TForm1 {
   struct PageReviewState {
     int Depth = 0;                 // pages back from the newest; 2 shows the page before it
     int32_t LayoutAtOpening = 0;   // S160 when the review opened
+    // The stage when the review opened (the kept pages only know finished pages, and a sprite
+    // may have come since): the sprites and their places S080-S099.
+    std::string SpritesAtOpening;
+    std::array<int32_t, 20> SpritePlacesAtOpening{};
   } Review;
   // What play met that the game lacks, in order: "label NAME", "script NAME", "picture NAME",
   // "sound NAME", "music NAME", "movie NAME". Each routine that notices a miss adds one line.
@@ -250,6 +255,11 @@ class TForm1 {
   void MatchFullScreenToSMode();
   // The quick-button bar (player/quick_button_actions.cpp).
   bool QuickButtonAction(int button);
+  // The click's steps on `button`: the page review's steps, or the button's action.
+  bool TakeQuickButton(int button);
+  bool QuickBarTakesPointer() const;
+  // The button the pointer at (x, y) stands on, among those that can act now; 0 for none.
+  int QuickButtonUnder(int x, int y);
   void PressQuickButton(int button);
   void CopyOutQuickButtons(int target);
   void RestoreSpritePlaces(int snapshot);

@@ -130,7 +130,9 @@ int TForm1::ObjectCommand(int index, const char* line) {
       if (hasWait) FramePace(number(3));
       break;
     case Sub::Era:
-      // Erasing shows the stage again where the object stands.
+      // Erasing shows the stage again where the object stands: "set" drew the object on the
+      // window only, so the stage under it is still clean. The object's stored picture is not
+      // pasted here, since as stored it carries its mask under its colours and would show both.
       ResetFrameClock();
       if (PictureObject* o = Objects.InUse(n)) {
         const Rect area = ClipRect({x, y, o->work.width, o->work.height}, kStageWidth, kStageHeight);

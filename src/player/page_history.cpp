@@ -66,6 +66,8 @@ void TForm1::OpenPageReview() {
   if (Banks.S(28) == 0 || State.ScreenMode == Screen::PageReview) return;
   if (int64_t{p.Count} + Banks.S(39) < 2) return;  // no earlier page yet
   Review.LayoutAtOpening = Banks.S(160);
+  Review.SpritesAtOpening = Stage.SpriteSetText;
+  for (int k = 0; k < 20; ++k) Review.SpritePlacesAtOpening[k] = Banks.S(80 + k);
   State.MenuLock = 1;
   RefreshMenus();
   Review.Depth = 2;
@@ -131,12 +133,11 @@ void TForm1::ShowReviewPage() {
 
 void TForm1::ClosePageReview() {
   if (State.ScreenMode != Screen::PageReview) return;
-  const PageSnapshots& p = Saves.Pages;
   Glyphs.SetTextColor(0, DefaultTextColor());
   Banks.S(60) = 0;
-  const int newest = RingIndex(p.Count + Banks.S(39) - 1);
-  RestoreSpritePlaces(newest);
-  Stage.SpriteSetText = SnapshotStage(p, newest).second;
+  // Back to the stage as it stood when the review opened, not as the newest kept page had it.
+  for (int k = 0; k < 20; ++k) Banks.S(80 + k) = Review.SpritePlacesAtOpening[k];
+  Stage.SpriteSetText = Review.SpritesAtOpening;
   Banks.S(160) = Review.LayoutAtOpening;
   State.ScreenMode = Screen::Play;
   RestoreStage(1);

@@ -72,11 +72,16 @@ void TForm1::DrawAutoIndicator() { DrawQuickButtons(1); }
 void TForm1::RepaintQuickButtons() { DrawQuickButtons(1); }
 void TForm1::ClearQuickButtonHover() { QuickButtonHover(0, 0); }
 
-void TForm1::QuickButtonHover(int x, int y) {
+// The bar takes the pointer only in play and in the page review, and only while the window shows.
+bool TForm1::QuickBarTakesPointer() const {
+  const EngineState& s = State;
+  return s.TextWindowShown && (s.ScreenMode == Screen::Play || s.ScreenMode == Screen::PageReview);
+}
+
+int TForm1::QuickButtonUnder(int x, int y) {
+  if (!QuickBarTakesPointer()) return 0;
   const EngineState& s = State;
   const bool review = s.ScreenMode == Screen::PageReview;
-  if (!s.TextWindowShown || (s.ScreenMode != Screen::Play && !review)) return;
-  for (int n = 1; n <= kQuickButtonCount; ++n) Banks.S(59 + n) = 0;
   const int left = Config.TXW_OFS_X, top = Config.TXW_OFS_Y;
   int button = QuickButtonAt(x - left - QuickButtons::kBarX, y - top - QuickButtons::kBarY);
   if (x >= left + QuickButtons::kCloseBoxX && x < left + QuickButtons::kCloseBoxX + QuickButtons::kCloseBoxSize &&
@@ -90,6 +95,13 @@ void TForm1::QuickButtonHover(int x, int y) {
   if (OffersSaveOrLoad(button) && (s.ReplayMode != 0 || AnimationRunning() || s.ScreenMode != Screen::Play)) {
     button = 0;
   }
+  return button;
+}
+
+void TForm1::QuickButtonHover(int x, int y) {
+  if (!QuickBarTakesPointer()) return;
+  for (int n = 1; n <= kQuickButtonCount; ++n) Banks.S(59 + n) = 0;
+  const int button = QuickButtonUnder(x, y);
   if (button != QuickBar.HoveredButton) {
     if (button != 0) Banks.S(59 + button) = 1;
     DrawQuickButtons(1);
@@ -97,16 +109,21 @@ void TForm1::QuickButtonHover(int x, int y) {
   QuickBar.HoveredButton = button;
 }
 
-bool TForm1::QuickButtonClick(int, int) {
+// A click acts on the button under the pointer, never on one lit earlier: the pointer may have
+// left the bar without a hover (during a click map, or in auto mode) and a key may have chosen a
+// button since.
+bool TForm1::QuickButtonClick(int x, int y) { return TakeQuickButton(QuickButtonUnder(x, y)); }
+
+bool TForm1::TakeQuickButton(int button) {
   if (State.ChoiceKind == 6 || State.ScreenMode == Screen::Map) return false;
   if (State.ScreenMode == Screen::PageReview) {
     // The voice button steps one page older; anywhere else one page newer.
-    if (QuickBar.HoveredButton == kVoiceButton) PageReviewBack();
+    if (button == kVoiceButton) PageReviewBack();
     else PageReviewForward();
     DrawQuickButtons(1);
     return true;
   }
-  return QuickButtonAction(QuickBar.HoveredButton);
+  return QuickButtonAction(button);
 }
 
 // The pressed look: the button shows active for 50 ms (the thread waits), then its state is
@@ -208,8 +225,8 @@ void TForm1::QuickButtonKey(int key) {
   if ((button == kQuickSaveButton || button == kPlugBoardButton) && allowed > 1) button = 0;
   if ((button == kQuickLoadButton || button == kLoadDialogButton) && (allowed > 0 || Banks.S(28) == 0)) button = 0;
   if ((button == kAutoUpButton || button == kAutoDownButton) && (level == 0 || level > 10)) button = 0;
-  QuickBar.HoveredButton = button;
-  QuickButtonClick(State.LastMouseX, State.LastMouseY);
+  TakeQuickButton(button);
+  QuickBar.HoveredButton = 0;  // the key chose the button; the pointer chose none
 }
 
 void TForm1::StopSkip() {

@@ -60,8 +60,8 @@ void TForm9::Open(bool saving) {
   chooseEnabled_ = true;
   rows_.clear();
   const int last = saving ? kLastSaveRow : kLastLoadRow;
+  // Slot order at every opening; the remembered column and direction serve the next click.
   for (int slot = 1; slot <= last; ++slot) rows_.push_back(ReadRow(slot));
-  if (sorted_) SortRows();
   Select(std::min(rememberedRow_, static_cast<int>(rows_.size()) - 1));
 }
 
@@ -125,7 +125,6 @@ void TForm9::ClickColumn(int column) {
   if (column < 0 || column >= ColumnCount) return;
   sortColumn_ = column;
   lastClickedColumn_ = column == lastClickedColumn_ ? -1 : column;
-  sorted_ = true;
   // The selection stays on its slot while the rows move.
   const int slot = selected_ >= 0 ? rows_[selected_].slot : -1;
   SortRows();

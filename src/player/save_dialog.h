@@ -32,8 +32,8 @@ class TForm9 {
 
   explicit TForm9(TForm1& form) : form_(form) {}
 
-  // Shows the list for saving or loading: fills the rows, sorts them as the player last did and
-  // selects the row selected last time (at most the last row).
+  // Shows the list for saving or loading: fills the rows in slot order and selects the row
+  // selected last time (at most the last row).
   void Open(bool saving);
   bool IsOpen() const { return open_; }
   bool Saving() const { return saving_; }
@@ -86,12 +86,12 @@ class TForm9 {
   bool chooseEnabled_ = true;
   Surface thumbnail_;
   // Kept for the whole run: the row, the sort column and the last clicked column (-1: the next
-  // sort is descending). Rows are listed in slot order until a column is first clicked.
+  // sort is descending). A clicked column sorts the rows until the list closes; the next opening
+  // lists them in slot order again, and a click on the same column then sorts the other way.
   int selected_ = -1;
   int rememberedRow_ = 0;
   int sortColumn_ = 0;
   int lastClickedColumn_ = -1;
-  bool sorted_ = false;
 };
 
 }  // namespace glomix

@@ -82,6 +82,9 @@ bool FindSettingsControl(std::string_view setting, SettingsControl* c) {
   return false;
 }
 
+// Families are chosen by the languages their glyphs cover, not by how their names are spelt:
+// many Japanese families are known by ASCII names only ("Noto Sans CJK JP"), and a name in
+// Japanese says nothing about the glyphs behind it.
 std::vector<std::string> JapaneseFontFamilies() {
   std::vector<std::string> names;
   if (!FcInit()) return names;
@@ -179,25 +182,22 @@ bool TForm11::ConfigModeShown() const { return !form_.Config.CFG_GRA[0].empty();
 
 void TForm11::FormShow() {
   using C = SettingsControl;
-  const SettingsStore& store = form_.UserStore;
+  // Each control shows what the running game uses, which is not always what is stored: the
+  // configuration screen's defaults button sets EFX_CUT for this run only, and a game without
+  // the screen's pictures uses the dialog (CONFIG_MODE) without storing that.
   for (int i = 0; i < kSettingsControlCount; ++i) {
-    const auto c = static_cast<C>(i);
-    if (const int32_t* engine = EngineValue(c)) values_[i] = store.ReadInteger(kControls[i].setting, *engine);
+    if (const int32_t* engine = EngineValue(static_cast<C>(i))) values_[i] = *engine;
   }
+  // The screen mode, picture effects and typing speed are applied only after the dialog closes,
+  // so the stored choice is the one to show.
   for (C c : {C::RadioGroup6, C::RadioGroup4, C::RadioGroup5}) {
-    values_[static_cast<int>(c)] = store.ReadInteger(ControlInfo(c).setting, 0);
+    values_[static_cast<int>(c)] = form_.UserStore.ReadInteger(ControlInfo(c).setting, 0);
   }
   auto& v = values_;
   v[static_cast<int>(C::TrackBar1)] = form_.Sound.Output.MasterVolume();
   v[static_cast<int>(C::TrackBar10)] = std::clamp(form_.Banks.S(27), 1, 10);
   for (int n = 0; n < 3; ++n) v[static_cast<int>(C::RadioGroup8) + n] = form_.Banks.G(6 + n);
-  // The colour and opacity bars show what the engine uses now.
   const UserSettings& s = form_.Settings;
-  v[static_cast<int>(C::TrackBar5)] = s.TXBG_R;
-  v[static_cast<int>(C::TrackBar6)] = s.TXBG_G;
-  v[static_cast<int>(C::TrackBar7)] = s.TXBG_B;
-  v[static_cast<int>(C::TrackBar8)] = s.TXBG_A;
-  v[static_cast<int>(C::TrackBar9)] = s.TXBG_A2;
 
   fontName_ = s.FontName.empty() ? form_.Config.FONT_NAME : s.FontName;
   fonts_ = JapaneseFontFamilies();
