@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev xvfb xauth
   # sound, pictures, glyphs
   libsdl2-dev libjpeg62-turbo-dev libvorbis-dev libpng-dev libfreetype-dev libfontconfig-dev
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic fonts-ipafont-mincho
   # movie files
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
