@@ -143,7 +143,7 @@ TEST_P(DemoPlayTest, EachBranchReachesItsOwnEndingAndTheTitle) {
   // extras after them.
   EXPECT_EQ(form_->Choice.Count, 4);
   EXPECT_EQ(SjisToUtf8(form_->Choice.Text[2]), "あとがき");
-  EXPECT_EQ(SjisToUtf8(form_->Choice.Text[3]), "おまけ");
+  EXPECT_EQ(SjisToUtf8(form_->Choice.Text[4]), "おまけ");
 }
 
 // The adventure layout's lines end left of the quick-button bar inside the text window, and no
