@@ -97,6 +97,7 @@ TEST(ExtrasTables, StaffRollLinesWindowsPlacementsAndPictures) {
   for (const WindowCase& c : {WindowCase{"10,20,110,220", true, {10, 20, 100, 200}},
                               WindowCase{"-50,500,900,700", true, {0, 500, 800, 100}},  // clipped to the stage
                               WindowCase{"300,300,100,100", true, {0, 0, 0, 0}},        // nothing left
+                              WindowCase{"-5,0,2147483647,10", true, {0, 0, 800, 10}},  // no overflow
                               WindowCase{"1,2,3", false, {7, 7, 7, 7}}}) {
     Rect window{7, 7, 7, 7};
     EXPECT_EQ(ParseRollWindow(c.argument, &window), c.read) << c.argument;

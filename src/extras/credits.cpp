@@ -76,8 +76,10 @@ bool ParseRollWindow(std::string_view argument, Rect* window) {
     corners[i] = ReadNumber(std::string(argument.substr(0, comma)).c_str());
     if (comma != std::string_view::npos) argument.remove_prefix(comma + 1);
   }
-  const Rect wanted{corners[0], corners[1], corners[2] - corners[0], corners[3] - corners[1]};
-  *window = wanted.Empty() ? Rect{} : ClipRect(wanted, kStageWidth, kStageHeight);
+  // Corners are cut to the stage first, so that far-off numbers cannot overflow the sizes.
+  const int x1 = std::clamp(corners[0], 0, kStageWidth), y1 = std::clamp(corners[1], 0, kStageHeight);
+  const int x2 = std::clamp(corners[2], 0, kStageWidth), y2 = std::clamp(corners[3], 0, kStageHeight);
+  *window = x2 > x1 && y2 > y1 ? Rect{x1, y1, x2 - x1, y2 - y1} : Rect{};
   return true;
 }
 
