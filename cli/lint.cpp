@@ -125,6 +125,14 @@ class Linter {
     }
     const auto map = scriptByName_.find("MAP");
     if (map != scriptByName_.end()) mapTable_ = &scripts_[map->second];
+    // A staff roll's script is a timed list of its own commands, named by the `roll` that plays it.
+    for (const Script& script : scripts_) {
+      for (const ScriptLine& line : script.lines) {
+        const std::string& text = line.text;
+        if (text.empty() || (text[0] != '*' && text[0] != '@') || MatchCommand(text.c_str() + 1) != Command::Roll) continue;
+        staffRolls_.insert(UpperCaseSjis(UntilAny(CommandArgument(Command::Roll, text.c_str()), " \r")));
+      }
+    }
   }
 
   void Report(const std::string& script, int line, bool error, std::string message) {
@@ -152,7 +160,7 @@ class Linter {
       const size_t bad = FirstBadSjisByte(text);
       if (bad != std::string_view::npos) Error("not Shift-JIS at byte " + std::to_string(bad + 1));
     }
-    if (IsTableEntry(UpperCaseSjis(script.name))) return;
+    if (IsTableEntry(UpperCaseSjis(script.name)) || staffRolls_.count(UpperCaseSjis(script.name))) return;
 
     int openBlockLine = 0;  // the first '{' line of the open unnamed construct; 0 when none
     std::set<std::string> namedBlocks;  // names of "{:name" lines and named switches seen so far
@@ -208,6 +216,9 @@ class Linter {
       case Command::Chain:
       case Command::Call:
         LintScriptJump(index == Command::Chain ? "chain" : "call", arg);
+        break;
+      case Command::Roll:
+        if (FindScript(UntilAny(arg, " \r")) == nullptr) Error("roll: no script " + UntilAny(arg, " \r"));
         break;
       case Command::Switch:
         if (arg.empty()) {
@@ -406,6 +417,7 @@ class Linter {
   std::vector<Script> scripts_;
   std::map<std::string, size_t> scriptByName_;
   const Script* mapTable_ = nullptr;
+  std::set<std::string> staffRolls_;  // upper-cased names of the scripts `roll` plays
   const Script* current_ = nullptr;
   int lineNumber_ = 0;
   std::vector<LintProblem> problems_;

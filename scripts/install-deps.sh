@@ -13,7 +13,7 @@ packages=(
   xdotool
   # sound, pictures, glyphs
   libsdl2-dev libjpeg62-turbo-dev libvorbis-dev libpng-dev libfreetype-dev libfontconfig-dev
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic fonts-ipafont-mincho
   # movie files
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )

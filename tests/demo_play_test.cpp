@@ -136,9 +136,11 @@ TEST_P(DemoPlayTest, EachBranchReachesItsOwnEndingAndTheTitle) {
   EXPECT_NE(dump.find(route.lineShown), std::string::npos);
   EXPECT_EQ(dump.find(route.lineNotShown), std::string::npos);
 
-  // A cleared game's title offers the afterword between starting again and quitting.
-  EXPECT_EQ(form_->Choice.Count, 3);
+  // A cleared game's title offers the afterword between starting again and quitting, and the
+  // extras after them.
+  EXPECT_EQ(form_->Choice.Count, 4);
   EXPECT_EQ(SjisToUtf8(form_->Choice.Text[2]), "あとがき");
+  EXPECT_EQ(SjisToUtf8(form_->Choice.Text[4]), "おまけ");
 }
 
 // The adventure layout's lines end left of the quick-button bar inside the text window, and no
@@ -213,6 +215,42 @@ TEST_F(DemoPlayTest, TheTitleStartsAgainReadsTheAfterwordOrQuits) {
   for (int i = 0; i < 20 && !host_.Closed(); ++i) host_.Run(100);
   EXPECT_TRUE(host_.Closed());
   ASSERT_FALSE(host_.Messages().empty());  // the close question was asked
+}
+
+// The extras from a cleared game's title: the flowchart calls the entry chosen (its sub-entry on
+// the right), the map shows the places open today and calls the one chosen, and the staff roll
+// plays to its end on the virtual clock before the title returns.
+TEST_F(DemoPlayTest, TheExtrasShowTheFlowchartTheMapAndTheStaffRoll) {
+  const Route route{1, kWindowX, kWindowY, "end_open", "", "", "", 1, 2, 1};
+  ASSERT_TRUE(PlayUntil(route, [&] { return AtTitleMenu(); })) << "stopped at: " << Page();
+  ClickMenuRow(4);  // おまけ
+  ASSERT_TRUE(PlayUntil(route, [&] { return form_->State.ChoiceKind == 6; })) << "stopped at: " << Page();
+  // The first chapter's sub-entries show beside it; the second of them is chosen, once the guard
+  // against the title's click has run out.
+  for (int i = 0; i < 20 && form_->State.ClickGuard != 0; ++i) host_.Run(50);
+  Send("move 200 370\nmove 500 418\nclick 500 418\n");
+  std::string flowchartPage, mapPage;
+  ASSERT_TRUE(PlayUntil(route, [&] {
+    if (Page().find("The sky above the meadow.") != std::string::npos) flowchartPage = Page();
+    return form_->State.ScreenMode == Screen::Map;
+  })) << "stopped at: " << Page();
+  EXPECT_FALSE(flowchartPage.empty());
+  EXPECT_TRUE(form_->MapView.Shown(*form_, 1));
+  EXPECT_TRUE(form_->MapView.Shown(*form_, 2));
+  EXPECT_FALSE(form_->MapView.Shown(*form_, 3));
+  Send("move 416 286\nwait 100\nclick 416 286\n");  // the second place
+  const uint32_t mapLeft = host_.Now();
+  bool rollSeen = false;
+  ASSERT_TRUE(PlayUntil(route, [&] {
+    if (Page().find("second place on the map") != std::string::npos) mapPage = Page();
+    rollSeen = rollSeen || form_->StaffRollScreen.Name() == "CREDITS";
+    return AtTitleMenu();
+  })) << "stopped at: " << Page();
+  EXPECT_FALSE(mapPage.empty());
+  EXPECT_TRUE(rollSeen);
+  EXPECT_GE(host_.Now() - mapLeft, 11000u);  // the roll's waits add up to 11 seconds
+  EXPECT_EQ(form_->Script.CallDepth, 0);
+  EXPECT_TRUE(form_->Problems.empty()) << form_->Problems.front();
 }
 
 // The headless text export: each finished page, as UTF-8, then a blank line; the file grows.

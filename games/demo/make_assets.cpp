@@ -24,6 +24,13 @@
 //   plain/CONFIG1.png, CONFIG2.png the configuration screen, plain and lit, and its two knobs
 //   plain/CFGKNOB1.png, CFGKNOB2.png (colours left, coverage right)
 //   voice/SAMPLECV.ogg             the voice the configuration screen's test button plays
+//   sys/tree_base.png, sys/treelv1.png  the flowchart's frame and its chapter title, and its rows
+//   sys/tree1a.png ... sys/tree3b.png   (normal and lit) for the left, first right and other rows
+//   plain/map_base1.png            the map; side/mpi11.png ... mpi32.png its three location icons
+//   side/map_act.png               (normal and lit) and the action marker; sys/day01.png, day02.png
+//                                  the day pictures
+//   plain/plug_0.png, plug_1.png,  the plug board: empty, items shown, items lit, and the items'
+//   plug_2.png, plug_exp.png       explanation strips
 // Usage: make_assets OUT_DIR
 #include <vorbis/vorbisenc.h>
 
@@ -749,6 +756,121 @@ void MakeConfigScreenAssets(const fs::path& out) {
   WriteOgg(out / "voice" / "SAMPLECV.ogg", MakeVoice(22050), 22050);
 }
 
+// ---- The extras after the ending: the flowchart, the map and the plug board.
+
+// A rounded panel `width` x `height`, opaque inside, with an edge in `edge`.
+glomix::RgbaImage DrawPanel(int width, int height, std::array<int, 3> fill, std::array<int, 3> edge, int alpha = 255) {
+  glomix::RgbaImage image = NewImage(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double cover = RoundedCoverage(x, y, width, height, 8);
+      const bool border = RoundedCoverage(x, y, width, height, 8, 2) < 0.5;
+      const auto& c = border ? edge : fill;
+      SetPixel(image, x, y, c[0], c[1], c[2], static_cast<int>(std::lround(alpha * cover)));
+    }
+  return image;
+}
+
+// A map of the town: green land, a river and roads.
+glomix::RgbaImage DrawTownMap() {
+  glomix::RgbaImage image = NewImage(800, 600);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const double river = 300 + 80 * std::sin(y / 70.0);
+      const bool road = std::abs(y - 330) < 5 || std::abs(x - 420) < 5;
+      if (std::abs(x - river) < 18) SetPixel(image, x, y, 70, 120, 200);
+      else if (road) SetPixel(image, x, y, 200, 190, 160);
+      else SetPixel(image, x, y, 110 + (x * 7 + y * 3) % 20, 160 + (x ^ y) % 16, 90);
+    }
+  DrawLabel(image, "TOWN", 30, 540, 4, 250, 245, 220);
+  return image;
+}
+
+// A location icon, 72 x 72, side by side with its coverage: a round marker with a number.
+glomix::RgbaImage DrawLocationIcon(int number, bool lit) {
+  glomix::RgbaImage image = NewImage(144, 72);
+  for (int y = 0; y < 72; ++y)
+    for (int x = 0; x < 72; ++x) {
+      const double d = std::hypot(x - 35.5, y - 35.5);
+      const int cover = d < 32 ? 255 : d < 34 ? static_cast<int>(255 * (34 - d) / 2) : 0;
+      if (lit) SetPixel(image, x, y, 255, 220, 90);
+      else SetPixel(image, x, y, 200, 70, 60);
+      SetPixel(image, x + 72, y, cover, cover, cover);
+    }
+  const std::string label(1, static_cast<char>('0' + number));
+  DrawLabel(image, label, 36 - LabelWidth(label, 4) / 2, 22, 4, lit ? 80 : 255, lit ? 40 : 255, lit ? 20 : 255);
+  return image;
+}
+
+// The plug board: 22 item slots in two columns and a close button; `look` 0 empty, 1 shown, 2 lit.
+glomix::RgbaImage DrawPlugBoard(int look) {
+  glomix::RgbaImage image = NewImage(800, 600);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) SetPixel(image, x, y, 30 + y / 40, 24, 40 + y / 30);
+  const int tops[] = {26, 71, 116, 161, 206, 258, 303, 348, 393, 438};
+  for (int column = 0; column < 2; ++column)
+    for (int row = 0; row < 11; ++row) {
+      const int x1 = column == 0 ? 35 : 402, y1 = row < 10 ? tops[row] : (column == 0 ? 485 : 490);
+      const int y2 = row < 10 ? y1 + 40 : y1 + 45;
+      const std::array<int, 3> fill = look == 0 ? std::array<int, 3>{45, 40, 60}
+                                     : look == 1 ? std::array<int, 3>{70, 90, 150}
+                                                 : std::array<int, 3>{230, 200, 90};
+      FillBox(image, x1, y1, x1 + 362, y2, fill, {120, 120, 160});
+      if (look != 0) {
+        const std::string label = "ITEM " + std::to_string(column * 11 + row + 1);
+        DrawLabel(image, label, x1 + 12, y1 + 12, 2, look == 2 ? 40 : 240, look == 2 ? 30 : 240, look == 2 ? 20 : 220);
+      }
+    }
+  FillBox(image, 653, 552, 790, 580, look == 2 ? std::array<int, 3>{230, 200, 90} : std::array<int, 3>{90, 60, 70},
+          {200, 160, 160});
+  DrawLabel(image, "CLOSE", 676, 559, 2, 250, 240, 230);
+  return image;
+}
+
+// The explanation strips, 616 x 28 each, one under the other: a numbered bar per region.
+glomix::RgbaImage DrawPlugExplanations() {
+  glomix::RgbaImage image = NewImage(616, 28 * 23);
+  for (int strip = 0; strip < 23; ++strip) {
+    FillBox(image, 0, strip * 28, 616, strip * 28 + 28, {20, 30, 60}, {90, 110, 170});
+    const std::string label = strip == 22 ? "BACK TO THE STORY" : "ABOUT ITEM " + std::to_string(strip + 1);
+    DrawLabel(image, label, 10, strip * 28 + 7, 2, 230, 235, 250);
+  }
+  return image;
+}
+
+void MakeExtrasScreenAssets(const fs::path& out) {
+  Save(DrawPanel(800, 296, {25, 30, 60}, {150, 160, 220}, 210), out / "sys" / "tree_base.png");
+  glomix::RgbaImage chapter = DrawPanel(260, 40, {60, 50, 110}, {200, 190, 250});
+  DrawLabel(chapter, "CHAPTER 1", 130 - LabelWidth("CHAPTER 1", 2) / 2, 13, 2, 250, 240, 200);
+  Save(chapter, out / "sys" / "treelv1.png");
+  const std::pair<const char*, int> rows[] = {{"tree1", 280}, {"tree2", 330}, {"tree3", 330}};
+  for (const auto& [name, width] : rows) {
+    Save(DrawPanel(width, 44, {60, 70, 110}, {140, 150, 200}), out / "sys" / (std::string(name) + "a.png"));
+    Save(DrawPanel(width, 44, {220, 190, 90}, {255, 240, 180}), out / "sys" / (std::string(name) + "b.png"));
+  }
+  Save(DrawTownMap(), out / "plain" / "map_base1.png");
+  for (int location = 1; location <= 3; ++location) {
+    Save(DrawLocationIcon(location, false), out / "side" / ("mpi" + std::to_string(location) + "1.png"));
+    Save(DrawLocationIcon(location, true), out / "side" / ("mpi" + std::to_string(location) + "2.png"));
+  }
+  glomix::RgbaImage marker = NewImage(40, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const int cover = std::hypot(x - 9.5, y - 9.5) < 8 ? 255 : 0;
+      SetPixel(marker, x, y, 250, 230, 120);
+      SetPixel(marker, x + 20, y, cover, cover, cover);
+    }
+  Save(marker, out / "side" / "map_act.png");
+  for (int day = 1; day <= 2; ++day) {
+    glomix::RgbaImage plate = DrawPanel(120, 40, {250, 250, 240}, {90, 80, 60});
+    const std::string label = "DAY " + std::to_string(day);
+    DrawLabel(plate, label, 60 - LabelWidth(label, 2) / 2, 13, 2, 60, 50, 40);
+    Save(plate, out / "sys" / ("day0" + std::to_string(day) + ".png"));
+  }
+  for (int look = 0; look < 3; ++look) Save(DrawPlugBoard(look), out / "plain" / ("plug_" + std::to_string(look) + ".png"));
+  Save(DrawPlugExplanations(), out / "plain" / "plug_exp.png");
+}
+
 // ---- The player's interface: the quick-button bar, the auto bar, the backlog and the panic picture.
 
 // Capital letters three cells wide and five high, for the quick buttons' labels.
@@ -957,5 +1079,6 @@ int main(int argc, char** argv) {
   if (loop != 264608) Fail("the second track's loop point moved; update game.manifest");
   WriteOgg(out / "voice" / "V0001.ogg", MakeVoice(22050), 22050);
   MakeConfigScreenAssets(out);
+  MakeExtrasScreenAssets(out);
   return 0;
 }

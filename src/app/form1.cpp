@@ -106,6 +106,7 @@ void TForm1::StartUp() {
 
   InitObjectControl();
   InitExtrasLists();
+  FlowchartScreen.Load(*this);
   ReadSpriteAndBackgroundSets();
   InitMapScreen();
 }

@@ -21,6 +21,9 @@
 #include "data/game_config.h"
 #include "data/settings_store.h"
 #include "data/user_settings.h"
+#include "extras/credits.h"
+#include "extras/flowchart.h"
+#include "extras/map_screen.h"
 #include "gfx/animations.h"
 #include "gfx/picture_objects.h"
 #include "gfx/movie_player.h"
@@ -60,6 +63,13 @@ class TForm1 {
   // The dialogs carry out what their controls ask of the engine (store, apply, rebuild).
   friend class TForm2;
   friend class TForm11;
+  // The extras' screens draw with the text font and colours, lock the menus and call scripts.
+  friend class Flowchart;
+  friend class MapScreen;
+  friend class PlugBoard;
+  friend class StaffRoll;
+  friend class TextScroll;
+  friend bool CallTarget(TForm1& form, std::string_view target);
 
  public:
   TForm1(Host& host, std::filesystem::path gameFolder);
@@ -190,6 +200,11 @@ class TForm1 {
   TForm2 NameDialog{*this};        // the player's names ("setname")
   TForm11 SettingsDialog{*this};   // the settings dialog
   MoviePlayer Movie;               // the `movie` command's film over the stage
+  Flowchart FlowchartScreen;       // the `seltree` choice flowchart
+  MapScreen MapView;               // the `map` screen and the day picture
+  PlugBoard PlugBoardScreen;       // the plug board of quick button 11
+  StaffRoll StaffRollScreen;       // the `roll` staff roll
+  TextScroll TextScrollScreen;     // the `sroll` text scroll
   struct PageReviewState {
     int Depth = 0;                 // pages back from the newest; 2 shows the page before it
     int32_t LayoutAtOpening = 0;   // S160 when the review opened
@@ -539,7 +554,7 @@ class TForm1 {
   virtual void MapScreenStep();
   virtual void MapClick(MouseButton button, int x, int y);
   virtual void MapMove(int x, int y);
-  virtual const Surface* MapPicture();
+  virtual void DrawDayPicture();  // the day picture in the stage's corner while the map is in use
   virtual void ViewerStep();
   virtual void ViewerMouseDown(MouseButton button, int x, int y);
   virtual void ViewerMove(int x, int y);

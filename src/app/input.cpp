@@ -411,8 +411,6 @@ void TForm1::PBPaint() {
   }
   if (State.ScreenMode == Screen::TextHidden) {
     host_.Present(SceneSurface, SceneSurface.Bounds());
-  } else if (const Surface* map = State.ScreenMode == Screen::Map ? MapPicture() : nullptr) {
-    host_.Present(*map, map->Bounds());
   } else {
     host_.Present(StageSurface, StageSurface.Bounds());
   }

@@ -195,6 +195,7 @@ void TForm1::ReturnToTitle() {
       Choice.Backup.height == StageSurface.height) {
     StageSurface = Choice.Backup;
   }
+  if (State.ChoiceKind == 6) FlowchartScreen.ClosePictures(*this);
   State.ChoiceKind = 0;
   CloseTextWindow();
   ClearCallStack();

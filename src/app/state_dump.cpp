@@ -173,6 +173,23 @@ std::string DumpStateJson(const TForm1& form) {
   w.Number("saveListDescending", form.SaveList.Descending());
   w.Number("animationFrames", form.Animation.FrameCount());
   w.Number("animationFrame", form.Animation.currentFrame);
+  // The flowchart's open tree (-1 none) and hovered row; the map's locations (1-8) that show and
+  // the hovered one; the staff roll's script and line; the text scroll's row.
+  w.Number("flowchartTree", form.FlowchartScreen.OpenTree());
+  w.Number("flowchartHover", form.FlowchartScreen.Hover());
+  w.String("flowchartTarget", SjisToUtf8(form.FlowchartScreen.SelectedTarget()));
+  std::vector<int> shownLocations;
+  for (int location = 1; location <= kMapIcons; ++location) {
+    if (form.MapView.Shown(form, location)) shownLocations.push_back(location);
+  }
+  w.Numbers("mapShown", shownLocations.begin(), shownLocations.end());
+  w.Number("mapHover", form.MapView.Hover());
+  w.Number("plugBoardOpen", form.PlugBoardScreen.IsOpen());
+  w.Number("plugBoardHover", form.PlugBoardScreen.Hover());
+  w.Number("staffRollRunning", form.StaffRollScreen.Running());
+  w.String("staffRollScript", SjisToUtf8(form.StaffRollScreen.Name()));
+  w.Number("staffRollLine", form.StaffRollScreen.Line());
+  w.Number("textScrollPosition", form.TextScrollScreen.Position());
   w.Close();
   // The player's settings as the running game uses them, by their stored names, one a line.
   w.Open("settings");

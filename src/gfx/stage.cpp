@@ -52,6 +52,21 @@ void CopyArea(const Surface& from, int fx, int fy, int w, int h, Surface& to, in
   }
 }
 
+void ComposeRolled(const Surface& upper, const Surface& lower, int rows, Surface& out) {
+  constexpr int kSqueezeScale = kStageHeight * 256;  // 153600: the stage height in 1/256 rows
+  rows = std::clamp(rows, 1, kStageHeight - 1);
+  if (out.width != kStageWidth || out.height != kStageHeight) out.Resize(kStageWidth, kStageHeight);
+  const size_t rowBytes = static_cast<size_t>(kStageWidth) * 3;
+  auto copyRow = [&](const Surface& from, int fromRow, int toRow) {
+    if (fromRow < from.height && from.width >= kStageWidth) std::memcpy(out.Row(toRow), from.Row(fromRow), rowBytes);
+  };
+  const int upperStep = kSqueezeScale / rows;
+  int r = 0;
+  for (; r < kStageHeight && r * upperStep < kSqueezeScale; ++r) copyRow(upper, (r * upperStep) >> 8, r);
+  const int lowerStep = kSqueezeScale / (kStageHeight - rows);
+  for (int k = 0; r < kStageHeight; ++r, ++k) copyRow(lower, (k * lowerStep) >> 8, r);
+}
+
 void KeepStageSize(Surface& s) {
   if (s.width == kStageWidth && s.height == kStageHeight) return;
   Surface resized(kStageWidth, kStageHeight);

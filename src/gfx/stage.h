@@ -71,6 +71,10 @@ void CopyOverlapping(const Surface& from, Surface& to);
 // Copies a w x h area at (fx, fy) of `from` to (tx, ty) of `to`; pixels outside either surface
 // are left out.
 void CopyArea(const Surface& from, int fx, int fy, int w, int h, Surface& to, int tx, int ty);
+// A stage frame of two pictures squeezed one above the other, as a screen rolls in: `upper` in
+// the first `rows` rows (row r shows its row r * 600 / rows), `lower` in the rest. The ratios are
+// 1/256 fixed-point steps. `out` becomes 800 x 600.
+void ComposeRolled(const Surface& upper, const Surface& lower, int rows, Surface& out);
 // Puts a surface that a load gave another size back to 800 x 600 (top-left kept, rest black).
 void KeepStageSize(Surface& s);
 // Grows a surface to at least 800 x 600 (top-left kept, new parts black) and never shrinks it.

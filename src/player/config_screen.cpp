@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kRollStep = 32;          // rows the roll moves per frame period
 constexpr int kRollPeriodMs = 10;
-constexpr int kSqueezeScale = kStageHeight * 256;  // 153600: the stage height in 1/256 rows
 
 bool InBox(const std::array<int32_t, 4>& r, int x, int y) {
   return x >= r[0] && x < r[2] && y >= r[1] && y < r[3];
@@ -192,17 +191,7 @@ void ConfigScreen::OpenConfigScreen(TForm1& form) {
 }
 
 void ConfigScreen::ShowRolled(TForm1& form, const Surface& upper, const Surface& lower, int rows) {
-  rolled_.Resize(kStageWidth, kStageHeight);
-  const size_t rowBytes = static_cast<size_t>(kStageWidth) * 3;
-  auto copyRow = [&](const Surface& from, int fromRow, int toRow) {
-    if (fromRow < from.height && from.width >= kStageWidth) std::memcpy(rolled_.Row(toRow), from.Row(fromRow), rowBytes);
-  };
-  // Row r of the top part takes row r * s / 256 of the upper picture, s = 153600 / rows.
-  const int upperStep = kSqueezeScale / rows;
-  int r = 0;
-  for (; r < kStageHeight && r * upperStep < kSqueezeScale; ++r) copyRow(upper, (r * upperStep) >> 8, r);
-  const int lowerStep = kSqueezeScale / (kStageHeight - rows);
-  for (int k = 0; r < kStageHeight; ++r, ++k) copyRow(lower, (k * lowerStep) >> 8, r);
+  ComposeRolled(upper, lower, rows, rolled_);
   form.host().Present(rolled_, rolled_.Bounds());
 }
 

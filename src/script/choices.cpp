@@ -303,9 +303,11 @@ void TForm1::HoverChoice(int x, int y) {
 void TForm1::ConfirmChoice(bool replay) {
   ChoiceState& c = Choice;
   EngineState& s = State;
-  if (c.Hovered <= 0 || c.Hovered > kMaxChoices) return;
+  const bool flowchart = s.ChoiceKind == 6;  // the flowchart keeps its own hover and is not recorded
+  if (!flowchart && (c.Hovered <= 0 || c.Hovered > kMaxChoices)) return;
   if (!Script.NameSlots[7].empty()) PlaySoundByName(Script.NameSlots[8]);
   else PlaySystemSound("SSE01");
+  if (flowchart) return FlowchartScreen.Choose(*this);
   if (Banks.S(161) == 1) {
     const int32_t at = Banks.S(162);
     if (at >= 0 && static_cast<size_t>(at) < kRecordedChoicesSize) {

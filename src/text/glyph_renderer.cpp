@@ -177,7 +177,7 @@ GlyphRenderer::GlyphRenderer() : ft_(std::make_unique<FreeTypeState>()) {
 
 GlyphRenderer::~GlyphRenderer() = default;
 
-bool GlyphRenderer::OpenFace(std::string_view nameSjis, bool bold) {
+bool GlyphRenderer::OpenFace(std::string_view nameSjis, bool bold, const char* fallbackFamily) {
   bold_ = bold;
   if (ft_->face) {
     FT_Done_Face(ft_->face);
@@ -192,6 +192,7 @@ bool GlyphRenderer::OpenFace(std::string_view nameSjis, bool bold) {
   int index = 0;
   const std::string wanted = SjisToUtf8(nameSjis);
   bool found = !wanted.empty() && MatchFace(wanted, true, &file, &index, &family);
+  if (!found && fallbackFamily) found = MatchFace(fallbackFamily, true, &file, &index, &family);
   for (const char* fallback : kFallbackFamilies) {
     if (!found) found = MatchFace(fallback, true, &file, &index, &family);
   }

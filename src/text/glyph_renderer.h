@@ -47,9 +47,10 @@ class GlyphRenderer {
   GlyphRenderer(const GlyphRenderer&) = delete;
   GlyphRenderer& operator=(const GlyphRenderer&) = delete;
 
-  // Finds the face: `nameSjis` through fontconfig, else the Japanese Gothic we install, else any
-  // face that has kana and kanji. False when no usable face exists (glyphs then draw nothing).
-  bool OpenFace(std::string_view nameSjis, bool bold);
+  // Finds the face: `nameSjis` through fontconfig, else `fallbackFamily` (a family that stands in
+  // for the asked-for style, such as a Mincho), else the Japanese Gothic we install, else any face
+  // that has kana and kanji. False when no usable face exists (glyphs then draw nothing).
+  bool OpenFace(std::string_view nameSjis, bool bold, const char* fallbackFamily = nullptr);
   const std::string& FaceFile() const { return faceFile_; }
   const std::string& FaceFamily() const { return faceFamily_; }
 

@@ -470,17 +470,20 @@ void TForm1::ComposeWindowImage() {
 
 void TForm1::RedrawTextWindow() {
   TextWindowState& w = TextWindow;
-  if (!State.TextWindowShown) return;
-  if (NovelLayout()) {
-    CopyOverlapping(DarkenedScene, StageSurface);
-  } else {
-    if (!w.WindowImageValid) ComposeWindowImage();
-    CopyArea(w.WindowImage, 0, 0, w.WindowImage.width, w.WindowImage.height, StageSurface,
-             Config.TXW_OFS_X, Config.TXW_OFS_Y);
-    if (AnimationRunning()) PutWindowImageOnAnimationFrames();
+  if (State.TextWindowShown) {
+    if (NovelLayout()) {
+      CopyOverlapping(DarkenedScene, StageSurface);
+    } else {
+      if (!w.WindowImageValid) ComposeWindowImage();
+      CopyArea(w.WindowImage, 0, 0, w.WindowImage.width, w.WindowImage.height, StageSurface,
+               Config.TXW_OFS_X, Config.TXW_OFS_Y);
+      if (AnimationRunning()) PutWindowImageOnAnimationFrames();
+    }
+    DrawQuickButtons(0);
+    RedrawPage();
   }
-  DrawQuickButtons(0);
-  RedrawPage();
+  // While the map is in use the day stands in the corner of the stage, window or not.
+  if (State.ScreenMode == Screen::Play && Banks.S(4) != 0 && !NovelLayout()) DrawDayPicture();
 }
 
 // ---- Layouts, opening and closing.

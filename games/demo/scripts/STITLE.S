@@ -1,5 +1,5 @@
 ; The title, reached after either ending: start again, read the afterword once a game has been
-; cleared (E999, set by gameclr), or quit.
+; cleared (E999, set by gameclr), or quit; a cleared game also offers the extras (bonus.S).
 ; No text window on the title: the page is cleared and the window stays shut.
 *tw_set 0
 *bg BG04,3
@@ -19,4 +19,7 @@ Every route is played in CI by the headless explorer.\
 *chain STITLE
 {おわる
 *exitgame
+{(E999=1)おまけ
+*call bonus
+*chain STITLE
 }

@@ -1,0 +1,207 @@
+#include "extras/flowchart.h"
+
+#include <algorithm>
+
+#include "app/form1.h"
+#include "data/archive.h"
+#include "extras/script_jump.h"
+#include "gfx/picture.h"
+#include "gfx/pixel_routines.h"
+#include "gfx/stage.h"
+
+namespace glomix {
+namespace {
+
+constexpr int kMaxDepth = 9;
+// Rows 46 apart from y 352; the left column from x 100 (280 wide), the right from x 380 (330 wide).
+constexpr int kRowTop = 352, kRowPitch = 46, kTitleDrop = 8, kTitlePitch = 12;
+constexpr int kLeftX = 100, kLeftWidth = 280, kLeftTitleX = 230;
+constexpr int kRightX = 380, kRightWidth = 330, kRightTitleX = 560;
+constexpr int kColumnHeight = 230;
+// Only five rows of each column fit the frame; the row tables still hold larger trees' rows.
+constexpr int kHittableRows = 5;
+constexpr size_t kMaxLeftRows = 15, kMaxRightRows = 8;
+constexpr int kFirstRightHover = 6;
+constexpr int kBlinkFrames = 8, kBlinkMs = 80;
+enum Picture { kLeftNormal, kLeftLit, kFirstRightNormal, kFirstRightLit, kRightNormal, kRightLit };
+constexpr const char* kPictureNames[] = {"tree1a", "tree1b", "tree2a", "tree2b", "tree3a", "tree3b"};
+
+FlowchartEntry ParseEntry(std::string_view line) {
+  FlowchartEntry entry;
+  while (entry.depth < kMaxDepth && !line.empty() && line.front() == ' ') {
+    line.remove_prefix(1);
+    entry.depth += 1;
+  }
+  const size_t titleEnd = std::min(line.find_first_of(",:"), line.size());
+  entry.title = std::string(line.substr(0, titleEnd));
+  line.remove_prefix(std::min(titleEnd + 1, line.size()));
+  const size_t numberEnd = std::min(line.find(','), line.size());
+  entry.number = StrictNumber(line.substr(0, numberEnd)).value_or(0);
+  line.remove_prefix(std::min(numberEnd + 1, line.size()));
+  entry.target = std::string(line.substr(0, std::min(line.find(','), line.size())));
+  return entry;
+}
+
+}  // namespace
+
+FlowchartTrees ParseFlowchartTrees(ImageView text) {
+  FlowchartTrees trees;
+  int32_t position = 0;
+  for (int tree = 0; tree < kFlowchartTrees && position < text.size; ++tree) {
+    while (position < text.size && trees[tree].size() < kFlowchartEntriesPerTree) {
+      std::string line = ReadTableLine(text, &position);
+      while (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty()) continue;
+      const std::string upper = UpperCaseSjis(line);
+      if (upper == "ALLEND") return trees;
+      if (upper == "END") break;
+      trees[tree].push_back(ParseEntry(line));
+    }
+  }
+  return trees;
+}
+
+void Flowchart::Load(TForm1& form) {
+  trees_ = FlowchartTrees();
+  if (form.LoadScript("seltree", 2)) trees_ = ParseFlowchartTrees(form.TableImage());
+}
+
+const std::vector<FlowchartEntry>& Flowchart::Entries() const {
+  static const std::vector<FlowchartEntry> kNone;
+  return tree_ >= 0 && tree_ < kFlowchartTrees ? trees_[tree_] : kNone;
+}
+
+bool Flowchart::Open(TForm1& form, int n) {
+  if (n < 0 || n >= kFlowchartTrees || trees_[n].empty()) return false;
+  CopyOverlapping(form.SceneSurface, form.PreviousScreen);
+  Surface frame, title;
+  LoadPicture(form.Archives, "tree_base", frame);
+  LoadPicture(form.Archives, "treelv" + std::to_string(n + 1), title);
+  DrawStackedSprite(form.SceneSurface, 0, 304, frame);
+  DrawStackedSprite(form.SceneSurface, 34, 248, title);
+  for (int i = 0; i < 6; ++i) LoadPicture(form.Archives, kPictureNames[i], rowPictures_[i]);
+
+  tree_ = n;
+  hover_ = 0;
+  selected_.clear();
+  left_.clear();
+  right_.clear();
+  CopyOverlapping(form.SceneSurface, form.StageSurface);
+  const std::vector<FlowchartEntry>& entries = Entries();
+  for (size_t e = 0; e < entries.size() && left_.size() < kMaxLeftRows; ++e) {
+    if (entries[e].depth != 0) continue;
+    DrawRow(form, 0, static_cast<int>(left_.size()), entries[e].title, rowPictures_[kLeftNormal], rowPictures_[kLeftLit]);
+    left_.push_back(static_cast<int>(e));
+  }
+  CopyOverlapping(form.StageSurface, form.BackgroundSurface);
+  form.host().Present(form.StageSurface, form.StageSurface.Bounds());
+  form.State.ChoiceKind = 6;
+  return true;
+}
+
+// A row in both looks: the normal one on the stage, the lit one on the scene.
+void Flowchart::DrawRow(TForm1& form, int column, int row, const std::string& title, const Surface& normal,
+                        const Surface& lit) {
+  const int x = column == 0 ? kLeftX : kRightX, titleX = column == 0 ? kLeftTitleX : kRightTitleX;
+  const int y = kRowTop + kRowPitch * row;
+  const uint32_t color = form.DefaultTextColor();
+  DrawStackedSprite(form.StageSurface, x, y, normal);
+  form.Glyphs.DrawTextCenteredPitch(title, titleX, kTitlePitch, form.StageSurface, 0, y + kTitleDrop, color);
+  DrawStackedSprite(form.SceneSurface, x, y, lit);
+  form.Glyphs.DrawTextCenteredPitch(title, titleX, kTitlePitch, form.SceneSurface, 2, y + kTitleDrop, color);
+}
+
+void Flowchart::ClearRightColumn(TForm1& form) {
+  CopyArea(form.BackgroundSurface, kRightX, kRowTop, kRightWidth, kColumnHeight, form.SceneSurface, kRightX, kRowTop);
+  CopyArea(form.BackgroundSurface, kRightX, kRowTop, kRightWidth, kColumnHeight, form.StageSurface, kRightX, kRowTop);
+  right_.clear();
+}
+
+// The entries after `entry` at the depth of the one right after it, up to the first shallower one.
+void Flowchart::ShowChildren(TForm1& form, int entry) {
+  const std::vector<FlowchartEntry>& entries = Entries();
+  if (static_cast<size_t>(entry) + 1 >= entries.size()) return;
+  const int depth = entries[entry + 1].depth;
+  for (size_t e = entry + 1; e < entries.size() && entries[e].depth >= depth && right_.size() < kMaxRightRows; ++e) {
+    if (entries[e].depth != depth) continue;
+    const bool first = right_.empty();
+    DrawRow(form, 1, static_cast<int>(right_.size()), entries[e].title,
+            rowPictures_[first ? kFirstRightNormal : kRightNormal], rowPictures_[first ? kFirstRightLit : kRightLit]);
+    right_.push_back(static_cast<int>(e));
+  }
+}
+
+Rect Flowchart::RowStrip(int hover) const {
+  if (hover >= kFirstRightHover) return {kRightX, kRowTop + kRowPitch * (hover - kFirstRightHover), kRightWidth, kRowPitch};
+  return {kLeftX, kRowTop + kRowPitch * (hover - 1), kLeftWidth, kRowPitch};
+}
+
+void Flowchart::MouseMove(TForm1& form, int x, int y) {
+  if (form.State.ChoiceKind != 6) return;
+  auto rowAt = [&](int rows, int left, int right) {
+    for (int t = 0; t < std::min(rows, kHittableRows); ++t) {
+      if (x > left && x < right && y >= kRowTop + 1 + kRowPitch * t && y < kRowTop + 46 + kRowPitch * t) return t;
+    }
+    return -1;
+  };
+  int d = 0;
+  if (const int t = rowAt(LeftRows(), kLeftX - 1, kLeftX + kLeftWidth); t >= 0) d = t + 1;
+  if (const int j = rowAt(RightRows(), kRightX - 1, kRightX + kRightWidth); j >= 0) d = j + kFirstRightHover;
+  // The pointer may cross from a left row into the right column without losing the children.
+  if (d == 0 && x >= 360 && x < 730 && y > 322 &&
+      y < (hover_ > 0 && hover_ < kFirstRightHover ? 612 : 382 + kRowPitch * RightRows())) {
+    d = hover_;
+  }
+  if (d == hover_) return;
+  Host& host = form.host();
+  const std::vector<FlowchartEntry>& entries = Entries();
+  if (d > 0 && d < kFirstRightHover) {
+    ClearRightColumn(form);
+    host.Present(form.StageSurface, {kLeftX, kRowTop, kLeftWidth, kColumnHeight});
+    host.Present(form.SceneSurface, RowStrip(d));
+    const int entry = left_[d - 1];
+    selected_ = entries[entry].target;
+    ShowChildren(form, entry);
+    host.Present(form.StageSurface, {kRightX, kRowTop, kRightWidth, kColumnHeight});
+  } else if (d >= kFirstRightHover) {
+    host.Present(form.StageSurface, {kRightX, kRowTop, kRightWidth, kColumnHeight});
+    host.Present(form.SceneSurface, RowStrip(d));
+    selected_ = entries[right_[d - kFirstRightHover]].target;
+  } else {
+    ClearRightColumn(form);
+    host.Present(form.StageSurface, form.StageSurface.Bounds());
+    selected_.clear();
+  }
+  hover_ = d;
+}
+
+void Flowchart::Choose(TForm1& form) {
+  if (selected_.empty()) return;
+  Host& host = form.host();
+  const Rect strip = RowStrip(hover_);
+  for (int frame = 0; frame < kBlinkFrames; ++frame) {
+    host.Present(frame % 2 == 0 ? form.StageSurface : form.SceneSurface, strip);
+    form.WaitUntil(host.Now() + kBlinkMs);
+  }
+  // Cross-fade from the flowchart back to the scene it covered.
+  CopyOverlapping(form.StageSurface, form.SceneSurface);
+  CopyOverlapping(form.PreviousScreen, form.StageSurface);
+  CopyOverlapping(form.SceneSurface, form.PreviousScreen);
+  form.CrossFadeLoop(8, 15);
+  CopyOverlapping(form.StageSurface, form.SceneSurface);
+  const std::string target = selected_;
+  ClosePictures(form);
+  CallTarget(form, target);
+}
+
+void Flowchart::ClosePictures(TForm1& form) {
+  form.State.ChoiceKind = 0;
+  for (Surface& picture : rowPictures_) picture = Surface();
+  tree_ = -1;
+  hover_ = 0;
+  selected_.clear();
+  left_.clear();
+  right_.clear();
+}
+
+}  // namespace glomix
