@@ -82,6 +82,7 @@ class SlowHost : public HeadlessHost {
 class AnimationForm : public RecordingForm {
  public:
   using RecordingForm::RecordingForm;
+  using TForm1::RefreshMenus;
 
  protected:
   void AnimatedBackgroundStep() override { TForm1::AnimatedBackgroundStep(); }
@@ -415,6 +416,8 @@ TEST_F(AnimationTest, PlayedOnceTheSequenceShowsEachFrameForThirtyMsPerIntervalS
 TEST_F(AnimationTest, PlayedOnceAfterALoopTheMenusComeBack) {
   Start();
   auto loadAllowed = [&] { return form.Menus.Find("N20")->enabled; };
+  form.Banks.S(0) = 0;  // the game allows saving and loading
+  form.RefreshMenus();
   ASSERT_TRUE(loadAllowed());
   Run("*bg_anim 2,A,B,#01");
   EXPECT_FALSE(loadAllowed());

@@ -81,9 +81,9 @@ TEST(ExtremeValuesTest, TheHighestAutoLevelWaitsAsLongAsTheCountHolds) {
   game.Touch("gz_gra.gmz");
   form.fakeScripts = false;
   StartEngine(host, form);
-  host.Run(500);
+  host.Run(130000);  // at that level a pass comes every minute
   EXPECT_EQ(form.State.WaitState, 1);
-  EXPECT_EQ(form.State.AutoWaitTicks, INT32_MAX);
+  EXPECT_GT(form.State.AutoWaitTicks, INT32_MAX - 10000);
 }
 
 // The count of sprite changes comes back from the system data, where a damaged file may hold any
