@@ -5,9 +5,7 @@
 #include <climits>
 
 #include "data/game_config.h"
-#include "engine_harness.h"
-#include "platform/headless/input_script.h"
-#include "stage_test_util.h"
+#include "scripted_game.h"
 
 namespace glomix::testing {
 namespace {
@@ -54,18 +52,14 @@ TEST(ExtremeValuesTest, ScriptValuesAtTheEndsOfTheRangeKeepPlayGoing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempFolder game;
-    HeadlessHost host;
-    RecordingForm form{host, game.path()};
-    WriteScriptArchive(game.path() / "gz_data.gmz", {{"main", std::string(c.lines) + "!V001=1\n*sleep 1000000\n"}});
-    WritePictureArchive(game.path() / "gz_gra.gmz", {{"CHA", OpaqueStacked(100, 200, 10, 200, 10)},
-                                                     {"OVR", OpaqueSideBySide(100, 100, 200, 10, 10)},
-                                                     {"MARK", OpaqueSideBySide(40, 40, 10, 10, 200)},
-                                                     {"OBJ", OpaqueStacked(40, 40, 200, 200, 10)}});
-    form.fakeScripts = false;
-    host.SetTimeLimit(20000);
-    StartEngine(host, form);
-    host.Run(3000);
+    ScriptedGame game({{"main", std::string(c.lines) + "!V001=1\n*sleep 1000000\n"}},
+                      {{"CHA", OpaqueStacked(100, 200, 10, 200, 10)},
+                       {"OVR", OpaqueSideBySide(100, 100, 200, 10, 10)},
+                       {"MARK", OpaqueSideBySide(40, 40, 10, 10, 200)},
+                       {"OBJ", OpaqueStacked(40, 40, 200, 200, 10)}},
+                      "", 20000);
+    RecordingForm& form = game.form;
+    game.host.Run(3000);
     EXPECT_EQ(form.Banks.V(1), 1);
     EXPECT_GE(form.State.AutoWaitTicks, 0);
     EXPECT_GE(form.Stage.SpriteChangeCount, 0);
@@ -74,13 +68,9 @@ TEST(ExtremeValuesTest, ScriptValuesAtTheEndsOfTheRangeKeepPlayGoing) {
 
 // The slowest auto level waits the longest a tick count can hold, not a wrapped short wait.
 TEST(ExtremeValuesTest, TheHighestAutoLevelWaitsAsLongAsTheCountHolds) {
-  TempFolder game;
-  HeadlessHost host;
-  RecordingForm form{host, game.path()};
-  WriteScriptArchive(game.path() / "gz_data.gmz", {{"main", "!S026=2147483647;S027=2147483647\nab\\\n"}});
-  game.Touch("gz_gra.gmz");
-  form.fakeScripts = false;
-  StartEngine(host, form);
+  ScriptedGame game({{"main", "!S026=2147483647;S027=2147483647\nab\\\n"}}, {});
+  HeadlessHost& host = game.host;
+  RecordingForm& form = game.form;
   host.Run(130000);  // at that level a pass comes every minute
   EXPECT_EQ(form.State.WaitState, 1);
   EXPECT_GT(form.State.AutoWaitTicks, INT32_MAX - 10000);
@@ -89,13 +79,8 @@ TEST(ExtremeValuesTest, TheHighestAutoLevelWaitsAsLongAsTheCountHolds) {
 // The count of sprite changes comes back from the system data, where a damaged file may hold any
 // value: it stops at the largest instead of turning negative.
 TEST(ExtremeValuesTest, TheSpriteChangeCountStopsAtItsLargestValue) {
-  TempFolder game;
-  HeadlessHost host;
-  RecordingForm form{host, game.path()};
-  WriteScriptArchive(game.path() / "gz_data.gmz", {{"main", "*sleep 1000000\n"}});
-  WritePictureArchive(game.path() / "gz_gra.gmz", {{"CHA", OpaqueStacked(100, 200, 10, 200, 10)}});
-  form.fakeScripts = false;
-  StartEngine(host, form);
+  ScriptedGame game({{"main", "*sleep 1000000\n"}}, {{"CHA", OpaqueStacked(100, 200, 10, 200, 10)}});
+  RecordingForm& form = game.form;
   form.Stage.SpriteChangeCount = INT32_MAX - 1;
   for (int i = 0; i < 3; ++i) form.LoadSpriteSet("CHA");
   EXPECT_EQ(form.Stage.SpriteChangeCount, INT32_MAX);

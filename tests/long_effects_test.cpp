@@ -1,8 +1,6 @@
 // Timed loops inside commands whose duration comes from the script: however long a script asks
 // them to run, a click ends them as it ends a transition, and the play goes on with the next line.
-#include "engine_harness.h"
-#include "platform/headless/input_script.h"
-#include "stage_test_util.h"
+#include "scripted_game.h"
 
 namespace glomix::testing {
 namespace {
@@ -27,19 +25,15 @@ TEST(LongEffectTest, AClickEndsEveryTimedEffectHoweverLongTheScriptMadeIt) {
   const char* const effects = ":HOLD\nF000,2147483647\n:BLINK\nN,10,2147483647\n:JOLT\nS,2147483647,5,5\n:END\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempFolder game;
-    HeadlessHost host;
-    RecordingForm form{host, game.path()};
     const std::string main = std::string("*obj_load 0,OBJ\n") + c.command + "\n!V001=1\nstop\\\n";
-    WriteScriptArchive(game.path() / "gz_data.gmz", {{"main", main}, {"effect", effects}});
-    WritePictureArchive(game.path() / "gz_gra.gmz",
-                        {{"OBJ", OpaqueStacked(40, 40, 1, 2, 3)},
-                         {"A", Solid(800, 600, 10, 20, 30)},
-                         {"B", Solid(800, 600, 30, 20, 10)}});
-    form.fakeScripts = false;
-    host.SetTimeLimit(600000);  // before the fix, only this ended the wait
-    host.SetInput(*ParseInputScript("wait 300\nclick 400 300\n", nullptr));
-    StartEngine(host, form);
+    // Before the fix, only the time limit ended the wait.
+    ScriptedGame game({{"main", main}, {"effect", effects}},
+                      {{"OBJ", OpaqueStacked(40, 40, 1, 2, 3)},
+                       {"A", Solid(800, 600, 10, 20, 30)},
+                       {"B", Solid(800, 600, 30, 20, 10)}},
+                      "wait 300\nclick 400 300\n", 600000);
+    HeadlessHost& host = game.host;
+    RecordingForm& form = game.form;
     host.Run(1000);
     EXPECT_LT(host.Now(), 2000u);
     EXPECT_EQ(form.Banks.V(1), 1);    // the next line ran

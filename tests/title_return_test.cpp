@@ -1,8 +1,6 @@
 // The menu's "タイトルへ" as the player meets it in the middle of play: during a sleep, a timed
 // wait or a running effect.
-#include "engine_harness.h"
-#include "platform/headless/input_script.h"
-#include "stage_test_util.h"
+#include "scripted_game.h"
 
 namespace glomix::testing {
 namespace {
@@ -47,15 +45,10 @@ TEST(TitleReturnWaitTest, TheTitlePlaysAtOnceWhateverWaitTheGameWasIn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempFolder folder;
-    HeadlessHost host;
-    RecordingForm form{host, folder.path()};
-    WriteScriptArchive(folder.path() / "gz_data.gmz", {{"main", c.main}, {"STITLE", "!V001=1\n*sleep 1000000\n"}});
-    folder.Touch("gz_gra.gmz");
-    form.fakeScripts = false;
-    host.SetInput(*ParseInputScript("wait 500\nmenu N15\nanswer yes\n", nullptr));
-    StartEngine(host, form);
-    host.Run(1500);
+    ScriptedGame game({{"main", c.main}, {"STITLE", "!V001=1\n*sleep 1000000\n"}}, {},
+                      "wait 500\nmenu N15\nanswer yes\n");
+    RecordingForm& form = game.form;
+    game.host.Run(1500);
     EXPECT_EQ(form.Script.CurrentScriptName, "STITLE");
     EXPECT_EQ(form.Banks.V(1), 1);  // the title's first line ran without a click
   }
