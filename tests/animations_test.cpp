@@ -82,6 +82,7 @@ class SlowHost : public HeadlessHost {
 class AnimationForm : public RecordingForm {
  public:
   using RecordingForm::RecordingForm;
+  using TForm1::RefreshMenus;
 
  protected:
   void AnimatedBackgroundStep() override { TForm1::AnimatedBackgroundStep(); }
@@ -94,6 +95,7 @@ class AnimationForm : public RecordingForm {
   }
   void StopAnimSound() override { Note("StopAnimSound"); }
   void StopMusic() override { Note("StopMusic"); }
+  void PlayMusic(int number) override { Note("PlayMusic " + std::to_string(number)); }
 };
 
 const char kConfig[] =
@@ -218,18 +220,31 @@ TEST_F(AnimationTest, DoubleSizeMovieIsShownEnlargedOverAWhiteStage) {
 
 TEST_F(AnimationTest, PartialFramesStandAtTheirPlaceAndAreLeftOutWhenLate) {
   Start();
+  const Surface stage = form.StageSurface;
   struct Case {
     uint32_t cost;
-    int atFirstPart, atSecondPart;  // the frame shown there at the end
-  } cases[] = {{0, 1, 2}, {250, 0, 2}};  // late: the first part is skipped, the last frame still drawn
+    bool firstPartShown;  // while playing; late, the first part is skipped
+  } cases[] = {{0, true}, {250, false}};
   for (const Case& c : cases) {
+    form.StageSurface = stage;
+    host.shown.clear();
     host.presentCost = c.cost;
     Run("*anim PARTS,100,50,0");
     host.presentCost = 0;
-    EXPECT_EQ(FrameNumberOf(Window(100 + 10, 50 + 10)), c.atFirstPart) << c.cost;
-    EXPECT_EQ(FrameNumberOf(Window(100 + 50, 50 + 10)), c.atSecondPart) << c.cost;
-    EXPECT_EQ(FrameNumberOf(Window(100 + 30, 50 + 40)), 0) << c.cost;
-    EXPECT_EQ(FrameNumberOf(At(form.StageSurface, 100 + 50, 50 + 10)), 2) << c.cost;
+    bool firstPartShown = false;
+    for (size_t i = 0; i + 1 < host.shown.size(); ++i) {
+      firstPartShown |= FrameNumberOf(At(host.shown[i].window, 100 + 10, 50 + 10)) == 1;
+    }
+    EXPECT_EQ(firstPartShown, c.firstPartShown) << c.cost;
+    // The movie ends on its whole last picture, the key frame with both parts over it, in the
+    // window and in the stage, so that a redraw of the window shows the same.
+    for (const Surface* s : {&host.WindowImage(), static_cast<const Surface*>(&form.StageSurface)}) {
+      EXPECT_EQ(FrameNumberOf(At(*s, 100 + 10, 50 + 10)), 1) << c.cost;
+      EXPECT_EQ(FrameNumberOf(At(*s, 100 + 50, 50 + 10)), 2) << c.cost;
+      EXPECT_EQ(FrameNumberOf(At(*s, 100 + 30, 50 + 40)), 0) << c.cost;
+      EXPECT_EQ(FrameNumberOf(At(*s, 100 + 63, 50 + 47)), 0) << c.cost;
+    }
+    EXPECT_EQ(At(form.StageSurface, 100 + 64, 50 + 10), At(stage, 100 + 64, 50 + 10));  // only the movie's area
   }
 }
 
@@ -248,6 +263,18 @@ TEST_F(AnimationTest, MovieSoundPlaysWholeOrStreamedAndStopsWithTheMovie) {
     }
   }
   EXPECT_EQ(sounds, expected);
+}
+
+// A streamed movie sound takes the music's place: once it ends no track plays, so asking for the
+// track that played before starts it again.
+TEST_F(AnimationTest, AfterAStreamedMovieSoundTheSameTrackStartsAgain) {
+  Start();
+  Run("*music 3");
+  Run("*anim STREAM,0,0,0");
+  EXPECT_EQ(form.Banks.S(5), 0);
+  Run("*music 3");
+  EXPECT_EQ(form.Count("PlayMusic 3"), 2);
+  EXPECT_EQ(form.Banks.S(5), 3);
 }
 
 TEST_F(AnimationTest, OffsetFramesAreTheSceneDisplacedAndBlended) {
@@ -279,6 +306,13 @@ TEST_F(AnimationTest, OffsetFramesAreTheSceneDisplacedAndBlended) {
   EXPECT_EQ(At(frame(2), 400, 300),
             (Pixel{uint8_t((d.b * 64 + c.b * 192) >> 8), uint8_t((d.g * 64 + c.g * 192) >> 8),
                    uint8_t((d.r * 64 + c.r * 192) >> 8)}));
+  // The blend covers the first 780 columns; left of the stage it takes the stage's first column.
+  const Pixel e = At(scene, 5, 300), edge = At(scene, 0, 297);
+  EXPECT_EQ(At(frame(2), 5, 300),
+            (Pixel{uint8_t((edge.b * 64 + e.b * 192) >> 8), uint8_t((edge.g * 64 + e.g * 192) >> 8),
+                   uint8_t((edge.r * 64 + e.r * 192) >> 8)}));
+  // The last 20 columns keep what the displaced copy left there: the scene itself.
+  for (int x : {780, 790, 799}) EXPECT_EQ(At(frame(2), x, 300), At(scene, x, 300)) << x;
 
   // END of the offset form puts the stage back from the background.
   Run("*bg_anim END");
@@ -377,6 +411,20 @@ TEST_F(AnimationTest, PlayedOnceTheSequenceShowsEachFrameForThirtyMsPerIntervalS
   EXPECT_FALSE(form.Animation.Running());
   EXPECT_EQ(form.State.TextWindowShown, 0);
   EXPECT_EQ(form.State.Busy, 0);
+}
+
+TEST_F(AnimationTest, PlayedOnceAfterALoopTheMenusComeBack) {
+  Start();
+  auto loadAllowed = [&] { return form.Menus.Find("N20")->enabled; };
+  form.Banks.S(0) = 0;  // the game allows saving and loading
+  form.RefreshMenus();
+  ASSERT_TRUE(loadAllowed());
+  Run("*bg_anim 2,A,B,#01");
+  EXPECT_FALSE(loadAllowed());
+  Run("*bg_anim 1,A,B,>01");
+  EXPECT_FALSE(form.Animation.Running());
+  EXPECT_TRUE(loadAllowed());
+  EXPECT_TRUE(form.Menus.Find("N26")->enabled);
 }
 
 TEST_F(AnimationTest, IntervalZeroAndFramesBeyondTheLoadedOnesAreHarmless) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/form1.h"
+#include "data/game_config.h"
 #include "stage_test_util.h"
 
 namespace glomix {
@@ -151,6 +152,33 @@ TEST_F(BacklogScreenTest, ClosingPutsTheStageBackAndAMissingLayoutNeverDividesBy
   form.Banks.S(28) = 0;  // the game forbids the backlog
   form.OpenBacklog();
   EXPECT_EQ(form.State.BacklogOpen, 0);
+}
+
+// LOG_ keys at the ends of the integer range, read as a game's configuration would give them:
+// the list opens, scrolls and closes on the stage it covered.
+TEST_F(BacklogScreenTest, ExtremeLayoutValuesOpenScrollAndClose) {
+  for (const char* line : {"LOG_BAR:2147483647,-2147483648,2147483647,2147483647",
+                           "LOG_BAR_INSIDE:-2147483648,2147483647,-2147483648,2147483647",
+                           "LOG_BAR_UP:-2147483648,-2147483648,2147483647,2147483647",
+                           "LOG_WINDOW:2147483647,2147483647,2147483647,2147483647",
+                           "LOG_LINES:-2147483648", "LOG_PITCH:2147483647", "LOG_FONTSIZE:2147483647"}) {
+    ApplyConfigLine(line, &form.Config, nullptr);
+  }
+  Records(150, 7);
+  const std::vector<uint8_t> before = form.StageSurface.pixels;
+  form.OpenBacklog();
+  ASSERT_EQ(form.State.BacklogOpen, 1);
+  for (auto [x, y] : {std::pair{0, 0}, {799, 599}, {400, 300}}) {
+    form.BacklogMove(x, y);
+    form.BacklogClick(x, y);
+    form.BacklogMove(x, y + 1);
+    form.BacklogRelease(x, y + 1);
+  }
+  form.BacklogScroll(1);
+  form.BacklogScroll(-1);
+  form.CloseBacklog();
+  EXPECT_EQ(form.State.BacklogOpen, 0);
+  EXPECT_EQ(form.StageSurface.pixels, before);
 }
 
 TEST_F(BacklogScreenTest, ThePanicPictureCoversTheGameUntilAClick) {

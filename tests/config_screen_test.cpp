@@ -131,7 +131,7 @@ class ConfigScreenTest : public ::testing::Test {
 
 TEST(ConfigAreaTest, TheFirstMatchingAreaInTheFixedOrderWins) {
   // A volume-defaults button laid over the first volume track, and a CLOSE box over WM_WIN: the
-  // boxes come first, and WM_WIN before CLOSE.
+  // boxes come first, and CLOSE before every other area, so that no layout keeps the player in.
   std::string layout = std::string(kLayout) + "CFG_VOL_DEFAULT:390,55,420,70\nCFG_CLOSE:40,40,70,70\n";
   for (char& ch : layout) ch = ch == '\n' ? '\0' : ch;
   GameConfig c;
@@ -139,7 +139,7 @@ TEST(ConfigAreaTest, TheFirstMatchingAreaInTheFixedOrderWins) {
   struct Case {
     int x, y, code;
   } const cases[] = {
-      {50, 50, 1},    {149, 79, 1},   {150, 50, 0},   {160, 50, 2},   {259, 119, 4},  {50, 130, 5},
+      {50, 50, 10},   {70, 70, 1},    {149, 79, 1},   {150, 50, 0},   {160, 50, 2},   {259, 119, 4},  {50, 130, 5},
       {160, 199, 8},  {45, 45, 10},   {600, 500, 9},  {600, 300, 15}, {395, 60, 16},  {500, 539, 43},
       {50, 210, 17},  {259, 239, 18}, {420, 60, 11},  {599, 79, 11},  {600, 60, 0},   {400, 199, 14},
       {400, 240, 19}, {599, 259, 19}, {50, 280, 20},  {330, 304, 24}, {390, 280, 0},  {50, 320, 25},
@@ -504,6 +504,24 @@ TEST_F(ConfigScreenTest, PicturesAndAreasPastTheStageEdgeAreCutAtTheEdge) {
   EXPECT_EQ(At(host.WindowImage(), 720, 520), At(Lit(), 720, 520));
   EXPECT_EQ(At(form.StageSurface, 720, 520), At(base, 720, 520));
   Play("click 780 520\n");
+  EXPECT_EQ(form.State.ConfigScreenOpen, 0);
+}
+
+// Layout keys at the ends of the integer range (read onto the stage) and an auto level a script
+// set at the lowest value: the screen draws, takes clicks everywhere and still closes.
+TEST_F(ConfigScreenTest, ExtremeLayoutValuesNeverKeepThePlayerInTheScreen) {
+  Start(std::string(kLayout) +
+        "CFG_WM_WIN:-2147483648,-2147483648,2147483647,2147483647\n"
+        "CFG_VOL_BAR:2147483647,2147483647\nCFG_VOL2:-2147483648,2147483647\n"
+        "CFG_AUTO:1,-2147483648,2147483647,2147483647\n"
+        "CFG_RIGHT_CLICK:2147483647,2147483647,-2147483648,-2147483648,2147483647,2147483647\n"
+        "CFG_SHASEL_SIZE:2147483647,2147483647\nCFG_SHASEL1:2147483647,-2147483648,0,0,5,5\n");
+  S(27) = INT32_MIN;
+  form.Open();
+  ASSERT_EQ(form.State.ConfigScreenOpen, 1);
+  Play("click 10 10\nclick 400 300\nclick 799 599\nmove 0 599\n");
+  EXPECT_EQ(form.State.ConfigScreenOpen, 1);
+  Play("click 745 520\n");
   EXPECT_EQ(form.State.ConfigScreenOpen, 0);
 }
 

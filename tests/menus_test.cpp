@@ -304,6 +304,17 @@ TEST_F(DemoMenuTest, TheDemoQuickSavesWithItsBannerLoadsAndReturnsToTheTitle) {
   EXPECT_EQ(form_->scriptsRun.back(), "STITLE");
 }
 
+// The demo's game and title play the same track: after "タイトルへ" the title's own request
+// starts it again.
+TEST_F(DemoMenuTest, TheTitlesMusicPlaysAfterReturningToTheTitle) {
+  ASSERT_EQ(form_->Banks.S(5), 1);
+  Play("menu N15\nanswer yes\n");
+  host_.Run(host_.Now() + 2000);
+  ASSERT_EQ(form_->Script.LoadedScriptName, "STITLE");
+  EXPECT_EQ(form_->Banks.S(5), 1);
+  EXPECT_TRUE(form_->Sound.Output.Streaming());
+}
+
 // Page review on the demo: back two pages and forward again, then closed with the window as it
 // was before.
 TEST_F(DemoMenuTest, PageReviewGoesBackTwoPagesAndClosesOnTheSameStage) {

@@ -25,6 +25,7 @@ struct EngineState {
   int32_t EffectInterrupt = 0;  // 1 the player clicked, 2 the window is being closed
   uint8_t BacklogOpen = 0;
   int32_t ConfirmKind = 0;
+  int32_t PendingConfirmKind = 0;  // a panel asked for while an effect ran, opened after it
   int32_t ChoiceKind = 0;  // 1, 2 select; 4 clickmap; 6 seltree
   uint8_t ConfigScreenOpen = 0;
   uint8_t SkipActive = 0;

@@ -110,6 +110,7 @@ class TForm1 {
   bool ChooseMenuItem(std::string_view name);
   void RightClickMenuClosed();  // the host's popup menu closed, chosen from or not
   void AskOnStage(std::string_view messageSjis, int kind);
+  void AskPendingQuestion();  // the panel asked for during an effect, once it has ended
   // Closes the yes/no panel as a click on "はい" (yes) or anywhere else would.
   void AnswerOnStage(bool yes);
   // Fades a notice in across the window, holds it `milliseconds`, fades it out (app/banner.cpp).
@@ -240,7 +241,23 @@ class TForm1 {
   // WaitUntil and PassTime, so that each ends at once when the window is closed or a headless
   // run reaches its time limit.
   void ResetFrameClock();
-  int FramePace(int period);
+  int FramePace(int64_t period);  // periods beyond 24 days wait 24 days, or until a click
+  // A timed loop inside a command that a click may end, as transitions can be: while it lives,
+  // Busy and EffectRunning are set, so input only sets EffectInterrupt; what was set before
+  // comes back at its end.
+  class ClickableEffect {
+   public:
+    explicit ClickableEffect(TForm1& form);
+    ~ClickableEffect();
+    ClickableEffect(const ClickableEffect&) = delete;
+    ClickableEffect& operator=(const ClickableEffect&) = delete;
+    // True once a click ended the effect; S019 then records the cut for the script.
+    bool Ended();
+
+   private:
+    TForm1& form_;
+    uint8_t busy_, running_;
+  };
   void WaitUntil(uint32_t deadline);
   bool PassTime(uint32_t ms);  // sleeps, then pumps the messages; false when the wait must end
   // True when the wait must end at once; a running effect is then told to finish.
@@ -483,6 +500,9 @@ class TForm1 {
   virtual void PlaySoundByName(const std::string& name);
   virtual void StopLoopingEffect();
   virtual void StopMusic();
+  // Stops the track as "music 0" does: no track is playing or requested any more, so the next
+  // request of the same track starts it again.
+  void StopMusicTrack();
   virtual void PlaySystemSound(const char* name);
   virtual void SetMusic(int number);  // the music command: > 0 play, < 0 fade out, 0 stop
   virtual void RestartMusic();        // after the music switch BGM_ENA changed

@@ -22,6 +22,7 @@ uint32_t TForm1::AppIdle() {
   const uint32_t passStart = host_.Now();
   if (s.ClickGuard > 0) s.ClickGuard -= 1;
   if (s.MovieTag != 0) MovieStep();
+  if (s.PendingConfirmKind != 0 && !s.Busy && !s.EffectRunning) AskPendingQuestion();
 
   PassEnd end = PassEnd::Animate;
   if (s.BacklogOpen) {

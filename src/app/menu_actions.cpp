@@ -1,5 +1,6 @@
 // The menus' enabling rules and actions, the yes/no panel's handlers and the return to the title.
 #include <cstring>
+#include <utility>
 #include <strings.h>
 
 #include "app/form1.h"
@@ -146,6 +147,13 @@ ConfirmPanelContext TForm1::PanelContext() {
 }
 
 void TForm1::AskOnStage(std::string_view messageSjis, int kind) {
+  // A running effect draws over the stage until it ends: a panel opened now would vanish under
+  // it, and its close would put back a stage the effect has replaced since. The player's choice
+  // is kept and asked as soon as the effect is over.
+  if (State.Busy || State.EffectRunning) {
+    State.PendingConfirmKind = kind;
+    return;
+  }
   State.MenuLock = 1;
   RefreshMenus();
   if (PanelGlyphs.FaceFile().empty()) {
@@ -155,6 +163,14 @@ void TForm1::AskOnStage(std::string_view messageSjis, int kind) {
   }
   Confirm.Open(PanelContext(), messageSjis);
   State.ConfirmKind = kind;
+}
+
+void TForm1::AskPendingQuestion() {
+  const int kind = std::exchange(State.PendingConfirmKind, 0);
+  // Another screen took the stage meanwhile, or the menus no longer offer the question.
+  if (State.MenuLock || State.ConfirmKind != 0 || State.ConfigScreenOpen || State.BacklogOpen) return;
+  if (kind == kConfirmQuickLoad) AskOnStage(kQuickLoadQuestion, kind);
+  else if (kind == kConfirmReturnToTitle) AskOnStage(kReturnToTitleQuestion, kind);
 }
 
 void TForm1::ConfirmHover(int x, int y) { Confirm.HoverAt(PanelContext(), x, y); }
@@ -183,7 +199,7 @@ void TForm1::AnswerOnStage(bool yes) {
 void TForm1::ReturnToTitle() {
   StopAnimatedBackground();
   Banks.S(4) = 0;
-  StopMusic();
+  StopMusicTrack();
   Banks.S(161) = 1;  // the recollection records again, keeping the choices replayed so far
   Banks.S(162) = Banks.S(163);
   Banks.S(35) = 0;
@@ -203,6 +219,9 @@ void TForm1::ReturnToTitle() {
   LoadScript("STITLE", 1);
   State.ChoiceKind = 0;
   State.WaitState = 0;
+  // A sleep or timed wait of the game left behind would hold the title back until a click.
+  State.SleepCount = 0;
+  State.WaitTicks = 0;
   State.ScreenMode = Screen::Play;
   // The load items come back as far as the rules allow (S000, S028).
   RefreshMenus();

@@ -75,7 +75,7 @@ std::string DumpStateJson(const TForm1& form) {
 #define FIELD(name) w.Number(#name, s.name)
   FIELD(ScreenMode); FIELD(WaitState); FIELD(ScriptRunning); FIELD(QuitRequested);
   FIELD(StartPending); FIELD(Busy); FIELD(EffectRunning); FIELD(EffectInterrupt);
-  FIELD(BacklogOpen); FIELD(ConfirmKind); FIELD(ChoiceKind); FIELD(ConfigScreenOpen);
+  FIELD(BacklogOpen); FIELD(ConfirmKind); FIELD(PendingConfirmKind); FIELD(ChoiceKind); FIELD(ConfigScreenOpen);
   FIELD(SkipActive); FIELD(WaitTicks); FIELD(CharDelay); FIELD(PerCharDelay); FIELD(ClickGuard);
   FIELD(VoiceWait); FIELD(SleepCount); FIELD(TextWindowShown); FIELD(PassCounter);
   FIELD(TickCounter); FIELD(AudioPresent); FIELD(FullScreenOn); FIELD(LastMouseX);

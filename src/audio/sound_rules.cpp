@@ -137,6 +137,12 @@ void TForm1::SetMusic(int number) {
   }
 }
 
+void TForm1::StopMusicTrack() {
+  StopMusic();
+  Banks.S(3) = 0;
+  Banks.S(5) = 0;
+}
+
 void TForm1::RestartMusic() {
   const int requested = Banks.S(3);
   SetMusic(0);

@@ -1,6 +1,7 @@
 // The "_config" section: lines "KEY:value", the value's fields separated by ',' or ':'.
 #include "data/game_config.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "data/archive.h"
@@ -47,7 +48,18 @@ void ReadInts(const std::vector<std::string_view>& fields, int32_t* out, size_t 
   for (size_t i = 0; i < count; ++i) out[i] = DecimalField(Field(fields, i), problem);
 }
 
-enum class KeyKind { Text, Ints };
+// Layout keys name stage pixels: numbers alternate horizontal and vertical (x, y or width,
+// height), and a single number (a line pitch, a count of lines, a point size) is kept within
+// the stage's height. Values beyond the stage are brought to its edge, so that no later sum or
+// product of them can overflow.
+constexpr int32_t kStageWidthPixels = 800, kStageHeightPixels = 600;
+
+int32_t ClampToStage(int32_t value, size_t index, size_t count) {
+  const int32_t limit = count == 1 || index % 2 == 1 ? kStageHeightPixels : kStageWidthPixels;
+  return std::clamp(value, 0, limit);
+}
+
+enum class KeyKind { Text, Ints, Layout };
 struct KeyRule {
   const char* key;
   KeyKind kind;
@@ -62,6 +74,11 @@ struct KeyRule {
 #define GLOMIX_INTS(member, name) \
   KeyRule{name, KeyKind::Ints, std::tuple_size_v<decltype(GameConfig::member)>, \
           [](GameConfig& c) -> void* { return c.member.data(); }}
+#define GLOMIX_LAYOUT(member, name) \
+  KeyRule{name, KeyKind::Layout, std::tuple_size_v<decltype(GameConfig::member)>, \
+          [](GameConfig& c) -> void* { return c.member.data(); }}
+#define GLOMIX_LAYOUT_NUMBER(member) \
+  KeyRule{#member, KeyKind::Layout, 1, [](GameConfig& c) -> void* { return &c.member; }}
 
 const KeyRule kKeyRules[] = {
     GLOMIX_TEXT(TITLE, "TITLE"), GLOMIX_TEXT(MAKER, "MAKER"), GLOMIX_TEXT(MAKER_REG, "MAKER_REG"),
@@ -87,35 +104,37 @@ const KeyRule kKeyRules[] = {
     KeyRule{"VOLUME3", KeyKind::Ints, 1, [](GameConfig& c) -> void* { return &c.VOLUME[2]; }},
     KeyRule{"VOLUME4", KeyKind::Ints, 1, [](GameConfig& c) -> void* { return &c.VOLUME[3]; }},
     GLOMIX_INT(TACHI_TYPE),
-    GLOMIX_INTS(CFG_WM_WIN, "CFG_WM_WIN"), GLOMIX_INTS(CFG_WM_FULL, "CFG_WM_FULL"),
-    GLOMIX_INTS(CFG_GM_NORMAL, "CFG_GM_NORMAL"), GLOMIX_INTS(CFG_GM_FAST, "CFG_GM_FAST"),
-    GLOMIX_INTS(CFG_TM_NORMAL, "CFG_TM_NORMAL"), GLOMIX_INTS(CFG_TM_FAST, "CFG_TM_FAST"),
-    GLOMIX_INTS(CFG_MS_STOP, "CFG_MS_STOP"), GLOMIX_INTS(CFG_MS_NONE, "CFG_MS_NONE"),
-    GLOMIX_INTS(CFG_MW_SCENE, "CFG_MW_SCENE"), GLOMIX_INTS(CFG_MW_LOG, "CFG_MW_LOG"),
-    GLOMIX_INTS(CFG_CLOSE, "CFG_CLOSE"), GLOMIX_INTS(CFG_DETAIL, "CFG_DETAIL"),
-    GLOMIX_INTS(CFG_DEFAULT, "CFG_DEFAULT"), GLOMIX_INTS(CFG_VOL_BAR, "CFG_VOL_BAR"),
+    GLOMIX_LAYOUT(CFG_WM_WIN, "CFG_WM_WIN"), GLOMIX_LAYOUT(CFG_WM_FULL, "CFG_WM_FULL"),
+    GLOMIX_LAYOUT(CFG_GM_NORMAL, "CFG_GM_NORMAL"), GLOMIX_LAYOUT(CFG_GM_FAST, "CFG_GM_FAST"),
+    GLOMIX_LAYOUT(CFG_TM_NORMAL, "CFG_TM_NORMAL"), GLOMIX_LAYOUT(CFG_TM_FAST, "CFG_TM_FAST"),
+    GLOMIX_LAYOUT(CFG_MS_STOP, "CFG_MS_STOP"), GLOMIX_LAYOUT(CFG_MS_NONE, "CFG_MS_NONE"),
+    GLOMIX_LAYOUT(CFG_MW_SCENE, "CFG_MW_SCENE"), GLOMIX_LAYOUT(CFG_MW_LOG, "CFG_MW_LOG"),
+    GLOMIX_LAYOUT(CFG_CLOSE, "CFG_CLOSE"), GLOMIX_LAYOUT(CFG_DETAIL, "CFG_DETAIL"),
+    GLOMIX_LAYOUT(CFG_DEFAULT, "CFG_DEFAULT"), GLOMIX_LAYOUT(CFG_VOL_BAR, "CFG_VOL_BAR"),
     GLOMIX_TEXT(CFG_VOL_KNOB, "CFG_VOL_KNOB"),
-    KeyRule{"CFG_VOL1", KeyKind::Ints, 2, [](GameConfig& c) -> void* { return c.CFG_VOL[0].data(); }},
-    KeyRule{"CFG_VOL2", KeyKind::Ints, 2, [](GameConfig& c) -> void* { return c.CFG_VOL[1].data(); }},
-    KeyRule{"CFG_VOL3", KeyKind::Ints, 2, [](GameConfig& c) -> void* { return c.CFG_VOL[2].data(); }},
-    KeyRule{"CFG_VOL4", KeyKind::Ints, 2, [](GameConfig& c) -> void* { return c.CFG_VOL[3].data(); }},
-    GLOMIX_INTS(CFG_VOL_DEFAULT, "CFG_VOL_DEFAULT"), GLOMIX_INTS(CFG_VOL_CVTEST, "CFG_VOL_CVTEST"),
-    GLOMIX_INTS(CFG_AUTO, "CFG_AUTO"), GLOMIX_TEXT(CFG_AUTO_KNOB, "CFG_AUTO_KNOB"),
-    GLOMIX_INTS(CFG_RIGHT_CLICK, "CFG_RIGHT_CLICK"), GLOMIX_INTS(CFG_HSE, "CFG_HSE"),
-    GLOMIX_INTS(CFG_SOUND, "CFG_SOUND"), GLOMIX_INTS(CFG_SHASEL_SIZE, "CFG_SHASEL_SIZE"),
-    GLOMIX_INTS(CFG_SHASEL1, "CFG_SHASEL1"), GLOMIX_INTS(CFG_SHASEL2, "CFG_SHASEL2"),
-    GLOMIX_INTS(CFG_SHASEL3, "CFG_SHASEL3"),
+    KeyRule{"CFG_VOL1", KeyKind::Layout, 2, [](GameConfig& c) -> void* { return c.CFG_VOL[0].data(); }},
+    KeyRule{"CFG_VOL2", KeyKind::Layout, 2, [](GameConfig& c) -> void* { return c.CFG_VOL[1].data(); }},
+    KeyRule{"CFG_VOL3", KeyKind::Layout, 2, [](GameConfig& c) -> void* { return c.CFG_VOL[2].data(); }},
+    KeyRule{"CFG_VOL4", KeyKind::Layout, 2, [](GameConfig& c) -> void* { return c.CFG_VOL[3].data(); }},
+    GLOMIX_LAYOUT(CFG_VOL_DEFAULT, "CFG_VOL_DEFAULT"), GLOMIX_LAYOUT(CFG_VOL_CVTEST, "CFG_VOL_CVTEST"),
+    GLOMIX_LAYOUT(CFG_AUTO, "CFG_AUTO"), GLOMIX_TEXT(CFG_AUTO_KNOB, "CFG_AUTO_KNOB"),
+    GLOMIX_LAYOUT(CFG_RIGHT_CLICK, "CFG_RIGHT_CLICK"), GLOMIX_LAYOUT(CFG_HSE, "CFG_HSE"),
+    GLOMIX_LAYOUT(CFG_SOUND, "CFG_SOUND"), GLOMIX_LAYOUT(CFG_SHASEL_SIZE, "CFG_SHASEL_SIZE"),
+    GLOMIX_LAYOUT(CFG_SHASEL1, "CFG_SHASEL1"), GLOMIX_LAYOUT(CFG_SHASEL2, "CFG_SHASEL2"),
+    GLOMIX_LAYOUT(CFG_SHASEL3, "CFG_SHASEL3"),
     GLOMIX_INT(PANEL_USE), GLOMIX_INTS(PANEL_BASE, "PANEL_BASE"), GLOMIX_INTS(PANEL_YES, "PANEL_YES"),
     GLOMIX_INTS(PANEL_NO, "PANEL_NO"),
-    GLOMIX_INTS(LOG_BAR, "LOG_BAR"), GLOMIX_INTS(LOG_BAR_INSIDE, "LOG_BAR_INSIDE"),
-    GLOMIX_INTS(LOG_BAR_UP, "LOG_BAR_UP"), GLOMIX_INTS(LOG_BAR_DOWN, "LOG_BAR_DOWN"),
-    GLOMIX_INTS(LOG_WINDOW, "LOG_WINDOW"),
-    GLOMIX_INT(LOG_FONTSIZE), GLOMIX_INT(LOG_PITCH), GLOMIX_INT(LOG_LINES),
+    GLOMIX_LAYOUT(LOG_BAR, "LOG_BAR"), GLOMIX_LAYOUT(LOG_BAR_INSIDE, "LOG_BAR_INSIDE"),
+    GLOMIX_LAYOUT(LOG_BAR_UP, "LOG_BAR_UP"), GLOMIX_LAYOUT(LOG_BAR_DOWN, "LOG_BAR_DOWN"),
+    GLOMIX_LAYOUT(LOG_WINDOW, "LOG_WINDOW"),
+    GLOMIX_LAYOUT_NUMBER(LOG_FONTSIZE), GLOMIX_LAYOUT_NUMBER(LOG_PITCH), GLOMIX_LAYOUT_NUMBER(LOG_LINES),
 };
 
 #undef GLOMIX_TEXT
 #undef GLOMIX_INT
 #undef GLOMIX_INTS
+#undef GLOMIX_LAYOUT
+#undef GLOMIX_LAYOUT_NUMBER
 
 int ColorByte(char c) {
   if (c >= '0' && c <= '9') return (c - '0') * 16;
@@ -168,7 +187,11 @@ bool ApplyConfigLine(std::string_view line, GameConfig* config, std::string* pro
     if (rule.kind == KeyKind::Text) {
       *static_cast<std::string*>(target) = std::string(Field(fields, 0));
     } else {
-      ReadInts(fields, static_cast<int32_t*>(target), rule.count, problem);
+      int32_t* numbers = static_cast<int32_t*>(target);
+      ReadInts(fields, numbers, rule.count, problem);
+      if (rule.kind == KeyKind::Layout) {
+        for (size_t i = 0; i < rule.count; ++i) numbers[i] = ClampToStage(numbers[i], i, rule.count);
+      }
     }
     return true;
   }

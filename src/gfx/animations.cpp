@@ -223,18 +223,28 @@ void TForm1::PlayAnimationMovie(const char* arg, bool doubleSize) {
     if (WaitingMustEnd()) break;
   }
 
-  // The last frame stays: in the stage for the normal size, only decoded for the double size.
-  if (count > 0) {
-    const AnimationFrame& last = frames.back();
-    if (!doubleSize && decode(last)) {
-      const bool partial = last.kind == uint16_t(AnimationFrameKind::Partial);
-      const int fx = x + (partial ? last.x : 0), fy = y + (partial ? last.y : 0);
-      CopyClipped(picture, 0, 0, picture.width, picture.height, StageSurface, fx, fy);
-      showArea(picture, fx, fy);
+  // The last picture stays in the stage for the normal size (the double size only decodes it).
+  // A partial last frame is only a patch: the picture is its key frame with every partial frame
+  // after it, so that a redraw of the window shows the movie's end whole.
+  if (count > 0 && !doubleSize) {
+    int64_t first = count - 1;
+    while (first > 0 && frames[static_cast<size_t>(first)].kind != uint16_t(AnimationFrameKind::Key)) --first;
+    Rect area{x, y, static_cast<int>(std::min<uint32_t>(movie.width, kStageWidth)),
+              static_cast<int>(std::min<uint32_t>(movie.height, kStageHeight))};
+    for (int64_t k = first; k < count; ++k) {
+      const AnimationFrame& frame = frames[static_cast<size_t>(k)];
+      if (!decode(frame)) continue;  // a repeat marker, or damaged data
+      const bool partial = frame.kind == uint16_t(AnimationFrameKind::Partial);
+      if (!partial) area = {x, y, picture.width, picture.height};
+      CopyClipped(picture, 0, 0, picture.width, picture.height, canvas, x + (partial ? frame.x : 0),
+                  y + (partial ? frame.y : 0));
     }
+    CopyClipped(canvas, area.x, area.y, area.w, area.h, StageSurface, area.x, area.y);
+    const Rect shown = ClipRect(area, kStageWidth, kStageHeight);
+    if (!shown.Empty()) ShowOnWindow(canvas, shown);
   }
 
-  if (movie.SoundIsStreamed()) StopMusic();
+  if (movie.SoundIsStreamed()) StopMusicTrack();  // the movie's sound took the music's place
   else if (movie.HasSound()) StopAnimSound();
   State.EffectRunning = 0;
   State.Busy = 0;
@@ -273,18 +283,21 @@ void TForm1::BuildOffsetFrame(int k, int weight, int x, int y) {
   CopyClipped(SceneSurface, 0, 0, kStageWidth, kStageHeight, frame, x, y);
   const int64_t width = kStageWidth - std::abs(int64_t{x});
   if (weight != 0 && width > 0 && StageSurface.width >= kStageWidth && StageSurface.height >= kStageHeight) {
+    std::vector<uint8_t> shifted(static_cast<size_t>(width) * 3);
     for (int r = 0; r < kStageHeight; ++r) {
       const int64_t other = int64_t{r} + y;
       if (other < 0 || other >= kStageHeight) continue;
       const uint8_t* here = StageSurface.Row(r);
       const uint8_t* there = StageSurface.Row(static_cast<int>(other));
-      // Right shifts blend into the frame from column x; left shifts blend only the columns whose
-      // displaced source lies on the stage, the first |x| keep the displaced copy.
-      if (x >= 0) {
+      if (x >= 0) {  // the blend goes into the frame from column x on
         BlendSpanPixels(here, there, frame.Row(r) + x * 3, weight, static_cast<int>(width));
-      } else {
-        BlendSpanPixels(here - x * 3, there, frame.Row(r) - x * 3, weight, static_cast<int>(width));
+        continue;
       }
+      // A left shift blends the first 800 - |x| columns, each with the stage |x| columns to its
+      // left; left of the stage that is the stage's first column. The last |x| columns keep what
+      // the displaced copy left there.
+      for (int64_t c = 0; c < width; ++c) std::memcpy(&shifted[c * 3], there + std::max<int64_t>(c + x, 0) * 3, 3);
+      BlendSpanPixels(here, shifted.data(), frame.Row(r), weight, static_cast<int>(width));
     }
   }
   CopyClipped(frame, Config.TXW_OFS_X, Config.TXW_OFS_Y, f.underWindow.width, f.underWindow.height,
@@ -348,13 +361,17 @@ void TForm1::BackgroundAnimationCommand(const char* arg) {
   }
 
   if (once) {
-    // Played once inside the command, 30 ms per interval step; nothing keeps running.
+    // Played once inside the command, 30 ms per interval step; nothing keeps running, so the
+    // menus a running loop held back come back.
+    ClickableEffect effect(*this);
     ResetFrameClock();
-    for (int64_t v = 0; v < a.sequenceLength; v += FramePace(a.interval * 30)) {
+    for (int64_t v = 0; v < a.sequenceLength; v += FramePace(int64_t{a.interval} * 30)) {
       ShowBackgroundFrame(a.sequence[static_cast<size_t>(v)]);
+      if (effect.Ended()) break;
     }
     a.activeFrames = 0;
     State.TextWindowShown = 0;
+    RefreshMenus();
     return;
   }
   if (a.sequenceLength == 0) a.sequenceLength = frames;

@@ -95,6 +95,12 @@ int TForm1::ObjectCommand(int index, const char* line) {
   auto number = [&](size_t k) { return k < fields.size() ? Evaluate(Expr, fields[k]) : 0; };
   const int n = number(0), x = number(1), y = number(2);
   const bool hasWait = fields.size() > 3;
+  auto waitAfterDrawing = [&] {
+    if (!hasWait) return;
+    ClickableEffect effect(*this);
+    FramePace(number(3));
+    effect.Ended();  // a click that cut the wait is recorded for the script
+  };
 
   // Shows a w x h picture on the window at (x, y), cut to the stage.
   auto showAt = [&](const Surface& picture) {
@@ -127,7 +133,7 @@ int TForm1::ObjectCommand(int index, const char* line) {
         showAt(o->work);
         if (sub == Sub::Fix) CopyClipped(o->work, 0, 0, o->work.width, o->work.height, StageSurface, x, y);
       }
-      if (hasWait) FramePace(number(3));
+      waitAfterDrawing();
       break;
     case Sub::Era:
       // Erasing shows the stage again where the object stands: "set" drew the object on the
@@ -138,7 +144,7 @@ int TForm1::ObjectCommand(int index, const char* line) {
         const Rect area = ClipRect({x, y, o->work.width, o->work.height}, kStageWidth, kStageHeight);
         if (!area.Empty()) ShowOnWindow(StageSurface, area);
       }
-      if (hasWait) FramePace(number(3));
+      waitAfterDrawing();
       break;
     case Sub::BufferMake: {
       if (Objects.BufferExists()) break;

@@ -211,6 +211,7 @@ void TForm1::PlayEffect(const std::string& name) {
   const Surface* shown = &before;
   int dx = 0, dy = 0;
   bool negativeReady = false;  // TransitionWork holds the stage's negative
+  ClickableEffect effect(*this);
   ResetFrameClock();
   for (const EffectStep& step : steps) {
     switch (step.kind) {
@@ -241,7 +242,7 @@ void TForm1::PlayEffect(const std::string& name) {
     }
     ShowShifted(*shown, dx, dy);
     FramePace(step.duration);
-    if (WaitingMustEnd()) break;
+    if (effect.Ended()) break;
   }
   ShowOnWindow(StageSurface, StageSurface.Bounds());
 }
@@ -318,8 +319,9 @@ void TForm1::ShakeCommand(const char* arg) {
   const int type = ReadNumber(fields[0].c_str());
   const int amplitude = fields.size() > 1 ? ReadNumber(fields[1].c_str()) : 20;
   const int period = fields.size() > 2 ? ReadNumber(fields[2].c_str()) : 50;
+  ClickableEffect effect(*this);
   ResetFrameClock();
-  for (int64_t p = amplitude; p > 0 && !WaitingMustEnd();) {
+  for (int64_t p = amplitude; p > 0 && !effect.Ended();) {
     int x = 0, y = 0;
     ShakeStepOffset(type, static_cast<int>(p), type == 2 ? Random.Next(8) : 0, &x, &y);
     ShakeOffset(x, y);

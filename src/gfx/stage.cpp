@@ -362,7 +362,9 @@ int TForm1::CachedSprite(const std::string& name) {
 int TForm1::LoadSpriteSet(const std::string& text) {
   InvalidateWindowImage();
   const std::string upper = UpperCaseSjis(text);
-  if (!State.SkipActive && Banks.S(26) != 1) ++Stage.SpriteChangeCount;
+  // The count comes back from the system data, where it may stand at any value: it stops at the
+  // largest instead of wrapping to a negative one.
+  if (!State.SkipActive && Banks.S(26) != 1 && Stage.SpriteChangeCount < INT32_MAX) ++Stage.SpriteChangeCount;
   int kind = 1;
 
   const SpriteSetFields split = SplitSpriteSet(upper);
@@ -427,14 +429,15 @@ void TForm1::DrawOverlay() {
     return;
   }
   // The overlay is blended row by row; the part that lies outside the stage is left out.
-  const int x0 = std::max(x, 0), x1 = std::min(x + OverlaySurface.width, SceneSurface.width);
+  const int64_t right = int64_t{x} + OverlaySurface.width;
+  const int x0 = std::max(x, 0), x1 = static_cast<int>(std::min<int64_t>(right, SceneSurface.width));
   if (x1 <= x0) return;
-  const bool whole = x0 == x && x1 == x + OverlaySurface.width;
+  const bool whole = x0 == x && x1 == right;
   const int groups = (OverlaySurface.width * 3) / 8;
   for (int r = 0; r < OverlaySurface.height; ++r) {
-    const int sceneRow = y + r;
+    const int64_t sceneRow = int64_t{y} + r;
     if (sceneRow < 0 || sceneRow >= SceneSurface.height) continue;
-    uint8_t* scene = SceneSurface.Row(sceneRow) + x0 * 3;
+    uint8_t* scene = SceneSurface.Row(static_cast<int>(sceneRow)) + x0 * 3;
     const uint8_t* overlay = OverlaySurface.Row(r) + (x0 - x) * 3;
     if (whole) BlendSpan(scene, overlay, scene, weight, groups);
     else BlendSpanPixels(scene, overlay, scene, weight, x1 - x0);
@@ -450,10 +453,11 @@ void TForm1::DrawCompositeSprite(const std::string& name, int x, int y) {
     if (!p.hasOffset) {
       const SpriteCacheSlot& s = Stage.SpriteCache[CachedSprite(p.name)];
       centreOffset = -(s.picture.width / 2);
-      DrawMaskedSprite(SceneSurface, s.picture, s.mask, x + centreOffset, y);
+      DrawMaskedSprite(SceneSurface, s.picture, s.mask, StagePosition(int64_t{x} + centreOffset), y);
     } else {
       LoadMaskedPicture(p.name, picture, mask);
-      DrawMaskedSprite(SceneSurface, picture, mask, x + p.x + centreOffset, y + p.y);
+      DrawMaskedSprite(SceneSurface, picture, mask, StagePosition(int64_t{x} + p.x + centreOffset),
+                       StagePosition(int64_t{y} + p.y));
     }
   }
 }
@@ -489,7 +493,7 @@ void TForm1::ComposeScene() {
         continue;
       }
       const SpriteCacheSlot& s = Stage.SpriteCache[Stage.SpriteSlotOf[k]];
-      DrawMaskedSprite(SceneSurface, s.picture, s.mask, x - s.picture.width / 2, y);
+      DrawMaskedSprite(SceneSurface, s.picture, s.mask, StagePosition(int64_t{x} - s.picture.width / 2), y);
     }
   }
   if (overlayShown && Banks.S(20) == 1) DrawOverlay();

@@ -45,12 +45,21 @@ struct Surface {
   Rect Bounds() const { return {0, 0, width, height}; }
 };
 
-// The part of `r` that lies inside a width x height area.
+// A drawing position summed in 64 bits from values a script sets, kept within 2^30 of the
+// stage: a picture that far off draws nothing either way, and later sums cannot overflow.
+inline int StagePosition(int64_t position) {
+  constexpr int64_t kFar = int64_t{1} << 30;
+  return static_cast<int>(position < -kFar ? -kFar : position > kFar ? kFar : position);
+}
+
+// The part of `r` that lies inside a width x height area. The far edges are summed in 64 bits:
+// a script may place a rectangle at any position.
 inline Rect ClipRect(Rect r, int width, int height) {
-  int x0 = r.x < 0 ? 0 : r.x, y0 = r.y < 0 ? 0 : r.y;
-  int x1 = r.x + r.w > width ? width : r.x + r.w, y1 = r.y + r.h > height ? height : r.y + r.h;
+  const int64_t x0 = r.x < 0 ? 0 : r.x, y0 = r.y < 0 ? 0 : r.y;
+  const int64_t right = int64_t{r.x} + r.w, bottom = int64_t{r.y} + r.h;
+  const int64_t x1 = right > width ? width : right, y1 = bottom > height ? height : bottom;
   if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
-  return {x0, y0, x1 - x0, y1 - y0};
+  return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
 }
 
 }  // namespace glomix

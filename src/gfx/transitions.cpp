@@ -57,7 +57,28 @@ bool TForm1::PassTime(uint32_t ms) {
   return !WaitingMustEnd();
 }
 
-int TForm1::FramePace(int period) {
+TForm1::ClickableEffect::ClickableEffect(TForm1& form)
+    : form_(form), busy_(form.State.Busy), running_(form.State.EffectRunning) {
+  form_.State.Busy = std::max<uint8_t>(busy_, 1);
+  form_.State.EffectRunning = 1;
+  form_.State.EffectInterrupt = 0;  // a click that ended an earlier effect must not end this one
+}
+
+TForm1::ClickableEffect::~ClickableEffect() {
+  form_.State.Busy = busy_;
+  form_.State.EffectRunning = running_;
+}
+
+bool TForm1::ClickableEffect::Ended() {
+  if (form_.WaitingMustEnd()) return true;  // the window closes or a headless run's time is up
+  if (form_.State.EffectInterrupt == 0) return false;
+  form_.Banks.S(19) = 1;
+  return true;
+}
+
+int TForm1::FramePace(int64_t wanted) {
+  // The clock counts milliseconds in 32 bits: a longer period is cut to what it can measure.
+  const int period = static_cast<int>(std::min<int64_t>(wanted, INT32_MAX));
   host_.ProcessMessages();
   if (WaitingMustEnd()) return 1;  // the effect has been told to finish: no more sleeping
   const uint32_t now = host_.Now();

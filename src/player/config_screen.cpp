@@ -81,6 +81,9 @@ Rect ConfigAreaRect(const GameConfig& c, int code) {
 
 int ConfigAreaAt(const GameConfig& c, int x, int y) {
   using namespace ConfigArea;
+  // The close button before all: the areas of a working layout never overlap, and a layout whose
+  // areas cover the button must not keep the player in the screen.
+  if (InBox(c.CFG_CLOSE, x, y)) return Close;
   // Boxes first, in their fixed order: the first match wins.
   const std::pair<const std::array<int32_t, 4>*, int> boxes[] = {
       {&c.CFG_WM_WIN, 1},          {&c.CFG_WM_FULL, 2},          {&c.CFG_GM_NORMAL, 3}, {&c.CFG_GM_FAST, 4},
@@ -178,7 +181,11 @@ void ConfigScreen::OpenConfigScreen(TForm1& form) {
   drag_ = 0;
   open_ = true;
   s.ConfigScreenOpen = 1;
-  if (HasAutoSlider(c)) autoKnobOffset_ = (10 - form.Banks.S(27)) * (AutoWidth(c) / 9);
+  if (HasAutoSlider(c)) {
+    // A level a script set outside 1-10 puts the knob at the track's end.
+    const int64_t offset = (10 - int64_t{form.Banks.S(27)}) * (AutoWidth(c) / 9);
+    autoKnobOffset_ = static_cast<int>(std::clamp<int64_t>(offset, 0, AutoWidth(c)));
+  }
 
   form.PreviousScreen = form.StageSurface;
   DrawConfigScreen(form);

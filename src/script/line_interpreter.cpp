@@ -321,9 +321,12 @@ void TForm1::EndOfImage() {
 }
 
 void TForm1::SetAutoWait() {
-  int32_t divisor = 22 - Banks.S(26);
-  if (divisor <= 0) divisor = 1;  // a script may put any number in S026
-  State.AutoWaitTicks = State.CharCount / divisor + 2 * Banks.S(26) + 2;
+  // A script may put any number in S026: the sums are made in 64 bits and the wait kept within
+  // what the tick counter holds, never below 0 (a negative one would never run out).
+  const int64_t level = Banks.S(26);
+  const int64_t divisor = std::max<int64_t>(22 - level, 1);
+  const int64_t ticks = State.CharCount / divisor + 2 * level + 2;
+  State.AutoWaitTicks = static_cast<int32_t>(std::clamp<int64_t>(ticks, 0, INT32_MAX));
 }
 
 void TForm1::EnterWait(int state) {
