@@ -102,7 +102,9 @@ void TForm1::StartUp() {
   s.StartPending = 1;
 
   InitObjectControl();
+  InitGalleryLists();
   InitExtrasLists();
+  LoadRecollectionList();
   ReadSpriteAndBackgroundSets();
   InitMapScreen();
 }

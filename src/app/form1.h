@@ -20,6 +20,8 @@
 #include "data/game_config.h"
 #include "data/settings_store.h"
 #include "data/user_settings.h"
+#include "extras/gallery_viewer.h"
+#include "extras/recollection_screen.h"
 #include "gfx/animations.h"
 #include "gfx/picture_objects.h"
 #include "gfx/movie_player.h"
@@ -186,6 +188,8 @@ class TForm1 {
   TForm2 NameDialog{*this};        // the player's names ("setname")
   TForm11 SettingsDialog{*this};   // the settings dialog
   MoviePlayer Movie;               // the `movie` command's film over the stage
+  GalleryViewer Gallery;           // the `viewer` galleries, the seen-picture and scene lists
+  RecollectionScreen Recollection;  // `kaisou`: reached scenes, the record slots, their replays
   struct PageReviewState {
     int Depth = 0;                 // pages back from the newest; 2 shows the page before it
     int32_t LayoutAtOpening = 0;   // S160 when the review opened
@@ -229,6 +233,8 @@ class TForm1 {
 
  private:
   friend class ConfigScreen;  // it changes the settings and calls the sound and menu entry points
+  friend class GalleryViewer;  // it draws pages, plays music and starts and ends scene replays
+  friend class RecollectionScreen;  // the same for the recollection's scenes
 
   // The parts of one idle pass and one tick.
   enum class PassEnd { Animate, Pace, AutoPaced };
@@ -514,6 +520,8 @@ class TForm1 {
   virtual void StopAnimatedBackground();
   // Extras.
   virtual void InitExtrasLists();
+  void InitGalleryLists();  // the seen-picture and scene lists from the view script
+  void LoadRecollectionList();  // the recollection's scenes from "sys_flashbak"
   virtual void InitMapScreen();
   virtual void StaffRollStep();
   virtual void StaffRollClick(MouseButton button, int x, int y);

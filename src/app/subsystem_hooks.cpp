@@ -7,9 +7,6 @@
 namespace glomix {
 
 // Script engine.
-void TForm1::MarkSceneReached(const std::string&) {}
-void TForm1::MarkRecollectionReached(const std::string&) {}
-void TForm1::EndReplay() {}
 int TForm1::ExtrasCommand(int index, const char*) { return CommandResult(index); }
 void TForm1::SeltreeHover(int, int) {}
 
@@ -18,9 +15,6 @@ void TForm1::SelectPixelRoutines() {}
 
 // Extras.
 void TForm1::InitExtrasLists() {}
-void TForm1::NextRecollectionScene() {}
-void TForm1::MarkPictureSeen(const std::string&) {}
-void TForm1::MarkAllPicturesSeen() {}
 void TForm1::InitMapScreen() {}
 void TForm1::StaffRollStep() {}
 void TForm1::StaffRollClick(MouseButton, int, int) {}
@@ -31,13 +25,6 @@ void TForm1::MapScreenStep() {}
 void TForm1::MapClick(MouseButton, int, int) {}
 void TForm1::MapMove(int, int) {}
 const Surface* TForm1::MapPicture() { return nullptr; }
-void TForm1::ViewerStep() {}
-void TForm1::ViewerMouseDown(MouseButton, int, int) {}
-void TForm1::ViewerMove(int, int) {}
-void TForm1::RecollectionTick() {}
-void TForm1::RecollectionClick(MouseButton, int, int) {}
-void TForm1::RecollectionRelease(int, int) {}
-void TForm1::RecollectionMove(int, int) {}
 void TForm1::OpenPlugBoard() {}
 void TForm1::PlugBoardClick(MouseButton, int, int) {}
 void TForm1::PlugBoardMove(int, int) {}

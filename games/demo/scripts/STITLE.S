@@ -17,6 +17,8 @@ Cleared [?S100] time(s) here. Last route: [?V003]
 Every route is played in CI by the headless explorer.\
 *bg_anim RELEASE
 *chain STITLE
+{(E999=1)アルバム
+*chain album
 {おわる
 *exitgame
 }
