@@ -177,6 +177,9 @@ class GalleryPlay : public ::testing::Test {
                          {"CG01", Solid(800, 600, 10, 20, 30)}, {"CG02", Solid(800, 600, 40, 50, 60)},
                          {"CG05", Solid(800, 600, 70, 80, 90)}, {"CG06", Solid(800, 900, 1, 2, 3)}});
     StartEngine(host, form);
+    // The system data the test binary's runs share may hold bits of earlier tests.
+    form.Banks.CG.Clear();
+    form.Banks.E.Clear();
     form.Banks.E.Set(6, true);  // the second page's first scene is unlocked
     form.Banks.CG.Set(0, true);  // CG01
     form.Banks.CG.Set(4, true);  // CG05: entry 3 partly seen
@@ -324,9 +327,10 @@ TEST_F(GalleryPlay, TheMusicPlayerPlaysStopsAndResumesTheChosenTrack) {
   EXPECT_EQ(form.Banks.S(5), 0);
   ClickAt(650, 530);  // play the last chosen again
   EXPECT_EQ(form.Banks.S(5), 2);
+  // EXIT: the music stops and the script goes on; here main calls GAL, whose first gallery opens.
   ClickAt(750, 530);
-  EXPECT_EQ(form.State.ScreenMode, Screen::Play);
-  EXPECT_EQ(form.Banks.S(5), 0);
+  EXPECT_EQ(form.Banks.V(10), 1);
+  EXPECT_EQ(form.Gallery.Layout().name, "VIEW_3");
 }
 
 }  // namespace

@@ -123,10 +123,11 @@ TEST(SlotNameDialog, OkCutsTo24BytesCancelRestoresAndTheCloseBoxKeeps) {
                      "\xE3\x81\x8F\xE3\x81\x91\xE3\x81\x93\xE3\x81\x95\xE3\x81\x97\xE3\x81\x99");  // 13 kana
   dialog.BitBtn1Click();
   EXPECT_EQ(dialog.Edit1.size(), 24u);  // twelve whole characters
+  const std::string kana = dialog.Edit1;
   dialog.FormShow();
   dialog.SetEditUtf8("Changed");
   dialog.BitBtn2Click();
-  EXPECT_EQ(dialog.Edit1, "abcdefghijklmnopqrstuvwx");
+  EXPECT_EQ(dialog.Edit1, kana);
   dialog.FormShow();
   dialog.SetEditUtf8(std::string(40, 'z'));
   dialog.FormClose();
@@ -168,6 +169,9 @@ class RecollectionPlay : public ::testing::Test {
                         {{"ss_kaiso", Pattern(20)}, {"ss_kaiso2", Pattern(140)}, {"ss_kaiso_p", OpaqueSideBySide(28, 116, 90, 90, 0)},
                          {"A_PIC2", Solid(800, 600, 30, 60, 90)}});
     StartEngine(host, form, false);
+    // The system data and record slots the test binary's runs share may hold earlier tests' marks.
+    form.Banks.R.Clear();
+    form.Saves.Recollection = RecollectionData{};
     for (int bit : {1, 2, 3}) form.Banks.R.Set(bit, true);  // the heading and the first two scenes
     host.Run(200);
     ASSERT_EQ(form.State.ScreenMode, Screen::Recollection);
