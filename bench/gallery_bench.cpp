@@ -5,6 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_util.h"
+// The tests' fixture writers make the game; the demo folder they can also name is not used here.
+#ifndef GLOMIX_BINARY
+#define GLOMIX_BINARY ""
+#endif
 #include "stage_test_util.h"
 
 namespace glomix {
