@@ -136,11 +136,13 @@ TEST_P(DemoPlayTest, EachBranchReachesItsOwnEndingAndTheTitle) {
   EXPECT_NE(dump.find(route.lineShown), std::string::npos);
   EXPECT_EQ(dump.find(route.lineNotShown), std::string::npos);
 
-  // A cleared game's title offers the afterword between starting again and quitting, and the
-  // extras after them.
-  EXPECT_EQ(form_->Choice.Count, 4);
+  // A cleared game's title offers the afterword, the album and the extras between starting again
+  // and quitting.
+  EXPECT_EQ(form_->Choice.Count, 5);
   EXPECT_EQ(SjisToUtf8(form_->Choice.Text[2]), "あとがき");
+  EXPECT_EQ(SjisToUtf8(form_->Choice.Text[3]), "アルバム");
   EXPECT_EQ(SjisToUtf8(form_->Choice.Text[4]), "おまけ");
+  EXPECT_EQ(SjisToUtf8(form_->Choice.Text[5]), "おわる");
 }
 
 // The adventure layout's lines end left of the quick-button bar inside the text window, and no
@@ -211,7 +213,7 @@ TEST_F(DemoPlayTest, TheTitleStartsAgainReadsTheAfterwordOrQuits) {
   }));
   // The clearings so far, and the route in one number: menu case 1, then map area 2.
   EXPECT_NE(afterword.find("Cleared 2 time(s) here. Last route: 12"), std::string::npos) << afterword;
-  ClickMenuRow(3);  // おわる
+  ClickMenuRow(5);  // おわる
   for (int i = 0; i < 20 && !host_.Closed(); ++i) host_.Run(100);
   EXPECT_TRUE(host_.Closed());
   ASSERT_FALSE(host_.Messages().empty());  // the close question was asked
@@ -251,6 +253,71 @@ TEST_F(DemoPlayTest, TheExtrasShowTheFlowchartTheMapAndTheStaffRoll) {
   EXPECT_GE(host_.Now() - mapLeft, 11000u);  // the roll's waits add up to 11 seconds
   EXPECT_EQ(form_->Script.CallDepth, 0);
   EXPECT_TRUE(form_->Problems.empty()) << form_->Problems.front();
+}
+
+// The album of a cleared game, from the title: the picture gallery (every picture opened by the
+// ending's `cgfull`, 100%), a full view, the scene list and the first ending replayed from it;
+// then the recollection, where that ending is reached, goes into a record slot and replays on a
+// double click. Every replay comes back to its screen, and the album back to the title.
+TEST_F(DemoPlayTest, TheAlbumShowsTheGalleryAndTheRecollectionOfAClearedGame) {
+  const Route route{1, kWindowX, kWindowY, "end_open", "", "", "", 1, 2, 1};
+  ASSERT_TRUE(PlayUntil(route, [&] { return AtTitleMenu(); })) << "stopped at: " << Page();
+  auto atAlbum = [&] { return form_->Script.LoadedScriptName == "album" && form_->State.ChoiceKind == 1 && form_->WaitingForPlayer(); };
+  // Runs until `done`, clicking away the replayed scene's pages.
+  auto runUntil = [&](const std::function<bool()>& done) {
+    for (int step = 0; step < 600; ++step) {
+      host_.Run(100);
+      if (done()) return true;
+      if (form_->State.ScreenMode == Screen::Play && form_->State.WaitState != 0) Send("click 400 300\n");
+    }
+    return false;
+  };
+  auto clickAt = [&](int x, int y) {
+    Send("move " + std::to_string(x) + " " + std::to_string(y) + "\nclick " + std::to_string(x) + " " + std::to_string(y) + "\n");
+    host_.Run(200);
+  };
+  ClickMenuRow(3);  // アルバム
+  ASSERT_TRUE(runUntil(atAlbum));
+  ClickMenuRow(1);  // ギャラリー
+  ASSERT_TRUE(runUntil([&] { return form_->State.ScreenMode == Screen::Viewer; }));
+  EXPECT_EQ(form_->Gallery.Layout().name, "VIEW_1");
+  EXPECT_EQ(form_->Gallery.Percentage(), 100);
+  clickAt(135, 216);  // BG01 in full view
+  EXPECT_TRUE(form_->Gallery.FullView());
+  Send("rclick 135 216\n");
+  host_.Run(200);
+  EXPECT_FALSE(form_->Gallery.FullView());
+  clickAt(570, 545);  // SCENES
+  ASSERT_EQ(form_->Gallery.Layout().name, "VIEW_3");
+  const auto& scenes = form_->Gallery.Layout().pages[0].state;
+  EXPECT_EQ(scenes[1], 3);  // the first ending was reached
+  EXPECT_EQ(scenes[2], 1);
+  clickAt(135, 216);
+  EXPECT_EQ(form_->State.ReplayMode, 1);
+  ASSERT_TRUE(runUntil([&] { return form_->State.ScreenMode == Screen::Viewer; }));
+  EXPECT_EQ(form_->Gallery.Layout().name, "VIEW_3");
+  clickAt(730, 545);  // EXIT
+  ASSERT_TRUE(runUntil(atAlbum));
+
+  ClickMenuRow(2);  // 回想
+  ASSERT_TRUE(runUntil([&] { return form_->State.ScreenMode == Screen::Recollection; }));
+  ASSERT_EQ(form_->Recollection.CellEntry(3), 2);  // 星の夜 under its heading
+  EXPECT_EQ(form_->Recollection.CellEntry(4), 0);  // 続く話 not reached
+  form_->PBMouseMove(30, 172);
+  form_->PBMouseDown(MouseButton::Left, 30, 172);
+  form_->PBMouseMove(600, 160);
+  form_->PBMouseUp(MouseButton::Left, 600, 160);
+  EXPECT_EQ(form_->Saves.Recollection.Slots[0], 2);
+  host_.Run(400);
+  Send("move 30 172\nclick 30 172\nclick 30 172\n");  // a double click
+  host_.Run(50);
+  EXPECT_EQ(form_->State.ReplayMode, 2);
+  ASSERT_TRUE(runUntil([&] { return form_->State.ScreenMode == Screen::Recollection; }));
+  EXPECT_EQ(form_->Banks.S(5), 11);
+  clickAt(600, 560);  // EXIT
+  ASSERT_TRUE(runUntil(atAlbum));
+  ClickMenuRow(3);  // もどる
+  ASSERT_TRUE(runUntil([&] { return AtTitleMenu(); }));
 }
 
 // The headless text export: each finished page, as UTF-8, then a blank line; the file grows.

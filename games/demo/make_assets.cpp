@@ -871,6 +871,126 @@ void MakeExtrasScreenAssets(const fs::path& out) {
   Save(DrawPlugExplanations(), out / "plain" / "plug_exp.png");
 }
 
+// ---- The album: the galleries' pages, their plates and percentage digits, the recollection
+// screen. Positions are kept in step with view.S and the recollection's fixed layout.
+
+// Digits three cells wide and five high.
+const char* DigitGlyph(int d) {
+  static const char* kDigits[] = {"#### ## ## ####", "  #  #  #  #  #", "###  #####  ###", "###  ####  ####",
+                                  "# ## ####  #  #", "####  ###  ####", "####  #### ####", "###  #  #  #  #",
+                                  "#### ##### ####", "#### ####  ####"};
+  return kDigits[d];
+}
+
+void DrawDigits(glomix::RgbaImage& image, const std::string& digits, int left, int top, int cell, int r, int g, int b) {
+  for (size_t i = 0; i < digits.size(); ++i) {
+    const char* glyph = DigitGlyph(digits[i] - '0');
+    for (int row = 0; row < 5; ++row)
+      for (int col = 0; col < 3; ++col) {
+        if (glyph[row * 3 + col] != '#') continue;
+        for (int y = 0; y < cell; ++y)
+          for (int x = 0; x < cell; ++x)
+            SetPixel(image, left + static_cast<int>(i) * 4 * cell + col * cell + x, top + row * cell + y, r, g, b);
+      }
+  }
+}
+
+// `picture` shrunk into the box at (left, top), darkened to `light` / 256.
+void DrawThumbnail(glomix::RgbaImage& image, const glomix::RgbaImage& picture, int left, int top, int width,
+                   int height, int light) {
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = &picture.pixels[(static_cast<size_t>(y * picture.height / height) * picture.width +
+                                          x * picture.width / width) * 4];
+      SetPixel(image, left + x, top + y, p[0] * light / 256, p[1] * light / 256, p[2] * light / 256);
+    }
+}
+
+void DrawLabeledBox(glomix::RgbaImage& image, int x, int y, int w, int h, const std::string& text, bool lit) {
+  if (lit) FillBox(image, x, y, x + w, y + h, {70, 90, 170}, {220, 230, 255});
+  else FillBox(image, x, y, x + w, y + h, {30, 34, 70}, {90, 100, 150});
+  const int cell = 2;
+  const bool number = !text.empty() && text[0] >= '0' && text[0] <= '9';
+  const int width = number ? static_cast<int>(text.size()) * 4 * cell - cell : LabelWidth(text, cell);
+  const int left = x + (w - width) / 2, top = y + (h - (number ? 5 : 7) * cell) / 2;
+  const int shade = lit ? 255 : 150;
+  if (number) DrawDigits(image, text, left, top, cell, shade, shade, 200);
+  else DrawLabel(image, text, left, top, cell, shade, shade, 200);
+}
+
+glomix::RgbaImage DrawAlbumBackdrop(const std::string& title) {
+  glomix::RgbaImage image = NewImage(800, 600);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) SetPixel(image, x, y, 20 + y / 24, 16 + y / 40, 50 + y / 10);
+  DrawLabel(image, title, 60, 40, 4, 250, 225, 150);
+  return image;
+}
+
+// A gallery page: its slots hold the pictures (dim on the normal page, bright on the lit one).
+glomix::RgbaImage DrawGalleryPage(const std::string& title, const std::vector<glomix::RgbaImage>& pictures,
+                                  const std::string& otherView, bool lit) {
+  glomix::RgbaImage image = DrawAlbumBackdrop(title);
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const int x = 60 + static_cast<int>(i) * 180, y = 160;
+    FillBox(image, x - 3, y - 3, x + 153, y + 115, {0, 0, 0}, lit ? std::array<int, 3>{255, 240, 160} : std::array<int, 3>{90, 100, 150});
+    DrawThumbnail(image, pictures[i], x, y, 150, 112, lit ? 256 : 170);
+  }
+  DrawLabeledBox(image, 480, 520, 180, 50, otherView, lit);
+  DrawLabeledBox(image, 680, 520, 100, 50, "EXIT", lit);
+  return image;
+}
+
+// The cover of a locked slot, and the corner mark of a partly seen one (side by side with their
+// masks once packed).
+glomix::RgbaImage DrawLockedPlate() {
+  glomix::RgbaImage image = NewImage(150, 112);
+  for (int y = 0; y < 112; ++y)
+    for (int x = 0; x < 150; ++x) SetPixel(image, x, y, 50 + (x + y) % 16, 50 + (x + y) % 16, 60 + (x + y) % 16);
+  DrawLabel(image, "LOCKED", (150 - LabelWidth("LOCKED", 2)) / 2, 49, 2, 200, 200, 210);
+  return image;
+}
+
+glomix::RgbaImage DrawPartlySeenMark() {
+  glomix::RgbaImage image = NewImage(150, 112);
+  FillBox(image, 100, 86, 148, 110, {200, 150, 40}, {255, 230, 150});
+  DrawLabel(image, "S", 118, 91, 2, 40, 20, 0);
+  return image;
+}
+
+// The percentage digits: ten cells of 20 x 30, one under the other.
+glomix::RgbaImage DrawPercentDigits() {
+  glomix::RgbaImage image = NewImage(20, 300);
+  for (int d = 0; d < 10; ++d) DrawDigits(image, std::string(1, char('0' + d)), 4, d * 30 + 5, 4, 255, 240, 170);
+  return image;
+}
+
+glomix::RgbaImage DrawRecollectionScreen(bool lit) {
+  glomix::RgbaImage image = DrawAlbumBackdrop("RECOLLECTION");
+  DrawLabeledBox(image, 18, 83, 137, 59, "ENDS", lit);
+  FillBox(image, 20, 150, 527, 505, {14, 14, 40}, {70, 80, 130});
+  FillBox(image, 564, 150, 780, 507, {14, 14, 40}, {70, 80, 130});
+  for (int k = 0; k < 10; ++k) DrawLabeledBox(image, 72 + 44 * k, 514, 44, 43, std::to_string(k + 1), lit);
+  FillBox(image, 84, 562, 400, 583, {10, 10, 30}, {60, 70, 110});
+  DrawLabeledBox(image, 561, 547, 110, 42, "EXIT", lit);
+  DrawLabeledBox(image, 674, 547, 110, 42, "PLAY", lit);
+  DrawLabeledBox(image, 674, 504, 103, 30, "CLEAR", lit);
+  DrawLabeledBox(image, 418, 559, 102, 28, "NAME", lit);
+  return image;
+}
+
+void MakeAlbumAssets(const fs::path& out) {
+  const std::vector<glomix::RgbaImage> pictures = {DrawMeadow(), DrawRoom(), DrawNightMeadow(), DrawTitle()};
+  const std::vector<glomix::RgbaImage> scenes = {DrawNightMeadow(), DrawRoom()};
+  for (bool lit : {false, true}) {
+    Save(DrawGalleryPage("PICTURES", pictures, "SCENES", lit), out / "plain" / (lit ? "GAL2.png" : "GAL1.png"));
+    Save(DrawGalleryPage("SCENES", scenes, "PICTURES", lit), out / "plain" / (lit ? "GAL4.png" : "GAL3.png"));
+    Save(DrawRecollectionScreen(lit), out / "plain" / (lit ? "ss_kaiso2.png" : "ss_kaiso.png"));
+  }
+  Save(DrawLockedPlate(), out / "side" / "GPLATE.png");
+  Save(DrawPartlySeenMark(), out / "side" / "GPLATE2.png");
+  Save(DrawPercentDigits(), out / "side" / "GPERNUM.png");
+}
+
 // ---- The player's interface: the quick-button bar, the auto bar, the backlog and the panic picture.
 
 // Capital letters three cells wide and five high, for the quick buttons' labels.
@@ -1080,5 +1200,6 @@ int main(int argc, char** argv) {
   WriteOgg(out / "voice" / "V0001.ogg", MakeVoice(22050), 22050);
   MakeConfigScreenAssets(out);
   MakeExtrasScreenAssets(out);
+  MakeAlbumAssets(out);
   return 0;
 }

@@ -105,8 +105,10 @@ void TForm1::StartUp() {
   s.StartPending = 1;
 
   InitObjectControl();
+  InitGalleryLists();
   InitExtrasLists();
   FlowchartScreen.Load(*this);
+  LoadRecollectionList();
   ReadSpriteAndBackgroundSets();
   InitMapScreen();
 }

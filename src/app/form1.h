@@ -24,6 +24,8 @@
 #include "extras/credits.h"
 #include "extras/flowchart.h"
 #include "extras/map_screen.h"
+#include "extras/gallery_viewer.h"
+#include "extras/recollection_screen.h"
 #include "gfx/animations.h"
 #include "gfx/picture_objects.h"
 #include "gfx/movie_player.h"
@@ -206,6 +208,8 @@ class TForm1 {
   PlugBoard PlugBoardScreen;       // the plug board of quick button 11
   StaffRoll StaffRollScreen;       // the `roll` staff roll
   TextScroll TextScrollScreen;     // the `sroll` text scroll
+  GalleryViewer Gallery;           // the `viewer` galleries, the seen-picture and scene lists
+  RecollectionScreen Recollection;  // `kaisou`: reached scenes, the record slots, their replays
   struct PageReviewState {
     int Depth = 0;                 // pages back from the newest; 2 shows the page before it
     int32_t LayoutAtOpening = 0;   // S160 when the review opened
@@ -269,6 +273,8 @@ class TForm1 {
 
  private:
   friend class ConfigScreen;  // it changes the settings and calls the sound and menu entry points
+  friend class GalleryViewer;  // it draws pages, plays music and starts and ends scene replays
+  friend class RecollectionScreen;  // the same for the recollection's scenes
 
   // The parts of one idle pass and one tick.
   enum class PassEnd { Animate, Pace, AutoPaced };
@@ -565,6 +571,8 @@ class TForm1 {
   virtual void StopAnimatedBackground();
   // Extras.
   virtual void InitExtrasLists();
+  void InitGalleryLists();  // the seen-picture and scene lists from the view script
+  void LoadRecollectionList();  // the recollection's scenes from "sys_flashbak"
   virtual void InitMapScreen();
   virtual void StaffRollStep();
   virtual void StaffRollClick(MouseButton button, int x, int y);

@@ -73,7 +73,8 @@ bool TForm1::ChooseMenuItem(std::string_view name) {
   } else if (Is(n, "N2") || Is(n, "N19")) {
     StopVoice();
     StopLoopingEffect();
-    EndReplay();
+    if (State.ReplayMode == Replay::FromRecollection) Recollection.NextScene(*this, true);  // the whole list ends
+    else EndReplay();
   } else if (Is(n, "N20") || Is(n, "N9") || Is(n, "SpeedButton4")) {
     MenuSaveDialog(false);
   } else if (Is(n, "N21") || Is(n, "N10") || Is(n, "SpeedButton3")) {

@@ -1,5 +1,6 @@
 #include "app/state_dump.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -190,6 +191,47 @@ std::string DumpStateJson(const TForm1& form) {
   w.String("staffRollScript", SjisToUtf8(form.StaffRollScreen.Name()));
   w.Number("staffRollLine", form.StaffRollScreen.Line());
   w.Number("textScrollPosition", form.TextScrollScreen.Position());
+  // The gallery last opened: its section, page, hovered element and the states of the page's
+  // slots 1-50 (0 empty, 1 locked, 2 partly seen, 3 unlocked), with the percentage it shows.
+  const GalleryViewer& gallery = form.Gallery;
+  const GalleryLayout& layout = gallery.Layout();
+  w.Open("gallery");
+  w.String("section", SjisToUtf8(layout.name));
+  w.Number("type", layout.type);
+  w.Number("page", gallery.Page());
+  w.Number("pages", layout.pageCount);
+  w.Number("hover", gallery.Hover());
+  w.Number("fullView", gallery.FullView());
+  w.Number("selected", gallery.Selected());
+  const auto& states = layout.pages[std::clamp(gallery.Page(), 0, kViewMaxPages - 1)].state;
+  w.Numbers("entries", states.begin() + 1, states.end());
+  w.Number("percentage", gallery.Percentage());
+  w.Close();
+  // The recollection: the tab, its page and the slot shown, the hovered element, the entry shown
+  // in each list cell (0 none), the ten record slots, and the scene list by entry number.
+  const RecollectionScreen& recollection = form.Recollection;
+  w.Open("recollection");
+  w.Number("tab", recollection.Tab());
+  w.Number("page", recollection.PageOfTab(recollection.Tab()));
+  w.Number("slot", recollection.Slot());
+  w.Number("hover", recollection.Hover());
+  std::array<int32_t, kRecollectionCells> cells{};
+  for (int c = 0; c < kRecollectionCells; ++c) cells[c] = recollection.CellEntry(c);
+  w.Numbers("cells", cells.begin(), cells.end());
+  w.BeginArray("slots");
+  const RecollectionData& records = form.Saves.Recollection;
+  for (int i = 0; i < kRecollectionSlotCount; ++i) {
+    w.Open();
+    w.String("name", SjisToUtf8(records.SlotNames[i]));
+    const auto first = records.Slots.begin() + i * kRecollectionEntries;
+    w.Numbers("entries", first, std::find(first, first + kSlotRowsUsed, 0));
+    w.Close();
+  }
+  w.EndArray();
+  w.BeginArray("list");
+  for (const std::string& title : recollection.List().titles) w.String(nullptr, SjisToUtf8(title));
+  w.EndArray();
+  w.Close();
   w.Close();
   // The player's settings as the running game uses them, by their stored names, one a line.
   w.Open("settings");

@@ -16,6 +16,7 @@ namespace glomix {
 
 class MenuModel;
 class TForm2;
+class TForm6;
 class TForm11;
 class TForm9;
 
@@ -128,6 +129,7 @@ class Host {
   // dialog's state says how). A host without them leaves the dialog's values as they were.
   virtual void ShowNameDialog(TForm2& dialog) {}
   virtual void ShowSettingsDialog(TForm11& dialog) {}
+  virtual void ShowSlotNameDialog(TForm6& dialog) {}
 
   // Questions and notices. Texts are Shift-JIS; the host converts them for display.
   virtual MessageResult ShowMessage(std::string_view textSjis, std::string_view captionSjis,

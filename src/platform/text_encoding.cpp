@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace glomix {
 namespace {
@@ -50,6 +51,17 @@ bool Utf8ToSjisExact(std::string_view utf8, std::string* sjis) {
   if (failed) return false;
   *sjis = std::move(out);
   return true;
+}
+
+std::string CutSjis(std::string_view sjis, size_t maxBytes) {
+  size_t end = 0;
+  while (end < sjis.size()) {
+    const auto b = static_cast<uint8_t>(sjis[end]);
+    const size_t width = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;  // a lead byte
+    if (end + width > maxBytes || end + width > sjis.size()) break;
+    end += width;
+  }
+  return std::string(sjis.substr(0, end));
 }
 
 }  // namespace glomix

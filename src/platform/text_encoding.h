@@ -12,5 +12,7 @@ std::string Utf8ToSjis(std::string_view utf8);
 // The same conversion for text the player typed: false (and `sjis` untouched) when the text is not
 // valid UTF-8 or holds a character that Shift-JIS cannot hold, so that nothing is ever kept as "?".
 bool Utf8ToSjisExact(std::string_view utf8, std::string* sjis);
+// Shift-JIS text cut to at most `maxBytes` bytes without splitting a two-byte character.
+std::string CutSjis(std::string_view sjis, size_t maxBytes);
 
 }  // namespace glomix

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "data/settings_store.h"
+#include "platform/text_encoding.h"
 #include "platform/atomic_file.h"
 #include "script/expressions.h"
 #include "script/script_state.h"
@@ -271,7 +272,10 @@ RecollectionData DecodeRecollection(std::span<const uint8_t> bytes) {
   RecollectionData data;
   r.Words(0, &data.Slots);
   for (int i = 0; i < kRecollectionSlotCount; ++i) {
-    data.SlotNames[i] = r.Text(4 * data.Slots.size() + kRecollectionNameSize * i, kRecollectionNameSize - 1);
+    // A name that fills its field ends inside it: its NUL stays in the field and no two-byte
+    // character is left without its second byte.
+    data.SlotNames[i] = CutSjis(r.Text(4 * data.Slots.size() + kRecollectionNameSize * i, kRecollectionNameSize),
+                                kRecollectionNameSize - 1);
   }
   return data;
 }

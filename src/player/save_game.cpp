@@ -175,6 +175,12 @@ void TForm1::CaptureSaveContents(SlotContents* slot) {
 bool TForm1::SaveGame(int slot, bool silent) {
   saveProblem_.clear();
   if (slot < kFirstSlot || slot > kLastSlot) return false;
+  // A replayed scene is not a game: saving it would put the scene over a slot, while the game the
+  // replay interrupted has no place in the file to come back to.
+  if (State.ReplayMode != 0) {
+    saveProblem_ = "a scene replay is running";
+    return false;
+  }
   const uint8_t busy = State.Busy;
   State.Busy = 1;
   auto contents = std::make_unique<SlotContents>();

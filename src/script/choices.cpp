@@ -242,17 +242,25 @@ void TForm1::ShowSelect(int32_t preset) {
   Glyphs.SetTextColor(0, DefaultTextColor());
   host_.Present(StageSurface, StageSurface.Bounds());
   if (!novel && Banks.S(161) == 2) {
-    // Recollection replay: the recorded case is taken without waiting for the player.
+    // Recollection replay: the recorded case is taken without waiting for the player. A position
+    // outside the record, or a case this menu does not have, ends the replay of choices and the
+    // player chooses.
     const int32_t at = Banks.S(163);
-    c.Hovered = (at >= 0 && static_cast<size_t>(at) < kRecordedChoicesSize) ? c.RecordedChoices[at] : 0;
-    Banks.S(163) = at + 1;
-    if (Banks.S(163) >= Banks.S(162)) {
-      Banks.S(161) = 1;
-      Banks.S(162) = Banks.S(163);
+    const int32_t recorded = std::clamp<int32_t>(Banks.S(162), 0, static_cast<int32_t>(kRecordedChoicesSize));
+    const int chosen = at >= 0 && at < recorded ? c.RecordedChoices[at] : 0;
+    if (chosen >= 1 && chosen <= c.Count) {
+      Banks.S(163) = at + 1;
+      if (Banks.S(163) >= recorded) {  // the last one: recording goes on behind it
+        Banks.S(161) = 1;
+        Banks.S(162) = Banks.S(163);
+      }
+      c.Hovered = chosen;
+      s.Busy = 0;
+      ConfirmChoice(true);
+      return;
     }
-    s.Busy = 0;
-    ConfirmChoice(true);
-    return;
+    Banks.S(161) = 1;
+    Banks.S(162) = Banks.S(163) = std::clamp<int32_t>(at, 0, recorded);
   }
   c.Hovered = -1;
   HoverChoice(s.LastMouseX, s.LastMouseY);
@@ -308,7 +316,9 @@ void TForm1::ConfirmChoice(bool replay) {
   if (!Script.NameSlots[7].empty()) PlaySoundByName(Script.NameSlots[8]);
   else PlaySystemSound("SSE01");
   if (flowchart) return FlowchartScreen.Choose(*this);
-  if (Banks.S(161) == 1) {
+  // Only `select` cases are recorded, and a replayed case is in the record already: a replay feeds
+  // the record to `select` menus alone.
+  if (Banks.S(161) == 1 && !replay && (s.ChoiceKind == 1 || s.ChoiceKind == 2)) {
     const int32_t at = Banks.S(162);
     if (at >= 0 && static_cast<size_t>(at) < kRecordedChoicesSize) {
       c.RecordedChoices[at] = static_cast<uint8_t>(c.Hovered);

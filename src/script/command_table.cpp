@@ -191,11 +191,18 @@ int TForm1::ExecuteCommand(int index, char* line) {
       StopSkipAndAuto(false);
       return result;
     }
-    case Command::Roll: case Command::Viewer:
+    case Command::Roll:
       StopSkipAndAuto(true);
       return ExtrasCommand(index, line);
-    case Command::Sroll: case Command::Kaisou: case Command::Chgprm:
+    case Command::Viewer:
+      StopSkipAndAuto(true);
+      Gallery.OpenView(*this, arg);
+      return 1;
+    case Command::Sroll: case Command::Chgprm:
       return ExtrasCommand(index, line);
+    case Command::Kaisou:
+      Recollection.Open(*this);
+      return 1;
     case Command::BgAnim: case Command::Anim: return AnimationCommand(index, line);
     case Command::Cjmp: return CjmpCommand(line);
     case Command::SetName:

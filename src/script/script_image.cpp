@@ -84,7 +84,6 @@ std::string ReadTableLine(ImageView image, int32_t* position) {
 
 bool TForm1::LoadScript(const std::string& name, int target) {
   const std::string upper = UpperCaseSjis(name);
-  MarkSceneReached(name);
   Script.SubstText.clear();
   Script.SubstPos = 0;
   std::vector<uint8_t> entry;
@@ -94,6 +93,8 @@ bool TForm1::LoadScript(const std::string& name, int target) {
   }
   // An entry that does not fit the buffer is refused as if it were missing.
   if (entry.size() > static_cast<size_t>(kScriptBufferSize)) return false;
+  // Only a script that is there to run counts as reached.
+  MarkSceneReached(name);
   MarkRecollectionReached(upper);
   std::vector<uint8_t>& buffer = target == 1 ? Script.ScriptBuffer : Script.ConfigBuffer;
   if (!entry.empty()) std::memcpy(buffer.data(), entry.data(), entry.size());  // an empty entry has no bytes at all

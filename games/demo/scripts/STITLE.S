@@ -1,5 +1,6 @@
-; The title, reached after either ending: start again, read the afterword once a game has been
-; cleared (E999, set by gameclr), or quit; a cleared game also offers the extras (bonus.S).
+; The title, reached after either ending: start again, or quit; a game once cleared (E999, set by
+; gameclr) also offers the afterword, the album (gallery and recollection, album.S) and the
+; extras (flowchart, map and staff roll, bonus.S).
 ; No text window on the title: the page is cleared and the window stays shut.
 *tw_set 0
 *bg BG04,3
@@ -17,9 +18,11 @@ Cleared [?S100] time(s) here. Last route: [?V003]
 Every route is played in CI by the headless explorer.\
 *bg_anim RELEASE
 *chain STITLE
-{おわる
-*exitgame
+{(E999=1)アルバム
+*chain album
 {(E999=1)おまけ
 *call bonus
 *chain STITLE
+{おわる
+*exitgame
 }

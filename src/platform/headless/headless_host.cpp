@@ -263,6 +263,12 @@ void HeadlessHost::RunCommand(const InputCommand& c) {
         nameAnswers_.push_back(c.words);
         break;
       }
+      if (c.text == "slotname") {
+        std::string text;
+        for (const std::string& word : c.words) text += (text.empty() ? "" : " ") + word;
+        slotNameAnswers_.push_back(std::move(text));
+        break;
+      }
       if (c.text == "setting") {
         settingAnswers_.push_back(c.words);
         break;
@@ -388,6 +394,14 @@ void HeadlessHost::ShowNameDialog(TForm2& dialog) {
     }
   }
   if (dialog.IsOpen() && echoMessages_) std::fprintf(stderr, "glomix: name dialog left without new names\n");
+}
+
+// The next waiting text is typed and OK pressed; without one the dialog closes as it was.
+void HeadlessHost::ShowSlotNameDialog(TForm6& dialog) {
+  if (slotNameAnswers_.empty()) return dialog.FormClose();
+  dialog.SetEditUtf8(slotNameAnswers_.front());
+  slotNameAnswers_.pop_front();
+  dialog.BitBtn1Click();
 }
 
 void HeadlessHost::ShowSettingsDialog(TForm11& dialog) {

@@ -108,6 +108,7 @@ class HeadlessHost : public Host {
   // The dialogs take the answers given for them beforehand (`answer name`, `answer setting`); a
   // dialog with no answer waiting closes as it was.
   void ShowNameDialog(TForm2& dialog) override;
+  void ShowSlotNameDialog(TForm6& dialog) override;
   void ShowSettingsDialog(TForm11& dialog) override;
   // The save/load list answers from the input script: a `save N` or `load N` chooses slot N,
   // as a double click on its row would.
@@ -148,6 +149,7 @@ class HeadlessHost : public Host {
   std::vector<TimedShot> shots_;
   std::deque<MessageResult> answers_;
   std::deque<std::vector<std::string>> nameAnswers_;     // two UTF-8 names each
+  std::deque<std::string> slotNameAnswers_;               // UTF-8
   std::vector<std::vector<std::string>> settingAnswers_;  // a setting and perhaps its value
   int listSlot_ = 0;  // the slot a `save N` or `load N` chooses in the list it opens
   std::vector<Message> messages_;

@@ -116,10 +116,12 @@ std::optional<std::vector<InputCommand>> ParseInputScript(const std::string& sou
       c.kind = InputCommand::Answer;
       if (args >= 1 && w[1] == "name") {
         if (args != 3) return fail("answer name needs two names");
+      } else if (args >= 1 && w[1] == "slotname") {
+        if (args < 2) return fail("answer slotname needs the slot's name");
       } else if (args >= 1 && w[1] == "setting") {
         if (args != 2 && args != 3) return fail("answer setting needs a name and perhaps a value");
       } else if (args != 1 || (w[1] != "ok" && w[1] != "cancel" && w[1] != "yes" && w[1] != "no")) {
-        return fail("answer needs ok, cancel, yes, no, name or setting");
+        return fail("answer needs ok, cancel, yes, no, name, slotname or setting");
       }
       c.text = w[1];
       c.words.assign(w.begin() + 2, w.end());

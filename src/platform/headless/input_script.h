@@ -15,6 +15,8 @@
 //   answer WORD        answer the yes/no panel on the stage at once, or else the next question
 //                      box: ok, cancel, yes or no (default: ok / yes)
 //   answer name NAME1 NAME2   what the next name dialog is filled with before "ＯＫ" (UTF-8)
+//   answer slotname TEXT  what the next slot-name dialog is filled with before OK (UTF-8; the
+//                      words of TEXT joined by single blanks)
 //   answer setting NAME [VALUE]  a change the next settings dialog makes before it closes: a
 //                      setting by its stored name (FONTSIZE 23, FontName IPAGothic), or the
 //                      buttons Default and Voice

@@ -14,6 +14,7 @@
 #include "app/form1.h"
 #include "app/menus.h"
 #include "platform/qt/forms/name_dialog_form.h"
+#include "platform/qt/forms/slot_name_dialog_form.h"
 #include "platform/qt/forms/settings_dialog_form.h"
 #include "platform/qt/forms/save_dialog_form.h"
 #include "platform/qt/gl_stage.h"
@@ -197,6 +198,13 @@ ActiveWindow QtHost::ActiveWindowKind() {
 // goes on (music keeps streaming while the settings dialog is in front).
 void QtHost::ShowNameDialog(TForm2& dialog) {
   NameDialogForm form(dialog, window_->isVisible() ? window_.get() : nullptr);
+  ++modalDepth_;
+  form.exec();
+  --modalDepth_;
+}
+
+void QtHost::ShowSlotNameDialog(TForm6& dialog) {
+  SlotNameDialogForm form(dialog, window_->isVisible() ? window_.get() : nullptr);
   ++modalDepth_;
   form.exec();
   --modalDepth_;

@@ -69,6 +69,7 @@ class QtHost : public QObject, public Host {
   bool WindowPosition(int* left, int* top) override;
   void SetCursorShape(CursorShape shape) override;
   void ShowNameDialog(TForm2& dialog) override;
+  void ShowSlotNameDialog(TForm6& dialog) override;
   void ShowSettingsDialog(TForm11& dialog) override;
 
  private:

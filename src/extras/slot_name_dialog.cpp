@@ -1,0 +1,32 @@
+#include "extras/slot_name_dialog.h"
+
+#include "platform/text_encoding.h"
+
+namespace glomix {
+
+void TForm6::FormShow() {
+  remembered_ = Edit1;
+  open_ = true;
+}
+
+void TForm6::BitBtn1Click() {
+  if (Edit1.size() > kSlotNameMaxBytes) Edit1 = CutSjis(Edit1, kSlotNameMaxBytes);
+  open_ = false;
+}
+
+void TForm6::BitBtn2Click() {
+  Edit1 = remembered_;
+  open_ = false;
+}
+
+void TForm6::SetEditUtf8(std::string_view utf8) {
+  // At most 36 characters, counted as the edit counts them (code points of UTF-8).
+  size_t end = 0;
+  for (int chars = 0; end < utf8.size() && chars < kSlotNameEditMaxLength; ++chars) {
+    ++end;
+    while (end < utf8.size() && (static_cast<uint8_t>(utf8[end]) & 0xC0) == 0x80) ++end;
+  }
+  Edit1 = Utf8ToSjis(utf8.substr(0, end));
+}
+
+}  // namespace glomix

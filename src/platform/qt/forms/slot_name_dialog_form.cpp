@@ -1,0 +1,73 @@
+#include "platform/qt/forms/slot_name_dialog_form.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "extras/slot_name_dialog.h"
+#include "platform/text_encoding.h"
+
+namespace glomix {
+
+SlotNameDialogForm::SlotNameDialogForm(TForm6& dialog, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), dialog_(dialog) {
+  setObjectName("TForm6");
+  setWindowTitle(QString::fromStdString(SjisToUtf8(kSlotNameDialogCaption)));
+  setModal(true);
+  auto* grid = new QGridLayout(this);
+  auto* label = new QLabel(QString::fromStdString(SjisToUtf8(kSlotNameDialogText)), this);
+  label->setObjectName("Label1");
+  edit1_ = new QLineEdit(QString::fromStdString(SjisToUtf8(dialog_.Edit1)), this);
+  edit1_->setObjectName("Edit1");
+  edit1_->setMaxLength(kSlotNameEditMaxLength);
+  auto* ok = new QPushButton("OK", this);
+  ok->setObjectName("BitBtn1");
+  ok->setDefault(true);
+  auto* cancel = new QPushButton("Cancel", this);
+  cancel->setObjectName("BitBtn2");
+  cancel->setAutoDefault(false);
+  grid->addWidget(label, 0, 0, 1, 2);
+  grid->addWidget(edit1_, 1, 0, 1, 2);
+  grid->addWidget(ok, 2, 0);
+  grid->addWidget(cancel, 2, 1);
+  connect(ok, &QPushButton::clicked, this, &SlotNameDialogForm::BitBtn1Click);
+  connect(cancel, &QPushButton::clicked, this, &SlotNameDialogForm::BitBtn2Click);
+}
+
+void SlotNameDialogForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (QWidget* owner = parentWidget()) {
+    QRect place = geometry();
+    place.moveCenter(owner->frameGeometry().center());
+    if (const QScreen* screen = owner->screen()) {
+      const QRect room = screen->availableGeometry();
+      if (place.right() > room.right()) place.moveRight(room.right());
+      if (place.bottom() > room.bottom()) place.moveBottom(room.bottom());
+      if (place.left() < room.left()) place.moveLeft(room.left());
+      if (place.top() < room.top()) place.moveTop(room.top());
+    }
+    move(place.topLeft());
+  }
+}
+
+void SlotNameDialogForm::BitBtn1Click() {
+  dialog_.SetEditUtf8(edit1_->text().toStdString());
+  dialog_.BitBtn1Click();
+  accept();
+}
+
+void SlotNameDialogForm::BitBtn2Click() {
+  dialog_.BitBtn2Click();
+  QDialog::reject();
+}
+
+void SlotNameDialogForm::closeEvent(QCloseEvent* event) {
+  if (dialog_.IsOpen()) dialog_.SetEditUtf8(edit1_->text().toStdString());
+  dialog_.FormClose();
+  QDialog::closeEvent(event);
+}
+
+}  // namespace glomix
