@@ -23,6 +23,8 @@
 //   save N             save the game to slot N (1-98) as the save list does
 //   load N             load the game of slot N (1-99) as the load list does; an empty slot does nothing
 //   close              ask the main window to close, as its close button does
+//   dev select NAME    developer mode: restart the game in script NAME through the script
+//                      selector (Button3), as choosing it there does
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +32,7 @@
 namespace glomix {
 
 struct InputCommand {
-  enum Kind { Wait, Move, Click, RightClick, Wheel, Key, KeyDown, KeyUp, UntilWait, Shot, Answer, Menu, Save, Load, Close };
+  enum Kind { Wait, Move, Click, RightClick, Wheel, Key, KeyDown, KeyUp, UntilWait, Shot, Answer, Menu, Save, Load, Close, Dev };
   Kind kind = Wait;
   int a = 0, b = 0;        // MS, X Y, N, slot
   bool hasPosition = false;
