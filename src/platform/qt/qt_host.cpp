@@ -16,6 +16,7 @@
 #include "app/form1.h"
 #include "app/menus.h"
 #include "platform/qt/forms/name_dialog_form.h"
+#include "platform/qt/forms/script_selector_form.h"
 #include "platform/qt/forms/settings_dialog_form.h"
 #include "platform/qt/forms/save_dialog_form.h"
 #include "platform/qt/gl_stage.h"
@@ -190,6 +191,13 @@ ActiveWindow QtHost::ActiveWindowKind() {
 // goes on (music keeps streaming while the settings dialog is in front).
 void QtHost::ShowNameDialog(TForm2& dialog) {
   NameDialogForm form(dialog, window_->isVisible() ? window_.get() : nullptr);
+  ++modalDepth_;
+  form.exec();
+  --modalDepth_;
+}
+
+void QtHost::ShowScriptSelector(TForm5& dialog) {
+  ScriptSelectorForm form(dialog, window_->isVisible() ? window_.get() : nullptr);
   ++modalDepth_;
   form.exec();
   --modalDepth_;

@@ -66,6 +66,7 @@ class QtHost : public QObject, public Host {
   bool WindowPosition(int* left, int* top) override;
   void SetCursorShape(CursorShape shape) override;
   void ShowNameDialog(TForm2& dialog) override;
+  void ShowScriptSelector(TForm5& dialog) override;
   void ShowSettingsDialog(TForm11& dialog) override;
 
  private:
