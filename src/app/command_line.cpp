@@ -21,7 +21,7 @@ bool ParseUnsigned(const std::string& text, uint32_t* value) {
 }  // namespace
 
 const char* UsageText() {
-  return "usage: glomix [GAME_DIR] [--export-text] [--dev] [--save-dir DIR]\n"
+  return "usage: glomix [GAME_DIR] [--export-text] [--dev [--source DIR]] [--save-dir DIR]\n"
          "       glomix --headless GAME_DIR [--input FILE] [--time-limit MS] [--seed N]\n"
          "                                  [--shot-at MS:FILE]... [--shot FILE]\n"
          "                                  [--dump-state FILE] [--audio-out FILE.wav]\n"
@@ -57,6 +57,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
     } else if (a == "--export-text") {
       cl.exportText = true;
       if (headless && !value(&cl.exportTextFile)) return fail("--export-text needs a file when headless");
+    } else if (a == "--source") {
+      if (!value(&cl.sourceDir) || cl.sourceDir.empty()) return fail("--source needs a folder");
     } else if (a == "--save-dir") {
       if (!value(&cl.saveDir) || cl.saveDir.empty()) return fail("--save-dir needs a folder");
     } else if (a == "--input") {

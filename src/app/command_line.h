@@ -1,6 +1,6 @@
 #pragma once
 // The program's command line:
-//   glomix [GAME_DIR] [--export-text] [--dev] [--save-dir DIR]  play in a window
+//   glomix [GAME_DIR] [--export-text] [--dev [--source DIR]] [--save-dir DIR]  play in a window
 //   glomix --headless GAME_DIR [options]    play without a display (see docs/headless.md)
 #include <cstdint>
 #include <optional>
@@ -36,6 +36,8 @@ struct CommandLine {
   std::string exploreJson;
   // --dev: developer mode, for a game's authors (exports the composite backgrounds at start-up).
   bool developerMode = false;
+  // --source: the authors' script folder for the developer tools, unless they stored one.
+  std::string sourceDir;
   // --save-dir: where saved games, save0.dat and kaiso.dat go instead of the usual place.
   std::string saveDir;
 };

@@ -87,6 +87,7 @@ void TForm1::StartUp() {
   Banks.S(37) = 0xFFFFFF;
   // The authors' controls beside the stage exist in every game; only developer mode shows them.
   Menus.Show({"Button1", "Button2", "Button3", "CheckBox3"}, DeveloperMode);
+  if (DeveloperMode) OpenDeveloperTools();
   RefreshMenus();
 
   ResetTextColours();

@@ -48,6 +48,8 @@
 #include "script/choices.h"
 #include "text/glyph_renderer.h"
 #include "text/message_window.h"
+#include "tools/script_selector.h"
+#include "tools/script_sources.h"
 
 namespace glomix {
 
@@ -171,6 +173,10 @@ class TForm1 {
   RandomGenerator Random;
   bool RandomSeeded = false;  // set by a host that seeds the generator itself (headless --seed)
   bool DeveloperMode = false;  // --dev: the authors' tools are on; set before FormCreate
+  std::filesystem::path SourceFolderOption;  // --source DIR: the authors' script folder
+  ScriptSources Sources;          // developer mode: the authors' script sources
+  SettingsStore DeveloperStore;   // developer mode: the tools' own settings ("DBG")
+  TForm5 ScriptSelector;          // the script selector (developer button Button3)
   Surface StageSurface;       // what the window shows
   Surface SceneSurface;       // the stage without the text window
   // The other stage and work surfaces (gfx/stage.cpp creates them; all 800 x 600 at first).
@@ -221,6 +227,14 @@ class TForm1 {
   // What play met that the game lacks, in order: "label NAME", "script NAME", "picture NAME",
   // "sound NAME", "music NAME", "movie NAME". Each routine that notices a miss adds one line.
   std::vector<std::string> Problems;
+
+  // The developer tools (tools/developer_tools.cpp): start-up finds the authors' script folder.
+  void OpenDeveloperTools();
+  // Button3: shows the script selector; a chosen script restarts the game at its first line.
+  void ShowScriptSelector();
+  // Runs `name` from its first line with an empty call stack; the stage, the text window and the
+  // music stay as they are. False when no script archive holds it.
+  bool RestartInScript(const std::string& name);
 
   // Keyboard and mouse helpers shared by the handlers.
   void ClickAtLastMouse(MouseButton button);

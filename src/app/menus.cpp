@@ -59,7 +59,7 @@ constexpr ItemDesign kDesign[] = {
     // The developer area: hidden unless the program runs in developer mode.
     {"Button1", "Script Editor", "DevArea", false, false},
     {"Button2", "Flag Editor", "DevArea", false, false},
-    {"Button3", "Script Selector", "DevArea", false, false},
+    {"Button3", "Script Selector", "DevArea", true, false},
     {"CheckBox3", "編集有効", "DevArea", false, false},
 };
 

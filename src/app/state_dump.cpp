@@ -233,6 +233,16 @@ std::string DumpStateJson(const TForm1& form) {
   w.EndArray();
   w.Close();
   w.Close();
+  // Developer mode: the authors' script folder and the sources found in it.
+  w.Open("sources");
+  w.String("folder", form.Sources.ScriptSourceFolder.string());
+  w.BeginArray("names");
+  for (const std::string& name : form.Sources.ScriptSourceNames) w.String(nullptr, name);
+  w.EndArray();
+  w.BeginArray("paths");
+  for (const std::filesystem::path& path : form.Sources.ScriptSourcePaths) w.String(nullptr, path.string());
+  w.EndArray();
+  w.Close();
   // The player's settings as the running game uses them, by their stored names, one a line.
   w.Open("settings");
   const UserSettings& u = form.Settings;

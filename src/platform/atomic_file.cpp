@@ -9,7 +9,7 @@
 namespace glomix {
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes,
-                         std::string* error) {
+                         std::string* error, const std::function<void()>& beforeReplacing) {
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   // mkstemp creates the file with O_EXCL, so nothing that already exists is opened.
@@ -27,6 +27,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::span<const ui
   }
   ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
+  if (ok && beforeReplacing) beforeReplacing();
   if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());

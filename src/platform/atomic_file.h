@@ -5,14 +5,16 @@
 // by the new file; the file it pointed to is left alone.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
 namespace glomix {
 
 // False, with `error` saying why when given, when the file could not be written; the target is
-// then as it was.
+// then as it was. `beforeReplacing`, when given, runs once the new bytes are safely in the
+// temporary file, just before the rename (the edit log rotates a source's backups there).
 bool WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes,
-                         std::string* error = nullptr);
+                         std::string* error = nullptr, const std::function<void()>& beforeReplacing = {});
 
 }  // namespace glomix

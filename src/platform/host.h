@@ -18,6 +18,7 @@ class MenuModel;
 class TForm2;
 class TForm6;
 class TForm11;
+class TForm5;
 class TForm9;
 
 enum class MouseButton { Left, Right, Middle };
@@ -121,6 +122,10 @@ class Host {
   // Shows the save/load list modally until it closes: by a chosen slot (TForm9::Choose), by
   // the close button or Escape (TForm9::Close). A host without one closes it at once.
   virtual void ShowSaveDialog(TForm9& dialog) {}
+
+  // Shows the script selector modally until it closes (TForm5::Button1Click with a chosen name,
+  // or TForm5::BitBtn1Click). A host without one leaves it open and the engine closes it unchosen.
+  virtual void ShowScriptSelector(TForm5& dialog) {}
 
   // Puts UTF-8 text on the desktop's clipboard (the text export for reading with dictionaries).
   virtual void CopyTextToClipboard(std::string_view utf8) {}

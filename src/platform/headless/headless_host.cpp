@@ -291,6 +291,12 @@ void HeadlessHost::RunCommand(const InputCommand& c) {
       listSlot_ = 0;
       break;
     case InputCommand::Close: RequestClose(); break;
+    case InputCommand::Dev:
+      // `dev select NAME`: the selector opens from its button and NAME is chosen in it.
+      selectorChoice_ = c.words[0];
+      ChooseMenu("Button3");
+      selectorChoice_.clear();
+      break;
   }
 }
 
@@ -432,6 +438,17 @@ void HeadlessHost::ShowSaveDialog(TForm9& dialog) {
     std::fprintf(stderr, "glomix: %s %d not done: the slot is empty\n", verb, slot);
   } else if (!form_->SaveProblem().empty() && echoMessages_) {
     std::fprintf(stderr, "glomix: %s %d not done: %s\n", verb, slot, form_->SaveProblem().c_str());
+  }
+}
+
+// Only a `dev select` chooses; a selector opened any other way closes without a choice.
+void HeadlessHost::ShowScriptSelector(TForm5& dialog) {
+  if (selectorChoice_.empty()) return;
+  if (dialog.SelectName(Utf8ToSjis(selectorChoice_))) {
+    dialog.Button1Click();
+  } else if (echoMessages_) {
+    std::fprintf(stderr, "glomix: dev select %s not done: the script archive has no such entry\n",
+                 selectorChoice_.c_str());
   }
 }
 

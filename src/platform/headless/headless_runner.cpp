@@ -75,6 +75,7 @@ int RunHeadless(const CommandLine& cl, const std::string& gameFolder) {
   form.Random.Seed(cl.seed.value_or(1));
   form.RandomSeeded = true;
   form.DeveloperMode = cl.developerMode;
+  form.SourceFolderOption = cl.sourceDir;
   form.SaveDirOverride = cl.saveDir;
   form.FormCreate();
   form.TextWindow.ExportEnabled = cl.exportText || form.Settings.TextExport != 0;

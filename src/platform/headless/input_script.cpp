@@ -136,6 +136,14 @@ std::optional<std::vector<InputCommand>> ParseInputScript(const std::string& sou
       if (args != 1 || !ParseInt(w[1], &c.a) || c.a < 1 || c.a > last) {
         return fail(verb + " needs a slot from 1 to " + std::to_string(last));
       }
+    } else if (verb == "dev") {
+      c.kind = InputCommand::Dev;
+      if (args == 2 && w[1] == "select") {
+        c.text = w[1];
+        c.words.assign(w.begin() + 2, w.end());
+      } else {
+        return fail("dev needs select NAME");
+      }
     } else if (verb == "close") {
       c.kind = InputCommand::Close;
       if (args != 0) return fail("close takes nothing");

@@ -26,6 +26,8 @@
 //   load N             load the game of slot N (1-99) as the load list does; an empty slot does nothing
 //                      (save and load wait while the game is busy, e.g. still loading)
 //   close              ask the main window to close, as its close button does
+//   dev select NAME    developer mode: restart the game in script NAME through the script
+//                      selector (Button3), as choosing it there does
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@
 namespace glomix {
 
 struct InputCommand {
-  enum Kind { Wait, Move, Click, RightClick, Wheel, Key, KeyDown, KeyUp, UntilWait, Shot, Answer, Menu, Save, Load, Close };
+  enum Kind { Wait, Move, Click, RightClick, Wheel, Key, KeyDown, KeyUp, UntilWait, Shot, Answer, Menu, Save, Load, Close, Dev };
   Kind kind = Wait;
   int a = 0, b = 0;        // MS, X Y, N, slot
   bool hasPosition = false;

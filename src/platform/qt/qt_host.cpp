@@ -15,6 +15,7 @@
 #include "app/menus.h"
 #include "platform/qt/forms/name_dialog_form.h"
 #include "platform/qt/forms/slot_name_dialog_form.h"
+#include "platform/qt/forms/script_selector_form.h"
 #include "platform/qt/forms/settings_dialog_form.h"
 #include "platform/qt/forms/save_dialog_form.h"
 #include "platform/qt/gl_stage.h"
@@ -194,28 +195,21 @@ ActiveWindow QtHost::ActiveWindowKind() {
   return ActiveWindow::Other;
 }
 
-// The dialogs run modally over the main window; idle passes wait meanwhile, the 55 ms timer
-// goes on (music keeps streaming while the settings dialog is in front).
-void QtHost::ShowNameDialog(TForm2& dialog) {
-  NameDialogForm form(dialog, window_->isVisible() ? window_.get() : nullptr);
+// The dialogs run modally over the main window (centred on it while it is visible); idle passes
+// wait meanwhile, the 55 ms timer goes on (music keeps streaming while the settings dialog is in
+// front).
+template <class Form, class Dialog>
+void QtHost::RunModal(Dialog& dialog) {
+  Form form(dialog, window_->isVisible() ? window_.get() : nullptr);
   ++modalDepth_;
   form.exec();
   --modalDepth_;
 }
 
-void QtHost::ShowSlotNameDialog(TForm6& dialog) {
-  SlotNameDialogForm form(dialog, window_->isVisible() ? window_.get() : nullptr);
-  ++modalDepth_;
-  form.exec();
-  --modalDepth_;
-}
-
-void QtHost::ShowSettingsDialog(TForm11& dialog) {
-  SettingsDialogForm form(dialog, window_->isVisible() ? window_.get() : nullptr);
-  ++modalDepth_;
-  form.exec();
-  --modalDepth_;
-}
+void QtHost::ShowNameDialog(TForm2& dialog) { RunModal<NameDialogForm>(dialog); }
+void QtHost::ShowSlotNameDialog(TForm6& dialog) { RunModal<SlotNameDialogForm>(dialog); }
+void QtHost::ShowScriptSelector(TForm5& dialog) { RunModal<ScriptSelectorForm>(dialog); }
+void QtHost::ShowSettingsDialog(TForm11& dialog) { RunModal<SettingsDialogForm>(dialog); }
 
 MessageResult QtHost::ShowMessage(std::string_view textSjis, std::string_view captionSjis,
                                   MessageIcon icon, MessageButtons buttons) {
@@ -245,12 +239,7 @@ MessageResult QtHost::ShowMessage(std::string_view textSjis, std::string_view ca
   }
 }
 
-void QtHost::ShowSaveDialog(TForm9& dialog) {
-  SaveDialogForm form(dialog, window_->isVisible() ? window_.get() : nullptr);
-  ++modalDepth_;
-  form.exec();  // centred on the main window, kept on the screen
-  --modalDepth_;
-}
+void QtHost::ShowSaveDialog(TForm9& dialog) { RunModal<SaveDialogForm>(dialog); }
 
 void QtHost::MenusChanged(const MenuModel& menus) { window_->SyncMenus(menus); }
 

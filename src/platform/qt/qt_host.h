@@ -70,9 +70,12 @@ class QtHost : public QObject, public Host {
   void SetCursorShape(CursorShape shape) override;
   void ShowNameDialog(TForm2& dialog) override;
   void ShowSlotNameDialog(TForm6& dialog) override;
+  void ShowScriptSelector(TForm5& dialog) override;
   void ShowSettingsDialog(TForm11& dialog) override;
 
  private:
+  template <class Form, class Dialog>
+  void RunModal(Dialog& dialog);
   void IdlePass();
   void ArmIdle(uint32_t at);
 

@@ -20,6 +20,7 @@ int RunWindowed(const CommandLine& cl, const std::string& gameFolder, int argc, 
   TForm1 form(host, gameFolder);
   host.Attach(&form);
   form.DeveloperMode = cl.developerMode;
+  form.SourceFolderOption = cl.sourceDir;
   form.SaveDirOverride = cl.saveDir;
   host.Guard([&] { form.FormCreate(); });
   form.TextWindow.ExportEnabled = cl.exportText || form.Settings.TextExport != 0;

@@ -1,0 +1,93 @@
+#include "tools/script_selector.h"
+
+#include <algorithm>
+
+namespace glomix {
+namespace {
+
+bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Upper-cases the ASCII letters of Shift-JIS text; the second byte of a two-byte character is
+// never touched, even when it looks like a letter.
+std::string UpperSjis(std::string_view text) {
+  std::string out(text);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const uint8_t b = static_cast<uint8_t>(out[i]);
+    if (IsLeadByte(b)) {
+      ++i;
+    } else if (b >= 'a' && b <= 'z') {
+      out[i] = static_cast<char>(b - 'a' + 'A');
+    }
+  }
+  return out;
+}
+
+// True when `mask` occurs in `name` starting at a character, so that a mask never matches the
+// second byte of a two-byte character.
+bool ContainsAtCharacter(std::string_view name, std::string_view mask) {
+  for (size_t i = 0; i + mask.size() <= name.size(); i += IsLeadByte(static_cast<uint8_t>(name[i])) ? 2 : 1) {
+    if (name.compare(i, mask.size(), mask) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TForm5::FormShow(const std::vector<std::string>& archiveNames) {
+  open_ = true;
+  result_.clear();  // closing by the border must not choose last time's script again
+  all_ = archiveNames;
+  std::sort(all_.begin(), all_.end());
+  shown_ = all_;
+  selected_ = -1;
+  filterPending_ = false;
+  if (!mask_.empty()) {
+    filterTicks_ = kFilterDelayTicks;
+    filterPending_ = true;
+  }
+}
+
+void TForm5::Edit1Change(std::string_view maskSjis) {
+  mask_ = std::string(maskSjis);
+  if (mask_.empty()) return;
+  shown_ = all_;
+  selected_ = -1;
+  filterTicks_ = 0;
+  filterPending_ = true;
+}
+
+void TForm5::Timer1Timer() {
+  if (!filterPending_) return;
+  if (++filterTicks_ > kFilterDelayTicks) RunFilter();
+}
+
+void TForm5::RunFilter() {
+  filterPending_ = false;
+  const std::string mask = UpperSjis(mask_);
+  shown_.clear();
+  selected_ = -1;
+  for (const std::string& name : all_)
+    if (ContainsAtCharacter(name, mask)) shown_.push_back(name);
+}
+
+void TForm5::Select(int row) { selected_ = row >= 0 && row < static_cast<int>(shown_.size()) ? row : -1; }
+
+bool TForm5::SelectName(std::string_view nameSjis) {
+  const std::string wanted = UpperSjis(nameSjis);
+  const auto it = std::find(shown_.begin(), shown_.end(), wanted);
+  Select(it == shown_.end() ? -1 : static_cast<int>(it - shown_.begin()));
+  return selected_ >= 0;
+}
+
+void TForm5::Button1Click() {
+  if (selected_ < 0) return;
+  result_ = shown_[selected_];
+  open_ = false;
+}
+
+void TForm5::BitBtn1Click() {
+  result_.clear();
+  open_ = false;
+}
+
+}  // namespace glomix

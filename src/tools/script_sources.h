@@ -1,0 +1,31 @@
+#pragma once
+// The authors' script sources: every script entry kept as a text file with the extension ".S"
+// somewhere under one folder (the game's source folder as `gmz build` reads it). The engine never
+// runs these files; the developer tools edit them and find the running script's source here.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glomix {
+
+// The name of the source that every game's folder holds: the configuration section.
+inline constexpr const char* kConfigSourceName = "_CONFIG";
+
+struct ScriptSources {
+  std::filesystem::path ScriptSourceFolder;  // empty: no folder chosen yet
+  // Parallel lists: the file name without its extension (letter case kept), and the full path.
+  std::vector<std::string> ScriptSourceNames;
+  std::vector<std::filesystem::path> ScriptSourcePaths;
+
+  // Rebuilds both lists from ScriptSourceFolder, depth first. The lists are emptied first, and a
+  // folder reached twice through symbolic links is walked once, so a link loop ends. Entries of a
+  // folder are taken in name order, so the lists are the same on every machine. True when the
+  // lists hold the configuration source.
+  bool ScanScriptFolder();
+  bool HoldsConfigSource() const { return IndexOf(kConfigSourceName) >= 0; }
+  // The first source with this name, letter case ignored; -1 when there is none.
+  int IndexOf(std::string_view name) const;
+};
+
+}  // namespace glomix
