@@ -9,6 +9,8 @@ if [ ! -f build-fuzz/build.ninja ]; then
     -DGLOMIX_FUZZ=ON -DGLOMIX_WITH_QT=OFF >/dev/null
 fi
 cmake --build build-fuzz --target fuzz_targets -- -j2
+# Leaks the fuzzers should not report: those inside system libraries (fuzz/lsan.supp).
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 for target in build-fuzz/fuzz/*_fuzz; do
   [ -x "$target" ] || continue

@@ -37,7 +37,7 @@ ScriptSelectorForm::ScriptSelectorForm(TForm5& dialog, QWidget* parent) : QDialo
   connect(edit1_, &QLineEdit::textEdited, this, [this](const QString& text) {
     // A mask Shift-JIS cannot hold matches no name.
     std::string mask;
-    if (!Utf8ToSjisExact(text.toStdString(), &mask)) mask = "\x01";
+    if (!Utf8ToSjisExact(text.toStdString(), &mask)) mask.assign(1, '\x01');
     dialog_.Edit1Change(mask);
     ShowList();
   });
