@@ -592,10 +592,7 @@ struct DemoRun {
     form.FormCreate();
   }
   void Play(const std::string& input, uint32_t ms) {
-    std::string error;
-    auto commands = ParseInputScript(input, &error);
-    ASSERT_TRUE(commands) << error;
-    host.SetInput(*commands);
+    SendInput(host, input);
     host.Run(ms);
   }
 

@@ -58,10 +58,7 @@ class DemoPlayTest : public ::testing::TestWithParam<Route> {
   };
 
   void Send(const std::string& input) {
-    std::string error;
-    auto commands = ParseInputScript(input, &error);
-    ASSERT_TRUE(commands) << error;
-    host_.SetInput(std::move(*commands));
+    testing::SendInput(host_, input);
   }
 
   std::string Page() const { return PageTextUtf8(form_->TextWindow, form_->Banks.S(160) == 1); }

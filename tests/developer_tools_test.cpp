@@ -75,10 +75,7 @@ class DeveloperToolsTest : public ::testing::Test {
     StartEngine(host, form);
   }
   void Send(const std::string& input) {
-    std::string error;
-    auto commands = ParseInputScript(input, &error);
-    ASSERT_TRUE(commands) << error;
-    host.SetInput(std::move(*commands));
+    testing::SendInput(host, input);
   }
   fs::path DevSettingsFile() const { return config.path() / "glomix" / "Maker" / "Game-dev.ini"; }
   static std::string ConfigScript() { return "MAKER_REG:Maker\nGAME_ID:Game\n"; }

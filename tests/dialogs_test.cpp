@@ -71,10 +71,7 @@ class DialogsTest : public ::testing::Test {
     StartEngine(host, form);
   }
   void Send(const std::string& input) {
-    std::string error;
-    auto commands = ParseInputScript(input, &error);
-    ASSERT_TRUE(commands) << error;
-    host.SetInput(std::move(*commands));
+    testing::SendInput(host, input);
   }
   // The settings file as a fresh start would read it.
   SettingsStore StoredSettings() {

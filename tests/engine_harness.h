@@ -187,6 +187,14 @@ inline void StartEngine(HeadlessHost& host, TForm1& form, bool firstPass = true)
   if (firstPass) host.Run(1);
 }
 
+// Hands `host` the commands of the input script `input`; a line the parser refuses fails the test.
+inline void SendInput(HeadlessHost& host, const std::string& input) {
+  std::string error;
+  auto commands = ParseInputScript(input, &error);
+  ASSERT_TRUE(commands) << error;
+  host.SetInput(std::move(*commands));
+}
+
 // A started game: the data files exist (a script archive without entries and an empty graphics
 // archive), start-up has run and the first idle pass has started the game, so the engine stands
 // in play with the script running.

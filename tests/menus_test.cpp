@@ -103,10 +103,7 @@ class DemoMenuTest : public ::testing::Test {
   }
   void TearDown() override { form_.reset(); }
   void Send(const std::string& input) {
-    std::string error;
-    auto commands = ParseInputScript(input, &error);
-    ASSERT_TRUE(commands) << error;
-    host_.SetInput(std::move(*commands));
+    testing::SendInput(host_, input);
   }
   // Runs `input` and a little time after it.
   void Play(const std::string& input) {

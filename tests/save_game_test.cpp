@@ -52,10 +52,7 @@ class SaveGameTest : public ::testing::Test {
   void TearDown() override { form_.reset(); }
 
   void Send(const std::string& input) {
-    std::string error;
-    auto commands = ParseInputScript(input, &error);
-    ASSERT_TRUE(commands) << error;
-    host_.SetInput(std::move(*commands));
+    testing::SendInput(host_, input);
     host_.Run(2000);
   }
   // Clicks on until `done` holds (at most `clicks` clicks).

@@ -17,7 +17,7 @@ struct ScriptedGame {
     WritePictureArchive(folder.path() / "gz_gra.gmz", pictures);
     form.fakeScripts = false;
     if (timeLimit) host.SetTimeLimit(timeLimit);
-    host.SetInput(*ParseInputScript(input, nullptr));
+    SendInput(host, input);
     StartEngine(host, form);
   }
 

@@ -24,7 +24,7 @@ class TitleReturnTest : public ::testing::Test {
     WritePictureArchive(folder.path() / "gz_gra.gmz",
                         {{"BG", Solid(800, 600, 40, 80, 120)}, {"CHA", OpaqueStacked(200, 600, 200, 30, 30)}});
     form.fakeScripts = false;
-    host.SetInput(*ParseInputScript(input, nullptr));
+    SendInput(host, input);
     StartEngine(host, form);
   }
 
