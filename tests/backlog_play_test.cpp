@@ -8,6 +8,7 @@
 // deliberate change run
 //   GLOMIX_UPDATE_GOLDEN=1 ./tests/glomix_tests --gtest_filter='BacklogPlay*'
 // and add GLOMIX_GOLDEN_PNG_DIR=/some/folder to look at the frames.
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,7 +30,7 @@
 namespace glomix::testing {
 namespace {
 
-const char* const kGoldenFile = GLOMIX_SOURCE_DIR "/tests/golden/backlog_play.txt";
+const std::string kGoldenFile = glomix::testing::SourcePath("tests/golden/backlog_play.txt");
 constexpr uint32_t kRate = 22050;
 constexpr double kVoiceHz = 1500;
 

@@ -4,6 +4,7 @@
 // them after a deliberate change, run
 //   GLOMIX_UPDATE_GOLDEN=1 ./tests/glomix_tests --gtest_filter='ConfigScreen*Golden*'
 // and, to look at the frames, add GLOMIX_GOLDEN_PNG_DIR=/some/folder.
+#include "test_paths.h"
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -21,7 +22,7 @@
 namespace glomix::testing {
 namespace {
 
-const char* const kGoldenFile = GLOMIX_SOURCE_DIR "/tests/golden/config_screen.txt";
+const std::string kGoldenFile = glomix::testing::SourcePath("tests/golden/config_screen.txt");
 
 // A screen with every kind of element. Volume tracks are 200 pixels long under a 20-pixel knob.
 const char* const kLayout =

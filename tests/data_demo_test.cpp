@@ -1,4 +1,5 @@
 // The demo game that the build packs with gmz: it starts, and its title becomes the caption.
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <set>
@@ -42,7 +43,7 @@ TEST(DemoGameTest, RunsHeadless) {
   testing::TempFolder folder;
   const std::string dump = (folder.path() / "s.json").string(), shot = (folder.path() / "end.png").string();
   testing::ChildProcess child;
-  testing::StartProcess(&child, {GLOMIX_BINARY, "--headless", DemoFolder().string(), "--quiet", "--dump-state", dump,
+  testing::StartProcess(&child, {glomix::testing::GlomixBinary(), "--headless", DemoFolder().string(), "--quiet", "--dump-state", dump,
                                  "--shot", shot},
                         {{"SDL_AUDIODRIVER", "dummy"}}, (folder.path() / "run").string());
   ASSERT_EQ(child.Wait(120000), 0) << child.Err();

@@ -1,5 +1,6 @@
 // gmz: script text, pack / list / extract round trips, hostile entry names, the build manifest,
 // and a few runs of the binary itself.
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -278,7 +279,7 @@ TEST_F(GmzBuildTest, TextShiftJisCannotHoldIsRefusedWithFileLineColumnAndCharact
 // ---- The binary.
 
 int RunGmzBinary(const std::string& arguments, std::string* output = nullptr) {
-  const std::string command = std::string(GMZ_BINARY) + " " + arguments + " 2>&1";
+  const std::string command = std::string(glomix::testing::GmzBinary()) + " " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return -1;
   std::string text;

@@ -1,6 +1,7 @@
 // What play reached is kept when the desktop or the disk get in the way: a folder that cannot be
 // written, a file-size limit, a "save" link out of the game folder, and the program ended by a
 // signal instead of a close.
+#include "test_paths.h"
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -200,7 +201,7 @@ class DataKeptProgramTest : public ::testing::Test {
     std::ofstream(runtime.path() / "input.txt", std::ios::binary) << text;
   }
   std::vector<std::string> HeadlessArgs(uint32_t timeLimitMs) const {
-    return {GLOMIX_BINARY, "--headless", game.path().string(), "--save-dir", saves.path().string(),
+    return {glomix::testing::GlomixBinary(), "--headless", game.path().string(), "--save-dir", saves.path().string(),
             "--input", Path("input.txt"), "--time-limit", std::to_string(timeLimitMs)};
   }
 
@@ -256,7 +257,7 @@ TEST_F(DataKeptProgramTest, ASignalFromTheDesktopClosesTheGameKeepingWhatPlayRea
 TEST_F(DataKeptProgramTest, TheWindowClosesOnTerminateKeepingWhatPlayReached) {
   env["QT_QPA_PLATFORM"] = "offscreen";
   ChildProcess child;
-  StartProcess(&child, {GLOMIX_BINARY, game.path().string(), "--save-dir", saves.path().string()}, env,
+  StartProcess(&child, {glomix::testing::GlomixBinary(), game.path().string(), "--save-dir", saves.path().string()}, env,
                Path("window"));
   // Start-up writes "save0.dat" before the first pass; the script runs its first lines at once.
   for (int i = 0; i < 1000 && !std::filesystem::exists(saves.path() / "save0.dat"); ++i) {

@@ -1,6 +1,7 @@
 // Plays the packed demo game headless through each pair of menu case and click map area, answering
 // every click wait: each menu case leads to its own ending, whose text follows what was clicked on
 // the map, and both endings return to the title, which then offers its afterword.
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -323,7 +324,7 @@ TEST(DemoTextExportTest, HeadlessRunAppendsEachFinishedPage) {
   const auto input = folder.path() / "in.txt", exported = folder.path() / "pages.txt";
   std::ofstream(input) << "until-wait 30000\nclick 5 5\nuntil-wait 30000\nclick 5 5\nuntil-wait 30000\n";
   std::ofstream(exported) << "earlier\n";
-  const std::string command = "XDG_CONFIG_HOME=" + folder.path().string() + " " + GLOMIX_BINARY +
+  const std::string command = "XDG_CONFIG_HOME=" + folder.path().string() + " " + glomix::testing::GlomixBinary() +
                               " --headless " + DemoFolder().string() + " --quiet --time-limit 120000 --input " +
                               input.string() + " --export-text " + exported.string();
   ASSERT_EQ(std::system(command.c_str()), 0);

@@ -7,6 +7,7 @@
 // deliberate change (to the demo or to drawing), run
 //   GLOMIX_UPDATE_GOLDEN=1 ./tests/glomix_tests --gtest_filter='DemoRoutes*'
 // and, to look at the frames, add GLOMIX_GOLDEN_PNG_DIR=/some/folder.
+#include "test_paths.h"
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,7 @@
 namespace glomix::testing {
 namespace {
 
-const char* const kGoldenFile = GLOMIX_SOURCE_DIR "/tests/golden/demo_routes.txt";
+const std::string kGoldenFile = glomix::testing::SourcePath("tests/golden/demo_routes.txt");
 // Early text, mid-way, around the menu and the click map, and three points of each ending, the
 // first while the line that follows the click map is typed (the choices come late; the shortest
 // route reaches the title after 37 s).

@@ -2,6 +2,7 @@
 // A game folder in a temporary directory, a headless host and a TForm1 whose subsystem entry
 // points write what they were asked into a trace, so tests can see where passes, ticks and input
 // went.
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -143,7 +144,7 @@ class RecordingForm : public TForm1 {
 
 // The demo game as the build packs it beside the program.
 inline std::filesystem::path DemoFolder() {
-  return std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+  return std::filesystem::path(glomix::testing::GlomixBinary()).parent_path() / "games" / "demo";
 }
 
 // Writes a script archive (layout A: a count, then 64-byte records of a 56-byte name, offset and

@@ -4,6 +4,7 @@
 // deliberate change run
 //   GLOMIX_UPDATE_GOLDEN=1 ./tests/glomix_tests --gtest_filter='ExtrasScreens*'
 // and add GLOMIX_GOLDEN_PNG_DIR=/some/folder to look at the frames.
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,7 +19,7 @@
 namespace glomix::testing {
 namespace {
 
-const char* const kGoldenFile = GLOMIX_SOURCE_DIR "/tests/golden/extras_screens.txt";
+const std::string kGoldenFile = glomix::testing::SourcePath("tests/golden/extras_screens.txt");
 
 ImageView View(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size())};

@@ -5,6 +5,7 @@
 //
 // Golden frames live in tests/golden/gallery.txt. To rewrite them after a deliberate change run
 //   GLOMIX_UPDATE_GOLDEN=1 ./tests/glomix_tests --gtest_filter='Gallery*'
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include "app/state_dump.h"
@@ -15,7 +16,7 @@
 namespace glomix::testing {
 namespace {
 
-const char* const kGoldenFile = GLOMIX_SOURCE_DIR "/tests/golden/gallery.txt";
+const std::string kGoldenFile = glomix::testing::SourcePath("tests/golden/gallery.txt");
 
 // VIEW_0 gives view buttons 1 and 3 to every gallery. VIEW_1 is a picture gallery of two pages
 // (five entries with six variants, then one); VIEW_3 a scene list of two pages; VIEW_4 the music

@@ -1,5 +1,6 @@
 // gmz lint: each kind of fault in a script is reported once, on its own script and line; the
 // demo game lints clean.
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -180,7 +181,7 @@ TEST(GmzLintTest, SourceTreeIsBuiltAndCheckedByItsScriptLines) {
 }
 
 TEST(GmzLintTest, DemoGameIsClean) {
-  const fs::path demo = fs::path(GMZ_BINARY).parent_path().parent_path() / "games" / "demo";
+  const fs::path demo = fs::path(glomix::testing::GmzBinary()).parent_path().parent_path() / "games" / "demo";
   ASSERT_TRUE(fs::exists(demo / "gz_data.gmz")) << demo;
   std::ostringstream out, err;
   EXPECT_EQ(gmz::RunGmz({"lint", demo.string()}, out, err), 0) << err.str();

@@ -1,5 +1,6 @@
 // The glomix program as a player or a script starts it: exit codes, the single-instance guard,
 // the headless runner's options and outputs.
+#include "test_paths.h"
 #include <sys/file.h>
 
 #include "app/command_line.h"
@@ -36,7 +37,7 @@ class ProgramTest : public ::testing::Test {
            {"SDL_AUDIODRIVER", "dummy"}};
   }
   int Run(const std::vector<std::string>& args, ChildProcess* child, int timeoutMs = 60000) {
-    std::vector<std::string> argv{GLOMIX_BINARY};
+    std::vector<std::string> argv{glomix::testing::GlomixBinary()};
     argv.insert(argv.end(), args.begin(), args.end());
     StartProcess(child, argv, env, (runtime.path() / ("run" + std::to_string(runs++))).string());
     return child->Wait(timeoutMs);
@@ -111,7 +112,7 @@ TEST_F(ProgramTest, HeadlessRunWritesShotsAndStateTheSameEveryTime) {
 
 TEST_F(ProgramTest, AWindowedGameStopsOnTerminate) {
   ChildProcess game;
-  StartProcess(&game, {GLOMIX_BINARY, this->game.path().string()}, env, Path("term"));
+  StartProcess(&game, {glomix::testing::GlomixBinary(), this->game.path().string()}, env, Path("term"));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // started, sound opened
   ASSERT_EQ(game.Wait(0), -1) << game.Err();
   kill(game.pid, SIGTERM);
@@ -120,7 +121,7 @@ TEST_F(ProgramTest, AWindowedGameStopsOnTerminate) {
 
 TEST_F(ProgramTest, SecondCopyLeavesAtOnceWithCodeOne) {
   ChildProcess first;
-  std::vector<std::string> argv{GLOMIX_BINARY, game.path().string()};
+  std::vector<std::string> argv{glomix::testing::GlomixBinary(), game.path().string()};
   StartProcess(&first, argv, env, Path("first"));
   // Wait until the first copy holds the lock.
   const std::string lockPath = (runtime.path() / "GLOMIXENGINE.lock").string();

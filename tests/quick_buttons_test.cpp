@@ -6,6 +6,7 @@
 // deliberate change run
 //   GLOMIX_UPDATE_GOLDEN=1 ./tests/glomix_tests --gtest_filter='QuickButtons*'
 // and add GLOMIX_GOLDEN_PNG_DIR=/some/folder to look at the frames.
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,7 +21,7 @@
 namespace glomix::testing {
 namespace {
 
-const char* const kGoldenFile = GLOMIX_SOURCE_DIR "/tests/golden/quick_buttons.txt";
+const std::string kGoldenFile = glomix::testing::SourcePath("tests/golden/quick_buttons.txt");
 
 // The window at (20, 420): the bar stands at (611, 423), the auto bar at (694, 420).
 constexpr int kWindowX = 20, kWindowY = 420;

@@ -5,6 +5,7 @@
 //
 // Golden frames live in tests/golden/recollection.txt. To rewrite them after a deliberate change
 // run GLOMIX_UPDATE_GOLDEN=1 ./tests/glomix_tests --gtest_filter='Recollection*'
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include "extras/recollection_screen.h"
@@ -15,7 +16,7 @@
 namespace glomix::testing {
 namespace {
 
-const char* const kGoldenFile = GLOMIX_SOURCE_DIR "/tests/golden/recollection.txt";
+const std::string kGoldenFile = glomix::testing::SourcePath("tests/golden/recollection.txt");
 
 // Entries: 0 :PAGE1, 1 *Chapter one, 2 First, 3 Second, 4 *, 5 Third, 6 :PAGE2, 7 Fourth,
 // 8 :PAGE3, 9 Fifth, 10 :END.

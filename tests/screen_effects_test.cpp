@@ -4,6 +4,7 @@
 // tests/golden/screen_effects.txt. To rewrite them after a deliberate change, run
 //   GLOMIX_UPDATE_GOLDEN=1 ./tests/glomix_tests --gtest_filter='ScreenEffect*Golden*'
 // and, to look at the frames, add GLOMIX_GOLDEN_PNG_DIR=/some/folder (a PNG of every frame).
+#include "test_paths.h"
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -18,7 +19,7 @@
 namespace glomix::testing {
 namespace {
 
-const char* const kGoldenFile = GLOMIX_SOURCE_DIR "/tests/golden/screen_effects.txt";
+const std::string kGoldenFile = glomix::testing::SourcePath("tests/golden/screen_effects.txt");
 // A scroll presents one frame a step; its tests look at one in this many (and the last).
 constexpr size_t kScrollFramesSampled = 100;
 

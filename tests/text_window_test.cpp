@@ -6,6 +6,7 @@
 // change run
 //   GLOMIX_UPDATE_GOLDEN=1 ./tests/glomix_tests --gtest_filter='TextWindow*'
 // and add GLOMIX_GOLDEN_PNG_DIR=/some/folder to look at the frames.
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,7 +25,7 @@
 namespace glomix::testing {
 namespace {
 
-const char* const kGoldenFile = GLOMIX_SOURCE_DIR "/tests/golden/text_window.txt";
+const std::string kGoldenFile = glomix::testing::SourcePath("tests/golden/text_window.txt");
 
 uint64_t Fnv(const Surface& s) {
   uint64_t h = 1469598103934665603ull;

@@ -6,6 +6,7 @@
 // deliberate change, run
 //   GLOMIX_UPDATE_GOLDEN=1 ./tests/glomix_tests --gtest_filter='Transition*Golden*'
 // and, to look at the frames, add GLOMIX_GOLDEN_PNG_DIR=/some/folder (PNGs of every sample).
+#include "test_paths.h"
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -19,7 +20,7 @@
 namespace glomix::testing {
 namespace {
 
-const char* const kGoldenFile = GLOMIX_SOURCE_DIR "/tests/golden/transitions.txt";
+const std::string kGoldenFile = glomix::testing::SourcePath("tests/golden/transitions.txt");
 constexpr uint32_t kSampleTimes[] = {10, 50, 150, 400, 1000, 2000};
 
 // Notes the window at fixed virtual times: a sample at time t is the window as it stands while

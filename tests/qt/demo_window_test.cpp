@@ -1,5 +1,6 @@
 // The demo in the real window (offscreen) reaches its menu, takes a choice and reaches its click
 // map with the same pictures as the headless runner: both hosts show the same game.
+#include "../test_paths.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,7 +19,7 @@ namespace glomix {
 namespace {
 
 std::filesystem::path DemoFolder() {
-  return std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+  return std::filesystem::path(glomix::testing::GlomixBinary()).parent_path() / "games" / "demo";
 }
 
 // Pixels whose channels differ by more than a little (scaling and timing never differ more).

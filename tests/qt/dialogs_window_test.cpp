@@ -1,5 +1,6 @@
 // The settings dialog and the name dialog as windows on Qt's offscreen platform, over the demo
 // game's engine (run by the headless host, so that messages never block the test).
+#include "../test_paths.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -55,7 +56,7 @@ class ReplaceCounter {
 class DialogsWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    demo_ = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+    demo_ = std::filesystem::path(glomix::testing::GlomixBinary()).parent_path() / "games" / "demo";
     ASSERT_TRUE(std::filesystem::exists(demo_ / "gz_data.gmz")) << demo_;
     Start();
   }

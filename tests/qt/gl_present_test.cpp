@@ -2,6 +2,7 @@
 // window. Runs where the desktop offers OpenGL on a graphics card, or any OpenGL with
 // GLOMIX_OPENGL_PRESENT=1 (the suite runs it so under a virtual X display with Mesa); on the
 // offscreen platform it is skipped.
+#include "../test_paths.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,7 +20,7 @@ namespace {
 
 TEST(GlPresent, TheScaledStageShowsTheFrame) {
   if (!OpenGlPresentAvailable()) GTEST_SKIP() << "no OpenGL on platform " << QGuiApplication::platformName().toStdString();
-  const auto demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+  const auto demo = std::filesystem::path(glomix::testing::GlomixBinary()).parent_path() / "games" / "demo";
   QtHost host;
   TForm1 form(host, demo);
   host.Attach(&form);

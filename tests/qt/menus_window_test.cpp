@@ -1,4 +1,5 @@
 // The window's menus, full screen and the yes/no panel on Qt's offscreen platform, with the demo.
+#include "../test_paths.h"
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -33,7 +34,7 @@ void RunEventsFor(int ms) {
 class MenusWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+    const auto demo = std::filesystem::path(glomix::testing::GlomixBinary()).parent_path() / "games" / "demo";
     ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
     form_ = std::make_unique<WindowForm>(host_, demo);
     host_.Attach(form_.get());

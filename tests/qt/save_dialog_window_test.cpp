@@ -1,6 +1,7 @@
 // The save/load list as a Qt dialog on the offscreen platform, over the demo with a few saved
 // slots: its rows and columns, sorting by a header click, the picture of the selected slot, a
 // registered comment, a deleted slot, and a slot chosen to save to or load from.
+#include "../test_paths.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -37,7 +38,7 @@ QString Utf8(const char* sjis) { return QString::fromStdString(SjisToUtf8(sjis))
 class SaveDialogWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+    const auto demo = std::filesystem::path(glomix::testing::GlomixBinary()).parent_path() / "games" / "demo";
     ASSERT_TRUE(std::filesystem::exists(demo / "gz_data.gmz")) << demo;
     root_ = std::filesystem::temp_directory_path() / ("glomix-qt-save-dialog-" + std::to_string(getpid()));
     std::filesystem::remove_all(root_);

@@ -2,6 +2,7 @@
 // more than painting), and on either path a paint only where the picture changed, so a window
 // waiting for a click costs next to nothing. The OpenGL cases run where the desktop offers OpenGL
 // (the suite runs them under a virtual X display with Mesa); on the offscreen platform they skip.
+#include "../test_paths.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -258,7 +259,7 @@ TEST(StagePresent, TheRepaintedAreaCoversEveryPixelTheChangeReaches) {
 // The demo's first page waiting for a click: only the click mark's frames are painted, each
 // where the mark stands, and no more often than its picture changes (every second tick).
 TEST(StagePresent, AWindowWaitingForAClickPaintsOnlyTheMarksFrames) {
-  const auto demo = std::filesystem::path(GLOMIX_BINARY).parent_path() / "games" / "demo";
+  const auto demo = std::filesystem::path(glomix::testing::GlomixBinary()).parent_path() / "games" / "demo";
   const auto config = std::filesystem::temp_directory_path() / "glomix-qt-idle-config";
   ScopedVariable configHome("XDG_CONFIG_HOME", config.c_str());
   ScopedVariable audio("SDL_AUDIODRIVER", "dummy");
