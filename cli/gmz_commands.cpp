@@ -406,16 +406,60 @@ bool ExportBackgroundSets(const fs::path& gameFolder, const fs::path& outFolder,
   return true;
 }
 
+namespace {
+
+const char kGmzUsage[] =
+    "usage: gmz list ARCHIVE\n"
+    "       gmz extract ARCHIVE DIR [--raw]\n"
+    "       gmz pack ARCHIVE [--mask separate|side|stacked] [--loop FRAMES] [--utf8] FILES...\n"
+    "       gmz build SRC_DIR OUT_DIR\n"
+    "       gmz lint GAME_DIR\n"
+    "       gmz export-bgset GAME_DIR OUT_DIR\n"
+    "       gmz --help | --version\n";
+
+// The manual page is made from this text (help2man): a usage, a paragraph, then lists under
+// headings that end in a colon.
+const char kGmzHelp[] =
+    "\n"
+    "Build every data file of a Glomix game from loose sources, look inside them, and check a\n"
+    "game before it ships.\n"
+    "\n"
+    "Commands:\n"
+    "  list ARCHIVE         list the entries of a .gmz archive: name, offset and size\n"
+    "  extract ARCHIVE DIR  write every entry to DIR as a file of its kind (scripts, PNG,\n"
+    "                       WAV, Ogg, JPEG); --raw: the stored bytes as they are\n"
+    "  pack ARCHIVE FILES   pack FILES into ARCHIVE, converting pictures and sounds\n"
+    "  build SRC_DIR OUT_DIR\n"
+    "                       build every archive of the game described by SRC_DIR/game.manifest\n"
+    "  lint GAME_DIR        check a built game: scripts, labels, calls, pictures, sounds and\n"
+    "                       the configuration; exit status 1 when an error is found\n"
+    "  export-bgset GAME_DIR OUT_DIR\n"
+    "                       write the composite backgrounds listed in the game's \"_bgset\"\n"
+    "\n"
+    "Pack options:\n"
+    "  --mask FORM          how a picture's transparency is stored: separate, side or stacked\n"
+    "  --loop FRAMES        loop point of the sounds packed, in sample frames\n"
+    "  --utf8               the scripts packed are written in UTF-8 (stored as Shift-JIS)\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help           print this help and leave\n"
+    "  --version            print the version and leave\n";
+
+}  // namespace
+
 int RunGmz(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   auto usage = [&]() {
-    err << "usage: gmz list ARCHIVE\n"
-           "       gmz extract ARCHIVE DIR [--raw]\n"
-           "       gmz pack ARCHIVE [--mask separate|side|stacked] [--loop FRAMES] [--utf8] FILES...\n"
-           "       gmz build SRC_DIR OUT_DIR\n"
-           "       gmz lint GAME_DIR\n"
-           "       gmz export-bgset GAME_DIR OUT_DIR\n";
+    err << kGmzUsage;
     return 2;
   };
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << kGmzUsage << kGmzHelp;
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    out << "gmz (Glomix) " << GLOMIX_VERSION << '\n';
+    return 0;
+  }
   if (args.empty()) return usage();
   const std::string& command = args[0];
   std::string error;

@@ -16,6 +16,8 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   # movie files
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  # the desktop package: manual pages from --help, checks of its metadata, the .deb
+  help2man desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

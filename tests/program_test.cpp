@@ -168,5 +168,26 @@ TEST(GameFolder, AFolderOrAFileInItNamesTheGame) {
   EXPECT_EQ(ResolveGameFolder((game.path() / "gz_data.gmz").string(), "/usr/bin/glomix"), game.path().string());
 }
 
+// Without a game named, a game beside the program wins, then one in the current folder, then the
+// example installed with the program (started from the desktop's menu).
+TEST(GameFolder, WithoutOneNamedTheInstalledExampleComesLast) {
+  testing::TempFolder prefix;
+  std::filesystem::create_directories(prefix.path() / "bin");
+  std::filesystem::create_directories(prefix.path() / "share/glomix/games/demo");
+  prefix.Touch("share/glomix/games/demo/gz_data.gmz");
+  const std::string program = (prefix.path() / "bin" / "glomix").string();
+  const std::filesystem::path example = prefix.path() / "share/glomix/games/demo";
+
+  testing::TempFolder elsewhere;  // the current folder, without game data
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere.path());
+  EXPECT_EQ(ResolveGameFolder("", program), example.string());
+  elsewhere.Touch("gz_data.gmz");
+  EXPECT_EQ(ResolveGameFolder("", program), std::filesystem::current_path().string());
+  prefix.Touch("bin/gz_data.gmz");
+  EXPECT_EQ(ResolveGameFolder("", program), (prefix.path() / "bin").string());
+  std::filesystem::current_path(previous);
+}
+
 }  // namespace
 }  // namespace glomix

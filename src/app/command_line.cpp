@@ -27,7 +27,59 @@ const char* UsageText() {
          "                                  [--dump-state FILE] [--audio-out FILE.wav]\n"
          "                                  [--quiet] [--export-text FILE] [--save-dir DIR]\n"
          "       glomix --headless GAME_DIR --explore [--explore-depth N] [--explore-max N]\n"
-         "                                  [--explore-json FILE] [--time-limit MS] [--seed N]\n";
+         "                                  [--explore-json FILE] [--time-limit MS] [--seed N]\n"
+         "       glomix --help | --version\n";
+}
+
+// The manual page is made from this text (help2man), so it keeps help2man's layout: a usage, a
+// paragraph, then option lists under headings that end in a colon.
+std::string HelpText() {
+  return std::string(UsageText()) +
+         "\n"
+         "Play an adventure game or visual novel made for Glomix: the game's data files\n"
+         "(gz_data.gmz and the other archives) lie in GAME_DIR, else beside the program, else in\n"
+         "the current folder.\n"
+         "\n"
+         "Options:\n"
+         "  --save-dir DIR       keep saved games, save0.dat and kaiso.dat in DIR (the usual place\n"
+         "                       is the game folder when it is writable, else\n"
+         "                       $XDG_DATA_HOME/glomix/MAKER/GAME)\n"
+         "  --export-text        copy each finished page's text to the clipboard\n"
+         "  --dev                developer mode, for a game's authors: the developer tools, and the\n"
+         "                       composite backgrounds written to BMP/ at start-up\n"
+         "  --source DIR         with --dev: the authors' script folder (the sources gmz build reads)\n"
+         "  -h, --help           print this help and leave\n"
+         "  --version            print the version and leave\n"
+         "\n"
+         "Headless options (play without a display, on a virtual clock):\n"
+         "  --headless           run without a window; GAME_DIR is then needed\n"
+         "  --input FILE         scripted input, one command a line (see docs/headless.md)\n"
+         "  --time-limit MS      stop after MS virtual milliseconds (default 60000)\n"
+         "  --seed N             seed of the random generator (default 1)\n"
+         "  --shot-at MS:FILE    write the window image as PNG at virtual time MS; may repeat\n"
+         "  --shot FILE          write the window image as PNG when the run ends\n"
+         "  --dump-state FILE    write the engine state as JSON when the run ends\n"
+         "  --audio-out FILE     write everything the game played as a 16-bit stereo WAV\n"
+         "  --export-text FILE   append each finished page's text to FILE as UTF-8\n"
+         "  --quiet              do not echo message boxes to stderr\n"
+         "  --explore            play every route through the game's choices instead of one run\n"
+         "  --explore-depth N    follow at most N choices along a route (default 8)\n"
+         "  --explore-max N      play at most N routes (default 64)\n"
+         "  --explore-json FILE  write the routes found as JSON\n"
+         "\n"
+         "Environment:\n"
+         "  GLOMIX_SAVE_DIR      the same as --save-dir\n"
+         "\n"
+         "Exit status:\n"
+         "  0  the game ended normally (or the help or version was printed)\n"
+         "  1  another copy is already running\n"
+         "  2  no game data in the game folder\n"
+         "  3  bad arguments\n"
+         "  4  any other failure\n";
+}
+
+std::string VersionText() {
+  return std::string("glomix (Glomix) ") + GLOMIX_VERSION + "\n";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error) {
@@ -50,6 +102,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
       cl.headless = true;
     } else if (a == "-h" || a == "--help") {
       cl.help = true;
+    } else if (a == "--version") {
+      cl.version = true;
     } else if (a == "--quiet") {
       cl.quiet = true;
     } else if (a == "--dev") {
@@ -103,7 +157,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
                        !cl.dumpState.empty() || !cl.audioOut.empty() || cl.seed)) {
     return fail("--input, --shot, --shot-at, --seed, --dump-state and --audio-out need --headless");
   }
-  if (cl.headless && cl.gameDir.empty() && !cl.help) return fail("--headless needs GAME_DIR");
+  if (cl.headless && cl.gameDir.empty() && !cl.help && !cl.version) return fail("--headless needs GAME_DIR");
   if ((cl.explore || !cl.exploreJson.empty()) && !cl.headless) return fail("--explore needs --headless");
   *out = std::move(cl);
   return true;
@@ -120,7 +174,14 @@ std::string ResolveGameFolder(const std::string& given, const std::string& progr
   }
   fs::path program = fs::absolute(programPath, ec).parent_path();
   if (!program.empty() && fs::exists(program / "gz_data.gmz", ec)) return program.string();
-  return fs::current_path(ec).string();
+  const fs::path current = fs::current_path(ec);
+  if (fs::exists(current / "gz_data.gmz", ec)) return current.string();
+  // An installed program started from the desktop's menu opens the example game installed with it.
+  if (!program.empty()) {
+    const fs::path example = (program.parent_path() / "share" / "glomix" / "games" / "demo").lexically_normal();
+    if (fs::exists(example / "gz_data.gmz", ec)) return example.string();
+  }
+  return current.string();
 }
 
 }  // namespace glomix

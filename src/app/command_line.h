@@ -12,6 +12,7 @@ namespace glomix {
 struct CommandLine {
   bool headless = false;
   bool help = false;
+  bool version = false;
   std::string gameDir;  // empty: the program's folder, then the current folder
   std::string inputFile;
   uint32_t timeLimitMs = 60000;
@@ -45,9 +46,14 @@ struct CommandLine {
 // False, with `error` saying why, when the arguments do not make sense.
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, std::string* error);
 const char* UsageText();
+// --help: the usage, then every option explained (the manual page is made from it).
+std::string HelpText();
+// --version: "glomix (Glomix) 0.1".
+std::string VersionText();
 
 // The game folder: the one given, else the program's folder when it holds the script archive,
-// else the current folder.
+// else the current folder when it does, else the example game installed beside the program
+// (PREFIX/share/glomix/games/demo for PREFIX/bin/glomix), else the current folder.
 std::string ResolveGameFolder(const std::string& given, const std::string& programPath);
 
 // Process exit codes.

@@ -24,7 +24,11 @@ int main(int argc, char** argv) {
     return ExitCode::BadArguments;
   }
   if (cl.help) {
-    std::fputs(UsageText(), stdout);
+    std::fputs(HelpText().c_str(), stdout);
+    return ExitCode::Ok;
+  }
+  if (cl.version) {
+    std::fputs(VersionText().c_str(), stdout);
     return ExitCode::Ok;
   }
   std::error_code ec;

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build folder, unpacks it into a scratch root (as dpkg would
+# install it, without touching the system) and starts the unpacked program on the unpacked demo.
+#   package_test.sh BUILD_DIR CPACK
+set -euo pipefail
+build=$1
+cpack=$2
+scratch=$(mktemp -d)
+trap 'chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
+fail() { echo "package_test: $*" >&2; exit 1; }
+
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
+deb=$(ls "$scratch"/out/*.deb)
+dpkg-deb --field "$deb" Package Version Depends | tee "$scratch/control"
+grep -q '^Depends:.*libqt6' "$scratch/control" || fail "the package's dependencies miss the libraries"
+dpkg -x "$deb" "$scratch/root"
+root=$scratch/root/usr
+
+for f in bin/glomix bin/gmz share/man/man1/glomix.1.gz share/man/man1/gmz.1.gz \
+         share/applications/org.glomix.Glomix.desktop share/metainfo/org.glomix.Glomix.metainfo.xml \
+         share/icons/hicolor/scalable/apps/glomix.svg share/glomix/games/demo/gz_data.gmz; do
+  [ -e "$root/$f" ] || fail "the package lacks /usr/$f"
+done
+[ -z "$(find "$root/share/glomix" -name 'save*' -o -name '*.stamp' -o -name CMakeFiles)" ] ||
+  fail "the package carries build leftovers or saves"
+
+"$root/bin/glomix" --version | grep -qx 'glomix (Glomix) [0-9.]*' || fail "glomix --version"
+"$root/bin/gmz" --version | grep -qx 'gmz (Glomix) [0-9.]*' || fail "gmz --version"
+# The manual pages are made from --help: an option of each must be in its page.
+zcat "$root/share/man/man1/glomix.1.gz" | grep -q 'dump\\-state' || fail "glomix.1 lacks the options"
+zcat "$root/share/man/man1/gmz.1.gz" | grep -q 'export\\-bgset' || fail "gmz.1 lacks the commands"
+desktop-file-validate "$root/share/applications/org.glomix.Glomix.desktop"
+appstreamcli validate --no-net "$root/share/metainfo/org.glomix.Glomix.metainfo.xml" >/dev/null
+
+# The installed program plays the installed demo headless and the installed lint passes on it.
+# The demo's folder stays read-only to the game: saves go to a folder of the test's own.
+chmod -R a-w "$root/share/glomix"
+printf 'wait 3000\nclick 400 300\nwait 3000\n' >"$scratch/input"
+SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" \
+  "$root/bin/glomix" --headless "$root/share/glomix/games/demo" --quiet --time-limit 8000 \
+  --input "$scratch/input" --dump-state "$scratch/state.json"
+grep -q '"CurrentScriptName":"[^"]' "$scratch/state.json" || fail "the installed demo did not play"
+"$root/bin/gmz" lint "$root/share/glomix/games/demo" >"$scratch/lint.txt" || { cat "$scratch/lint.txt"; fail "lint"; }
+echo "package_test: $(basename "$deb") installs and plays"
