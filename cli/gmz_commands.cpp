@@ -409,13 +409,13 @@ bool ExportBackgroundSets(const fs::path& gameFolder, const fs::path& outFolder,
 namespace {
 
 const char kGmzUsage[] =
-    "usage: gmz list ARCHIVE\n"
-    "       gmz extract ARCHIVE DIR [--raw]\n"
-    "       gmz pack ARCHIVE [--mask separate|side|stacked] [--loop FRAMES] [--utf8] FILES...\n"
-    "       gmz build SRC_DIR OUT_DIR\n"
-    "       gmz lint GAME_DIR\n"
-    "       gmz export-bgset GAME_DIR OUT_DIR\n"
-    "       gmz --help | --version\n";
+    "Usage: gmz list ARCHIVE\n"
+    "  or:  gmz extract ARCHIVE DIR [--raw]\n"
+    "  or:  gmz pack ARCHIVE [--mask separate|side|stacked] [--loop FRAMES] [--utf8] FILES...\n"
+    "  or:  gmz build SRC_DIR OUT_DIR\n"
+    "  or:  gmz lint GAME_DIR\n"
+    "  or:  gmz export-bgset GAME_DIR OUT_DIR\n"
+    "  or:  gmz --help | --version\n";
 
 // The manual page is made from this text (help2man): a usage, a paragraph, then lists under
 // headings that end in a colon.

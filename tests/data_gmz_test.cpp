@@ -302,7 +302,11 @@ TEST(GmzBinaryTest, PackListExtractAndExitCodes) {
   EXPECT_EQ(ReadText(folder.path() / "x" / "MAIN.S"), "line\r\n");
 
   EXPECT_EQ(RunGmzBinary("", &output), 2);
-  EXPECT_NE(output.find("usage: gmz"), std::string::npos);
+  EXPECT_NE(output.find("Usage: gmz"), std::string::npos);
+  EXPECT_EQ(RunGmzBinary("--help", &output), 0);
+  EXPECT_NE(output.find("export-bgset GAME_DIR OUT_DIR"), std::string::npos);
+  EXPECT_EQ(RunGmzBinary("--version", &output), 0);
+  EXPECT_EQ(output.rfind("gmz (Glomix) ", 0), 0u);
   EXPECT_EQ(RunGmzBinary("pack " + dir + "/gz_data.gmz --bogus"), 2);
   EXPECT_EQ(RunGmzBinary("list " + dir + "/none.gmz", &output), 1);
   EXPECT_NE(output.find("gmz: cannot open"), std::string::npos);

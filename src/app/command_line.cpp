@@ -21,14 +21,10 @@ bool ParseUnsigned(const std::string& text, uint32_t* value) {
 }  // namespace
 
 const char* UsageText() {
-  return "usage: glomix [GAME_DIR] [--export-text] [--dev [--source DIR]] [--save-dir DIR]\n"
-         "       glomix --headless GAME_DIR [--input FILE] [--time-limit MS] [--seed N]\n"
-         "                                  [--shot-at MS:FILE]... [--shot FILE]\n"
-         "                                  [--dump-state FILE] [--audio-out FILE.wav]\n"
-         "                                  [--quiet] [--export-text FILE] [--save-dir DIR]\n"
-         "       glomix --headless GAME_DIR --explore [--explore-depth N] [--explore-max N]\n"
-         "                                  [--explore-json FILE] [--time-limit MS] [--seed N]\n"
-         "       glomix --help | --version\n";
+  return "Usage: glomix [GAME_DIR] [--export-text] [--dev [--source DIR]] [--save-dir DIR]\n"
+         "  or:  glomix --headless GAME_DIR [HEADLESS OPTION]...\n"
+         "  or:  glomix --headless GAME_DIR --explore [--explore-depth N] [--explore-max N] [--explore-json FILE]\n"
+         "  or:  glomix --help | --version\n";
 }
 
 // The manual page is made from this text (help2man), so it keeps help2man's layout: a usage, a
@@ -38,7 +34,7 @@ std::string HelpText() {
          "\n"
          "Play an adventure game or visual novel made for Glomix: the game's data files\n"
          "(gz_data.gmz and the other archives) lie in GAME_DIR, else beside the program, else in\n"
-         "the current folder.\n"
+         "the current folder; without any, the example game installed with the program plays.\n"
          "\n"
          "Options:\n"
          "  --save-dir DIR       keep saved games, save0.dat and kaiso.dat in DIR (the usual place\n"
