@@ -210,7 +210,8 @@ class VariableEditorGameTest : public ::testing::Test {
   class Form : public RecordingForm {
    public:
     using RecordingForm::RecordingForm;
-    using TForm1::SyncSystemData;
+    // The merge of the system data a save, a load or the close does (the harness's own only notes it).
+    void SyncWithSystemFile() { TForm1::SyncSystemData(); }
   };
   void Start(const std::string& input, bool developer = true) {
     testing::SendInput(host, input);
@@ -245,7 +246,7 @@ TEST_F(VariableEditorGameTest, DevSetClearsPersistentBitsForGoodAndKeepsTheReadM
   EXPECT_TRUE(form.Banks.F.Get(3));
   EXPECT_EQ(form.Banks.V(10), 5);
   form.Banks.ReadMarks.Set(77, true);
-  form.SyncSystemData();  // a save, a load or the close would do the same
+  form.SyncWithSystemFile();
   ASSERT_TRUE(Stored().E.Get(5));
   ASSERT_TRUE(Stored().ReadMarks.Get(77));
 
@@ -258,7 +259,7 @@ TEST_F(VariableEditorGameTest, DevSetClearsPersistentBitsForGoodAndKeepsTheReadM
   EXPECT_TRUE(stored.ReadMarks.Get(77));
   EXPECT_FALSE(form.Banks.F.Get(3));
   // The next merge finds them clear in the file and leaves them clear in memory.
-  form.SyncSystemData();
+  form.SyncWithSystemFile();
   EXPECT_FALSE(form.Banks.E.Get(5));
   EXPECT_FALSE(form.Banks.CG.Get(1200));
   EXPECT_FALSE(form.Banks.R.Get(7));
@@ -276,7 +277,7 @@ TEST_F(VariableEditorGameTest, DevSetNeedsDeveloperMode) {
 }
 
 TEST_F(VariableEditorGameTest, EditCheckBoxTogglesTheScriptEditorButtonAndStoresItsState) {
-  Start("menu CheckBox3\n");
+  Start("wait 50\nmenu CheckBox3\n");
   EXPECT_TRUE(form.Menus.Find("CheckBox3")->checked);
   EXPECT_TRUE(form.Menus.Available("Button1"));
   host.Run(100);
