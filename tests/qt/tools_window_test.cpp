@@ -1,4 +1,5 @@
 // The developer tools' windows on Qt's offscreen platform.
+#include "../test_paths.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,14 +11,18 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "app/form1.h"
 #include "platform/qt/forms/edit_log_form.h"
 #include "platform/qt/forms/script_selector_form.h"
 #include "platform/qt/forms/variable_editor_form.h"
+#include "platform/qt/main_window.h"
+#include "platform/qt/qt_host.h"
 #include "platform/text_encoding.h"
 #include "script/variable_banks.h"
 #include "tools/edit_log.h"
@@ -189,6 +194,43 @@ TEST_F(EditLogWindowTest, ClosingByTheBorderOrCancelWritesNothing) {
     EXPECT_EQ(FileBytes(folder_ / "scen.S"), "old\r\n");
     EXPECT_FALSE(std::filesystem::exists(folder_ / "_EDITLOG.TXT"));
   }
+}
+
+// The developer area of the demo's window: "Flag Editor" opens the variable editor beside the
+// running game, "編集有効" enables the script editor's button and shows the engine's tick.
+TEST(DeveloperArea, FlagEditorOpensBesideTheGameAndTheEditBoxTicks) {
+  const auto demo = std::filesystem::path(testing::GlomixBinary()).parent_path() / "games" / "demo";
+  QtHost host;
+  TForm1 form(host, demo);
+  host.Attach(&form);
+  form.DeveloperMode = true;
+  form.SourceFolderOption = testing::SourcePath("games/demo/scripts");
+  form.FormCreate();
+  host.Start();
+  MainWindow& window = host.Window();
+  ASSERT_TRUE(window.DeveloperArea()->isVisible());
+  auto* box = window.DeveloperArea()->findChild<QCheckBox*>("CheckBox3");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isChecked());
+  box->click();
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(window.ToolButton("Button1")->isEnabled());
+  box->click();
+  EXPECT_TRUE(window.ToolButton("Button1")->isEnabled());
+
+  window.ToolButton("Button2")->click();
+  auto* editor = window.findChild<VariableEditorForm*>("TForm4");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_TRUE(form.VariableEditor.IsOpen());
+  const uint32_t passes = form.State.PassCounter;
+  QTimer::singleShot(200, [] { QApplication::exit(0); });
+  QApplication::exec();
+  EXPECT_GT(form.State.PassCounter, passes);  // the game runs on while the editor is open
+  editor->close();
+  EXPECT_FALSE(form.VariableEditor.IsOpen());
+  form.State.QuitRequested = 1;  // no quit question
+  window.close();
 }
 
 }  // namespace
