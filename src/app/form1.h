@@ -50,6 +50,7 @@
 #include "text/message_window.h"
 #include "tools/script_selector.h"
 #include "tools/script_sources.h"
+#include "tools/variable_editor.h"
 
 namespace glomix {
 
@@ -177,6 +178,7 @@ class TForm1 {
   ScriptSources Sources;          // developer mode: the authors' script sources
   SettingsStore DeveloperStore;   // developer mode: the tools' own settings ("DBG")
   TForm5 ScriptSelector;          // the script selector (developer button Button3)
+  TForm4 VariableEditor{Banks};   // the variable editor (developer button Button2)
   Surface StageSurface;       // what the window shows
   Surface SceneSurface;       // the stage without the text window
   // The other stage and work surfaces (gfx/stage.cpp creates them; all 800 x 600 at first).
@@ -232,6 +234,13 @@ class TForm1 {
   void OpenDeveloperTools();
   // Button3: shows the script selector; a chosen script restarts the game at its first line.
   void ShowScriptSelector();
+  // Button2: shows the variable editor beside the running game.
+  void ShowVariableEditor();
+  // CheckBox3 "編集有効": enables Button1 while ticked and stores its state as DBG_EDIT_ENA.
+  void ToggleEditEnabled();
+  // Writes the system data with banks E, CG and R as memory holds them, so that bits the variable
+  // editor cleared stay clear; the read marks still merge.
+  void StoreEditedSystemData();
   // Runs `name` from its first line with an empty call stack; the stage, the text window and the
   // music stay as they are. False when no script archive holds it.
   bool RestartInScript(const std::string& name);
@@ -351,7 +360,7 @@ class TForm1 {
   void CaptureSaveContents(SlotContents* slot);
   void ApplySlot(const SlotContents& slot);
   void ResumeLoopingEffect(const std::string& name);
-  void SyncSystemFiles(bool startUp);
+  void SyncSystemFiles(bool startUp, bool flagsFromMemory = false);
   void ReportSaveProblem(const char* headingSjis, const std::string& why);
   // The system data, the recollection data or a setting could not be written.
   void ReportDataWriteProblem(const std::string& why);

@@ -99,6 +99,10 @@ bool TForm1::ChooseMenuItem(std::string_view name) {
     host_.ShowPopupMenu("PopupMenu1", 4, 21);
   } else if (Is(n, "Button3")) {
     ShowScriptSelector();
+  } else if (Is(n, "Button2")) {
+    ShowVariableEditor();
+  } else if (Is(n, "CheckBox3")) {
+    ToggleEditEnabled();
   } else if (Is(n, "SpeedButton5")) {
     LeaveFullScreen();
     Settings.SMode = 0;

@@ -124,4 +124,12 @@ void MenuModel::Show(std::initializer_list<const char*> names, bool visible) {
   }
 }
 
+void MenuModel::Check(const char* name, bool checked) {
+  MenuItem* item = FindMutable(name);
+  if (item && item->checked != checked) {
+    item->checked = checked;
+    ++revision_;
+  }
+}
+
 }  // namespace glomix

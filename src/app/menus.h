@@ -18,6 +18,7 @@ struct MenuItem {
   bool enabled = true;
   bool visible = true;
   bool submenu = false;  // opens a list of its own items instead of acting
+  bool checked = false;  // a check box's tick (CheckBox3)
 };
 
 class MenuModel {
@@ -36,6 +37,7 @@ class MenuModel {
 
   void Enable(std::initializer_list<const char*> names, bool enabled);
   void Show(std::initializer_list<const char*> names, bool visible);
+  void Check(const char* name, bool checked);
 
   // Counts changes, so a host redraws only when something changed.
   uint64_t Revision() const { return revision_; }

@@ -153,6 +153,7 @@ std::string DumpStateJson(const TForm1& form) {
     w.String("name", item.name);
     w.Number("enabled", item.enabled);
     w.Number("visible", item.visible);
+    if (item.name == "CheckBox3") w.Number("checked", item.checked);
     w.Close();
   }
   w.EndArray();
@@ -242,6 +243,17 @@ std::string DumpStateJson(const TForm1& form) {
   w.BeginArray("paths");
   for (const std::filesystem::path& path : form.Sources.ScriptSourcePaths) w.String(nullptr, path.string());
   w.EndArray();
+  w.Close();
+  // The variable editor (developer button Button2): where it stands and what its controls show.
+  const TForm4& variables = form.VariableEditor;
+  w.Open("variableEditor");
+  w.Number("open", variables.IsOpen());
+  w.String("view", TForm4::ViewCaption(variables.RadioGroup2()));
+  w.Number("page", variables.RadioGroup1());
+  w.Number("selected", variables.SelectedEntry());
+  w.Number("hovered", variables.HoveredEntry());
+  w.String("label", SjisToUtf8(variables.Label2()));
+  w.String("edit", variables.Edit1());
   w.Close();
   // The player's settings as the running game uses them, by their stored names, one a line.
   w.Open("settings");

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,7 +19,9 @@ class MenuModel;
 class TForm2;
 class TForm6;
 class TForm11;
+class TForm4;
 class TForm5;
+class TForm7;
 class TForm9;
 
 enum class MouseButton { Left, Right, Middle };
@@ -126,6 +129,19 @@ class Host {
   // Shows the script selector modally until it closes (TForm5::Button1Click with a chosen name,
   // or TForm5::BitBtn1Click). A host without one leaves it open and the engine closes it unchosen.
   virtual void ShowScriptSelector(TForm5& dialog) {}
+
+  // Shows the variable editor beside the main window and returns at once: the game goes on while
+  // it is open, and it stays open until the author closes it (TForm4::FormClose). A host without
+  // one leaves it open unseen (the headless runner works it through `dev set`).
+  virtual void ShowVariableEditor(TForm4& editor) {}
+  // Shows the edit log's save dialog modally until it closes (TForm7::Button1Click or
+  // Button2Click). A host without one leaves it open and nothing is written.
+  virtual void ShowEditLog(TForm7& dialog) {}
+  // Asks the author for a folder, starting at `start` and offering to make a new one; empty when
+  // the author cancels. A host without one cancels.
+  virtual std::filesystem::path ChooseFolder(std::string_view captionSjis, const std::filesystem::path& start) {
+    return {};
+  }
 
   // Puts UTF-8 text on the desktop's clipboard (the text export for reading with dictionaries).
   virtual void CopyTextToClipboard(std::string_view utf8) {}

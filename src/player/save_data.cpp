@@ -214,7 +214,8 @@ bool DecodeSlot(std::span<const uint8_t> bytes, SlotContents* out, std::string* 
 }
 
 std::vector<uint8_t> MergeSystemData(std::span<const uint8_t> file, const SystemBanks& banks,
-                                     int32_t* spriteChangeCount, bool startUp, bool* rebuilt) {
+                                     int32_t* spriteChangeCount, bool startUp, bool* rebuilt,
+                                     bool flagsFromMemory) {
   constexpr size_t kE = 0, kCG = 128, kCGBytes = 508, kSpriteWord = 636, kR = 640, kMarks = 896,
                    kChecksum = 11136;
   bool valid = file.size() == kSystemFileSize;
@@ -231,9 +232,11 @@ std::vector<uint8_t> MergeSystemData(std::span<const uint8_t> file, const System
   auto orInto = [&](size_t at, auto& bank, size_t count) {
     for (size_t i = 0; i < count; ++i) bank.bytes[i] |= merged[at + i];
   };
-  orInto(kE, *banks.E, banks.E->bytes.size());
-  orInto(kCG, *banks.CG, banks.CG->bytes.size());
-  orInto(kR, *banks.R, banks.R->bytes.size());
+  if (!flagsFromMemory) {
+    orInto(kE, *banks.E, banks.E->bytes.size());
+    orInto(kCG, *banks.CG, banks.CG->bytes.size());
+    orInto(kR, *banks.R, banks.R->bytes.size());
+  }
   orInto(kMarks, *banks.ReadMarks, banks.ReadMarks->bytes.size());
   // The word after the CG bank merges like its bits at start-up, then follows memory.
   int32_t spriteWord = FieldReader(merged).Word(kSpriteWord);

@@ -114,9 +114,12 @@ struct SystemBanks {
 // returns the bytes to write back. Bits only accumulate: every bit set in the file is set in
 // memory. A file of the wrong size or with a wrong checksum counts as empty, and then the read
 // marks in memory are cleared too (`rebuilt` says so). `spriteChangeCount` is replaced by the
-// merged word at start-up and written from memory at every later merge.
+// merged word at start-up and written from memory at every later merge. With `flagsFromMemory`
+// the banks E, CG and R are written as memory holds them, without the file's bits (the variable
+// editor cleared some); the read marks merge all the same.
 std::vector<uint8_t> MergeSystemData(std::span<const uint8_t> file, const SystemBanks& banks,
-                                     int32_t* spriteChangeCount, bool startUp, bool* rebuilt);
+                                     int32_t* spriteChangeCount, bool startUp, bool* rebuilt,
+                                     bool flagsFromMemory = false);
 
 // The recollection slots: ten slots of fifty scene numbers, and a name for each slot.
 struct RecollectionData {

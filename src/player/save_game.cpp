@@ -375,7 +375,7 @@ void TForm1::ReadSystemData() { SyncSystemFiles(true); }
 
 void TForm1::SyncSystemData() { SyncSystemFiles(false); }
 
-void TForm1::SyncSystemFiles(bool startUp) {
+void TForm1::SyncSystemFiles(bool startUp, bool flagsFromMemory) {
   if (Saves.Folder.Root().empty()) return;  // start-up has not chosen the folder yet
   std::vector<uint8_t> file;
   SaveFolder::ReadFile(Saves.Folder.SystemPath(), kSystemFileSize, &file);
@@ -385,7 +385,7 @@ void TForm1::SyncSystemFiles(bool startUp) {
   const SystemBanks banks{&Banks.E, &Banks.CG, &Banks.R, &Banks.ReadMarks};
   bool rebuilt = false;
   std::vector<uint8_t> merged =
-      MergeSystemData(file, banks, &Stage.SpriteChangeCount, startUp, &rebuilt);
+      MergeSystemData(file, banks, &Stage.SpriteChangeCount, startUp, &rebuilt, flagsFromMemory);
   // A write that fails keeps the data of this run in memory; the next merge tries again.
   std::error_code ec;
   std::filesystem::create_directories(Saves.Folder.Root(), ec);

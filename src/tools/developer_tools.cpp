@@ -5,12 +5,43 @@
 
 namespace glomix {
 
+namespace {
+constexpr const char* kChooseScriptFolderCaption =
+    "\x83\x58\x83\x4E\x83\x8A\x83\x76\x83\x67\x83\x74\x83\x48\x83\x8B\x83\x5F\x82\xCC\x91\x49\x91\xF0";  // スクリプトフォルダの選択
+}
+
 // The script folder is the one the tools last stored, else the one named on the command line.
+// While the folder holds no configuration source (also when none is named), the author is asked
+// for another one, which is stored for the next start, until one holds it or the author cancels.
 void TForm1::OpenDeveloperTools() {
   DeveloperStore.Open(DeveloperSettingsPath(UserStore.File()));
+  Menus.Check("CheckBox3", true);  // "編集有効" starts ticked, as Button1 starts enabled
   const std::string stored = DeveloperStore.ReadString(kScriptFolderSetting, "");
   Sources.ScriptSourceFolder = stored.empty() ? SourceFolderOption : std::filesystem::path(stored);
-  Sources.ScanScriptFolder();
+  while (!Sources.ScanScriptFolder()) {
+    const std::filesystem::path start = Sources.ScriptSourceFolder.empty() ? GameFolder() : Sources.ScriptSourceFolder;
+    const std::filesystem::path chosen = host_.ChooseFolder(kChooseScriptFolderCaption, start);
+    if (chosen.empty()) break;
+    Sources.ScriptSourceFolder = chosen;
+    DeveloperStore.WriteSetting(kScriptFolderSetting, chosen.string());
+  }
+}
+
+void TForm1::ShowVariableEditor() {
+  VariableEditor.SetNameLists(&Gallery.SeenPictureList(), &Recollection.List().scripts);
+  VariableEditor.PersistentBanksEdited = [this] { StoreEditedSystemData(); };
+  VariableEditor.FormShow();
+  host_.ShowVariableEditor(VariableEditor);
+}
+
+void TForm1::StoreEditedSystemData() { SyncSystemFiles(false, true); }
+
+void TForm1::ToggleEditEnabled() {
+  const bool ticked = !Menus.Find("CheckBox3")->checked;
+  Menus.Check("CheckBox3", ticked);
+  Menus.Enable({"Button1"}, ticked);
+  DeveloperStore.WriteSetting(kEditEnabledSetting, ticked ? 1 : 0);
+  host_.MenusChanged(Menus);
 }
 
 void TForm1::ShowScriptSelector() {

@@ -17,7 +17,14 @@ namespace glomix {
 namespace {
 constexpr uint32_t kTimerPeriodMs = 55;
 constexpr uint32_t kDefaultAudioRate = 44100;
+
+// The words of an answer that is the rest of its line, joined by single blanks.
+std::string JoinWords(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
 }
+}  // namespace
 
 HeadlessHost::HeadlessHost() : window_(kStageWidth, kStageHeight) {}
 
@@ -264,11 +271,10 @@ void HeadlessHost::RunCommand(const InputCommand& c) {
         break;
       }
       if (c.text == "slotname") {
-        std::string text;
-        for (const std::string& word : c.words) text += (text.empty() ? "" : " ") + word;
-        slotNameAnswers_.push_back(std::move(text));
+        slotNameAnswers_.push_back(JoinWords(c.words));
         break;
       }
+      if (c.text == "folder") break;  // the folder dialog takes its answers as it asks
       if (c.text == "setting") {
         settingAnswers_.push_back(c.words);
         break;
@@ -292,6 +298,10 @@ void HeadlessHost::RunCommand(const InputCommand& c) {
       break;
     case InputCommand::Close: RequestClose(); break;
     case InputCommand::Dev:
+      if (c.text == "set") {
+        DevSet(c.words[0], c.words[1]);
+        break;
+      }
       // `dev select NAME`: the selector opens from its button and NAME is chosen in it.
       selectorChoice_ = c.words[0];
       ChooseMenu("Button3");
@@ -450,6 +460,27 @@ void HeadlessHost::ShowScriptSelector(TForm5& dialog) {
     std::fprintf(stderr, "glomix: dev select %s not done: the script archive has no such entry\n",
                  selectorChoice_.c_str());
   }
+}
+
+// `dev set NAME VALUE`: the variable editor opens from its button, if it is not open yet, and
+// stays open as the window does.
+void HeadlessHost::DevSet(const std::string& name, const std::string& value) {
+  if (!form_->VariableEditor.IsOpen()) ChooseMenu("Button2");
+  if (!form_->VariableEditor.IsOpen()) return;
+  std::string problem;
+  if (!form_->VariableEditor.SetByName(name, value, &problem) && echoMessages_) {
+    std::fprintf(stderr, "glomix: dev set %s %s not done: %s\n", name.c_str(), value.c_str(), problem.c_str());
+  }
+}
+
+// The folder dialog takes the next input command when that is an `answer folder`; anything else
+// finds it cancelled.
+std::filesystem::path HeadlessHost::ChooseFolder(std::string_view, const std::filesystem::path&) {
+  if (inputPos_ >= input_.size()) return {};
+  const InputCommand& next = input_[inputPos_];
+  if (next.kind != InputCommand::Answer || next.text != "folder") return {};
+  ++inputPos_;
+  return JoinWords(next.words);
 }
 
 bool HeadlessHost::SetTextExportFile(const std::string& file) {

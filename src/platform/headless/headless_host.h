@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,7 @@ class HeadlessHost : public Host {
   // as a double click on its row would.
   void ShowSaveDialog(TForm9& dialog) override;
   void ShowScriptSelector(TForm5& dialog) override;
+  std::filesystem::path ChooseFolder(std::string_view captionSjis, const std::filesystem::path& start) override;
   // Sound: no real device. A "mixer tap" pulls the mixer in step with the virtual clock, so
   // play positions move as they would in real time; the game window is always in front.
   int CountAudioOutputs() override { return 1; }
@@ -135,6 +137,7 @@ class HeadlessHost : public Host {
   void RunCommand(const InputCommand& c);
   void DeliverTick();
   void ChooseMenu(const std::string& name);
+  void DevSet(const std::string& name, const std::string& value);
   bool WriteShot(const std::string& file);
 
   TForm1* form_ = nullptr;

@@ -118,10 +118,12 @@ std::optional<std::vector<InputCommand>> ParseInputScript(const std::string& sou
         if (args != 3) return fail("answer name needs two names");
       } else if (args >= 1 && w[1] == "slotname") {
         if (args < 2) return fail("answer slotname needs the slot's name");
+      } else if (args >= 1 && w[1] == "folder") {
+        // The folder dialog: a folder (the rest of the line), or nothing for cancel.
       } else if (args >= 1 && w[1] == "setting") {
         if (args != 2 && args != 3) return fail("answer setting needs a name and perhaps a value");
       } else if (args != 1 || (w[1] != "ok" && w[1] != "cancel" && w[1] != "yes" && w[1] != "no")) {
-        return fail("answer needs ok, cancel, yes, no, name, slotname or setting");
+        return fail("answer needs ok, cancel, yes, no, name, slotname, setting or folder");
       }
       c.text = w[1];
       c.words.assign(w.begin() + 2, w.end());
@@ -138,11 +140,11 @@ std::optional<std::vector<InputCommand>> ParseInputScript(const std::string& sou
       }
     } else if (verb == "dev") {
       c.kind = InputCommand::Dev;
-      if (args == 2 && w[1] == "select") {
+      if ((args == 2 && w[1] == "select") || (args == 3 && w[1] == "set")) {
         c.text = w[1];
         c.words.assign(w.begin() + 2, w.end());
       } else {
-        return fail("dev needs select NAME");
+        return fail("dev needs select NAME or set NAME VALUE");
       }
     } else if (verb == "close") {
       c.kind = InputCommand::Close;

@@ -20,6 +20,9 @@
 //   answer setting NAME [VALUE]  a change the next settings dialog makes before it closes: a
 //                      setting by its stored name (FONTSIZE 23, FontName IPAGothic), or the
 //                      buttons Default and Voice
+//   answer folder [DIR]  the folder dialog that asks for the authors' script folder at a
+//                      developer-mode start takes DIR (the rest of the line); without DIR it is
+//                      cancelled. Give it first in the input, one line for each time it asks
 //   menu NAME          choose a menu item or tool button by its name (N14, SM01, SpeedButton3, ...)
 //                      as a click on it would; a hidden or disabled item is not taken
 //   save N             save the game to slot N (1-98) as the save list does
@@ -28,6 +31,9 @@
 //   close              ask the main window to close, as its close button does
 //   dev select NAME    developer mode: restart the game in script NAME through the script
 //                      selector (Button3), as choosing it there does
+//   dev set NAME VALUE developer mode: store VALUE in V000-V999 or S000-S999, or set (1) or
+//                      clear (0) a bit of F, E, G (bank CG) or R, with the variable editor
+//                      (Button2) as a press on the cell and the edit box do
 #include <optional>
 #include <string>
 #include <vector>

@@ -259,10 +259,12 @@ void MainWindow::BuildMenus(const MenuModel& menus) {
       const QString caption = QString::fromStdString(item->caption);
       QPushButton* button;
       if (item->name == "CheckBox3") {
-        auto* box = new QCheckBox(caption, area);
-        box->setFocusPolicy(Qt::NoFocus);
-        connect(box, &QCheckBox::toggled, this, choose(item->name));
-        row->addWidget(box);
+        // The engine keeps the tick: a click asks it to toggle, SyncMenus shows the result.
+        checkBox3_ = new QCheckBox(caption, area);
+        checkBox3_->setObjectName("CheckBox3");
+        checkBox3_->setFocusPolicy(Qt::NoFocus);
+        connect(checkBox3_, &QCheckBox::clicked, this, choose(item->name));
+        row->addWidget(checkBox3_);
         continue;
       }
       button = new QPushButton(caption, area);
@@ -289,6 +291,11 @@ void MainWindow::SyncMenus(const MenuModel& menus) {
     }
   }
   menuBar_->setVisible(anyTop);
+  if (checkBox3_) {
+    const QSignalBlocker blocker(checkBox3_);
+    checkBox3_->setChecked(menus.Find("CheckBox3")->checked);
+    checkBox3_->setVisible(menus.Find("CheckBox3")->visible);
+  }
   bool devShown = false;
   for (const MenuItem* item : menus.Children("DevArea")) devShown = devShown || item->visible;
   devArea_->setVisible(devShown);

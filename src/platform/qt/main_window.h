@@ -8,6 +8,7 @@
 #include <string>
 
 class QAction;
+class QCheckBox;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -92,6 +93,7 @@ class MainWindow : public QWidget {
   QWidget* devArea_;
   std::map<std::string, QAction*> actions_;       // menu bar items
   std::map<std::string, QPushButton*> buttons_;  // tool strip and developer buttons
+  QCheckBox* checkBox3_ = nullptr;                // the developer area's "編集有効"
   int wheelRemainder_ = 0;
 };
 

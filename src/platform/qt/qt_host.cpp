@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QMenu>
 #include <QUrl>
 #include <QMessageBox>
@@ -15,7 +16,9 @@
 #include "app/menus.h"
 #include "platform/qt/forms/name_dialog_form.h"
 #include "platform/qt/forms/slot_name_dialog_form.h"
+#include "platform/qt/forms/edit_log_form.h"
 #include "platform/qt/forms/script_selector_form.h"
+#include "platform/qt/forms/variable_editor_form.h"
 #include "platform/qt/forms/settings_dialog_form.h"
 #include "platform/qt/forms/save_dialog_form.h"
 #include "platform/qt/gl_stage.h"
@@ -210,6 +213,25 @@ void QtHost::ShowNameDialog(TForm2& dialog) { RunModal<NameDialogForm>(dialog); 
 void QtHost::ShowSlotNameDialog(TForm6& dialog) { RunModal<SlotNameDialogForm>(dialog); }
 void QtHost::ShowScriptSelector(TForm5& dialog) { RunModal<ScriptSelectorForm>(dialog); }
 void QtHost::ShowSettingsDialog(TForm11& dialog) { RunModal<SettingsDialogForm>(dialog); }
+void QtHost::ShowEditLog(TForm7& dialog) { RunModal<EditLogForm>(dialog); }
+
+// The variable editor is no modal dialog: it stays beside the main window while the game runs.
+void QtHost::ShowVariableEditor(TForm4& editor) {
+  if (!variableEditor_) variableEditor_ = new VariableEditorForm(editor, window_.get());
+  variableEditor_->ShowState();
+  variableEditor_->showMaximized();
+  variableEditor_->raise();
+  variableEditor_->activateWindow();
+}
+
+std::filesystem::path QtHost::ChooseFolder(std::string_view captionSjis, const std::filesystem::path& start) {
+  ++modalDepth_;
+  const QString chosen = QFileDialog::getExistingDirectory(
+      window_->isVisible() ? window_.get() : nullptr, QString::fromStdString(SjisToUtf8(captionSjis)),
+      QString::fromStdString(start.string()));
+  --modalDepth_;
+  return chosen.toStdString();
+}
 
 MessageResult QtHost::ShowMessage(std::string_view textSjis, std::string_view captionSjis,
                                   MessageIcon icon, MessageButtons buttons) {

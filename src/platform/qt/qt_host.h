@@ -14,6 +14,7 @@
 namespace glomix {
 
 class MainWindow;
+class VariableEditorForm;
 class TForm1;
 
 
@@ -71,6 +72,9 @@ class QtHost : public QObject, public Host {
   void ShowNameDialog(TForm2& dialog) override;
   void ShowSlotNameDialog(TForm6& dialog) override;
   void ShowScriptSelector(TForm5& dialog) override;
+  void ShowVariableEditor(TForm4& editor) override;
+  void ShowEditLog(TForm7& dialog) override;
+  std::filesystem::path ChooseFolder(std::string_view captionSjis, const std::filesystem::path& start) override;
   void ShowSettingsDialog(TForm11& dialog) override;
 
  private:
@@ -89,6 +93,7 @@ class QtHost : public QObject, public Host {
   bool failed_ = false;
   bool changingState_ = false;
   QPointer<QWidget> popup_;
+  QPointer<VariableEditorForm> variableEditor_;  // made at its first showing, then hidden and shown
   bool closed_ = false;  // the close was allowed: a command's loop must not go on waiting
 };
 
