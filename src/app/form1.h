@@ -48,6 +48,7 @@
 #include "script/choices.h"
 #include "text/glyph_renderer.h"
 #include "text/message_window.h"
+#include "tools/script_editor.h"
 #include "tools/script_selector.h"
 #include "tools/script_sources.h"
 
@@ -177,6 +178,7 @@ class TForm1 {
   ScriptSources Sources;          // developer mode: the authors' script sources
   SettingsStore DeveloperStore;   // developer mode: the tools' own settings ("DBG")
   TForm5 ScriptSelector;          // the script selector (developer button Button3)
+  TForm3 ScriptEditor{*this};     // the script editor (developer button Button1)
   Surface StageSurface;       // what the window shows
   Surface SceneSurface;       // the stage without the text window
   // The other stage and work surfaces (gfx/stage.cpp creates them; all 800 x 600 at first).
@@ -232,6 +234,9 @@ class TForm1 {
   void OpenDeveloperTools();
   // Button3: shows the script selector; a chosen script restarts the game at its first line.
   void ShowScriptSelector();
+  // Button1: shows the script editor over the paused game; the game goes on where the editor
+  // leaves it (a reloaded script, or lines back).
+  void ShowScriptEditor();
   // Runs `name` from its first line with an empty call stack; the stage, the text window and the
   // music stay as they are. False when no script archive holds it.
   bool RestartInScript(const std::string& name);

@@ -18,7 +18,9 @@ class MenuModel;
 class TForm2;
 class TForm6;
 class TForm11;
+class TForm3;
 class TForm5;
+class TForm7;
 class TForm9;
 
 enum class MouseButton { Left, Right, Middle };
@@ -126,6 +128,13 @@ class Host {
   // Shows the script selector modally until it closes (TForm5::Button1Click with a chosen name,
   // or TForm5::BitBtn1Click). A host without one leaves it open and the engine closes it unchosen.
   virtual void ShowScriptSelector(TForm5& dialog) {}
+
+  // Shows the script editor modally until it closes (TForm3::Button2Click after a save,
+  // Button3Click, Button4Click). A host without one leaves it open and the engine closes it.
+  virtual void ShowScriptEditor(TForm3& dialog) {}
+  // Shows the edit log's save dialog modally until it saves (TForm7::Button1Click) or is
+  // cancelled. A host without one leaves it open and the editor cancels it.
+  virtual void ShowEditLog(TForm7& dialog) {}
 
   // Puts UTF-8 text on the desktop's clipboard (the text export for reading with dictionaries).
   virtual void CopyTextToClipboard(std::string_view utf8) {}

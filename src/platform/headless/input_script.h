@@ -28,6 +28,12 @@
 //   close              ask the main window to close, as its close button does
 //   dev select NAME    developer mode: restart the game in script NAME through the script
 //                      selector (Button3), as choosing it there does
+//   dev edit LINE TEXT developer mode: in the script editor (Button1), line LINE of the running
+//                      script's source becomes TEXT (the rest of the line, blanks kept)
+//   dev save NOTE      in the script editor: save with the note NOTE (edit log, gz_data2.gmz);
+//                      the game goes on in the reloaded script at the same line
+//   dev restart-back N in the script editor: the game goes on N lines back ("10行前からスタート")
+//                      Editor commands in a row, with nothing between them, share one opening.
 #include <optional>
 #include <string>
 #include <vector>

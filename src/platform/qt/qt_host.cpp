@@ -15,6 +15,7 @@
 #include "app/menus.h"
 #include "platform/qt/forms/name_dialog_form.h"
 #include "platform/qt/forms/slot_name_dialog_form.h"
+#include "platform/qt/forms/script_editor_form.h"
 #include "platform/qt/forms/script_selector_form.h"
 #include "platform/qt/forms/settings_dialog_form.h"
 #include "platform/qt/forms/save_dialog_form.h"
@@ -209,6 +210,7 @@ void QtHost::RunModal(Dialog& dialog) {
 void QtHost::ShowNameDialog(TForm2& dialog) { RunModal<NameDialogForm>(dialog); }
 void QtHost::ShowSlotNameDialog(TForm6& dialog) { RunModal<SlotNameDialogForm>(dialog); }
 void QtHost::ShowScriptSelector(TForm5& dialog) { RunModal<ScriptSelectorForm>(dialog); }
+void QtHost::ShowScriptEditor(TForm3& dialog) { RunModal<ScriptEditorForm>(dialog); }
 void QtHost::ShowSettingsDialog(TForm11& dialog) { RunModal<SettingsDialogForm>(dialog); }
 
 MessageResult QtHost::ShowMessage(std::string_view textSjis, std::string_view captionSjis,

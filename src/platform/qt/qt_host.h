@@ -71,6 +71,7 @@ class QtHost : public QObject, public Host {
   void ShowNameDialog(TForm2& dialog) override;
   void ShowSlotNameDialog(TForm6& dialog) override;
   void ShowScriptSelector(TForm5& dialog) override;
+  void ShowScriptEditor(TForm3& dialog) override;
   void ShowSettingsDialog(TForm11& dialog) override;
 
  private:
