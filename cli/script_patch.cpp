@@ -18,7 +18,7 @@ PackSource ScriptSourceFor(const fs::path& sourceFolder, const fs::path& file) {
   for (const ManifestLine& line : lines) {
     if (LayoutForArchive(line.archive) != ArchiveLayout::A) continue;
     const fs::path pattern(line.pattern);
-    if (fs::weakly_canonical(sourceFolder / pattern.parent_path(), ec) != fileFolder) continue;
+    if (fs::weakly_canonical((sourceFolder / pattern).parent_path(), ec) != fileFolder) continue;
     if (!WildcardMatch(pattern.filename().string(), file.filename().string())) continue;
     source.options = line.options;
     break;

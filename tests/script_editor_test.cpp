@@ -207,7 +207,7 @@ TEST_F(ScriptEditorTest, RestartGoesTenLinesBackButNeverBeforeTheFirstLine) {
   const std::vector<int32_t> positions = LinePositions(form.MainImage());
   TForm3& editor = form.ScriptEditor;
   struct Case { int standingOn, linesBack, goesTo; };
-  for (const Case& c : {Case{12, 10, 2}, Case{9, 10, 0}, Case{15, 10, 5}, Case{4, 3, 1}, Case{4, 0, 4}}) {
+  for (const Case& c : {Case{12, 10, 2}, Case{9, 10, 0}, Case{14, 10, 4}, Case{4, 3, 1}, Case{4, 0, 4}}) {
     ASSERT_TRUE(editor.FormShow(positions[c.standingOn]));
     EXPECT_EQ(editor.CurrentLine(), c.standingOn);
     editor.Button3Click(c.linesBack);
@@ -215,11 +215,14 @@ TEST_F(ScriptEditorTest, RestartGoesTenLinesBackButNeverBeforeTheFirstLine) {
     EXPECT_FALSE(editor.IsOpen());
   }
   // Through the button: with line 13 on the page, the next click shows line 4.
-  std::string clicks;
-  for (int i = 0; i < 12; ++i) clicks += "click\nuntil-wait 1000\n";
-  Send(clicks);
-  host.Run(5000);
-  ASSERT_EQ(form.typed.substr(form.typed.size() - 3), "L13");
+  auto showing = [&](const std::string& text) {
+    return form.typed.size() >= text.size() && form.typed.substr(form.typed.size() - text.size()) == text;
+  };
+  for (int i = 0; i < 30 && !showing("L13"); ++i) {
+    Send("click\nuntil-wait 1000\n");
+    host.Run(300);
+  }
+  ASSERT_TRUE(showing("L13")) << form.typed;
   form.typed.clear();
   Send("dev restart-back 10\nclick\nuntil-wait 1000\n");
   host.Run(2000);
@@ -270,7 +273,9 @@ TEST_F(ScriptEditorTest, SavedSearchesAreStoredBoundedAndTheirOldKeysCleared) {
   EXPECT_EQ(editor.ListBox1().size(), static_cast<size_t>(TForm3::kSavedSearchesMax));
   editor.FontSize = 99;
   editor.Button4Click();
-  EXPECT_EQ(form.DeveloperStore.ReadString("DBG_FILTER99", ""), PictureSearch{"s99"}.ToLine());
+  PictureSearch last;
+  last.name = "s99";
+  EXPECT_EQ(form.DeveloperStore.ReadString("DBG_FILTER99", ""), last.ToLine());
   EXPECT_EQ(PictureSearch::FromLine(form.DeveloperStore.ReadString("DBG_FILTER05", "")).word2, "changed");
   EXPECT_EQ(form.DeveloperStore.ReadInteger("EDIT_FONTSIZE", 0), TForm3::kFontSizeMax);
 

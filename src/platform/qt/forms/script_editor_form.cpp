@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -299,9 +300,14 @@ bool ScriptEditorForm::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
+// A save that did not happen leaves the editor open with its text; a refusal says why.
 void ScriptEditorForm::Button2Click() {
   editor_.Button2Click();
-  if (!editor_.IsOpen()) QDialog::accept();
+  if (!editor_.IsOpen()) {
+    QDialog::accept();
+  } else if (!editor_.Problem().empty()) {
+    QMessageBox::warning(this, "保存", QString::fromStdString(editor_.Problem()));
+  }
 }
 
 void ScriptEditorForm::Button3Click() {
