@@ -62,7 +62,8 @@ bool OpenIndex(const fs::path& archive, ArchiveIndex* index, std::string* error)
   return true;
 }
 
-// Wildcards '*' and '?' in a file name.
+}  // namespace
+
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
   size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
   while (n < name.size()) {
@@ -82,6 +83,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
 }
+
+namespace {
 
 bool IsPlainArchiveName(const std::string& name) {
   return !name.empty() && name.find_first_of("/\\") == std::string::npos && name[0] != '.' &&

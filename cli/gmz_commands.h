@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive_writer.h"
@@ -48,6 +49,8 @@ struct ManifestLine {
   PackOptions options;
 };
 bool ParseManifest(const std::string& text, std::vector<ManifestLine>* lines, std::string* error);
+// Wildcards '*' and '?' in a file name, as manifest patterns use them.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
 inline constexpr const char* kManifestName = "game.manifest";
 bool BuildGame(const std::filesystem::path& sourceFolder, const std::filesystem::path& outFolder,
                std::string* error);

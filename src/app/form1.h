@@ -48,6 +48,7 @@
 #include "script/choices.h"
 #include "text/glyph_renderer.h"
 #include "text/message_window.h"
+#include "tools/script_editor.h"
 #include "tools/script_selector.h"
 #include "tools/script_sources.h"
 #include "tools/variable_editor.h"
@@ -179,6 +180,7 @@ class TForm1 {
   SettingsStore DeveloperStore;   // developer mode: the tools' own settings ("DBG")
   TForm5 ScriptSelector;          // the script selector (developer button Button3)
   TForm4 VariableEditor{Banks};   // the variable editor (developer button Button2)
+  TForm3 ScriptEditor{*this};     // the script editor (developer button Button1)
   Surface StageSurface;       // what the window shows
   Surface SceneSurface;       // the stage without the text window
   // The other stage and work surfaces (gfx/stage.cpp creates them; all 800 x 600 at first).
@@ -241,6 +243,9 @@ class TForm1 {
   // Writes the system data with banks E, CG and R as memory holds them, so that bits the variable
   // editor cleared stay clear; the read marks still merge.
   void StoreEditedSystemData();
+  // Button1: shows the script editor over the paused game; the game goes on where the editor
+  // leaves it (a reloaded script, or lines back).
+  void ShowScriptEditor();
   // Runs `name` from its first line with an empty call stack; the stage, the text window and the
   // music stay as they are. False when no script archive holds it.
   bool RestartInScript(const std::string& name);

@@ -97,6 +97,8 @@ bool TForm1::ChooseMenuItem(std::string_view name) {
     if (State.Busy) return true;
     StopSkipAndAuto(true);
     host_.ShowPopupMenu("PopupMenu1", 4, 21);
+  } else if (Is(n, "Button1")) {
+    ShowScriptEditor();
   } else if (Is(n, "Button3")) {
     ShowScriptSelector();
   } else if (Is(n, "Button2")) {

@@ -57,7 +57,7 @@ constexpr ItemDesign kDesign[] = {
     {"SpeedButton2", "設定", "Panel1", true, false},
     {"SpeedButton5", "Window モード", "Panel1", true, false},
     // The developer area: hidden unless the program runs in developer mode.
-    {"Button1", "Script Editor", "DevArea", false, false},
+    {"Button1", "Script Editor", "DevArea", true, false},
     {"Button2", "Flag Editor", "DevArea", false, false},
     {"Button3", "Script Selector", "DevArea", true, false},
     {"CheckBox3", "編集有効", "DevArea", false, false},

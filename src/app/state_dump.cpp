@@ -255,6 +255,23 @@ std::string DumpStateJson(const TForm1& form) {
   w.String("label", SjisToUtf8(variables.Label2()));
   w.String("edit", variables.Edit1());
   w.Close();
+  // Developer mode: the script editor as its last opening left it.
+  const TForm3& editor = form.ScriptEditor;
+  w.Open("editor");
+  w.Number("open", editor.IsOpen());
+  w.Number("CurrentSourceIndex", editor.CurrentSourceIndex());
+  w.Number("EditedLine", editor.EditedLine());
+  w.String("editedText", editor.EditedLine() > 0 && editor.EditedLine() <= static_cast<int>(editor.Memo1().size())
+                             ? editor.Memo1()[editor.EditedLine() - 1] : "");
+  w.Number("EditCategoryBits", editor.EditCategoryBits());
+  w.Number("modified", editor.Modified());
+  w.Number("lines", static_cast<int64_t>(editor.Memo1().size()));
+  w.Number("SourceLinePositions", static_cast<int64_t>(editor.SourceLinePositions().size()));
+  w.Number("Tag", editor.Tag());
+  w.Number("results", static_cast<int64_t>(editor.Results().size()));
+  w.String("Edit17", SjisToUtf8(editor.Edit17));
+  w.String("problem", editor.Problem());
+  w.Close();
   // The player's settings as the running game uses them, by their stored names, one a line.
   w.Open("settings");
   const UserSettings& u = form.Settings;

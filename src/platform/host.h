@@ -20,6 +20,7 @@ class TForm2;
 class TForm6;
 class TForm11;
 class TForm4;
+class TForm3;
 class TForm5;
 class TForm7;
 class TForm9;

@@ -1,6 +1,7 @@
 // The main window's side of the developer tools: where the authors' script folder comes from,
 // and what its developer buttons open.
 #include "app/form1.h"
+#include "platform/text_encoding.h"
 #include "tools/developer_settings.h"
 
 namespace glomix {
@@ -49,6 +50,24 @@ void TForm1::ShowScriptSelector() {
   host_.ShowScriptSelector(ScriptSelector);
   if (ScriptSelector.IsOpen()) ScriptSelector.FormClose();
   if (!ScriptSelector.SelectorResult().empty()) RestartInScript(ScriptSelector.SelectorResult());
+}
+
+// The script stands still while the editor is open; its Tag carries the game's position in and
+// out, and the game jumps only when the editor moved it.
+void TForm1::ShowScriptEditor() {
+  State.ScriptRunning = 0;
+  if (ScriptEditor.FormShow(Script.ReadPos)) {
+    host_.ShowScriptEditor(ScriptEditor);
+    if (ScriptEditor.IsOpen()) ScriptEditor.Button4Click();
+    if (ScriptEditor.Tag() != Script.ReadPos) {
+      ClearPage();
+      Script.NeedLine = 1;
+      Script.ReadPos = ScriptEditor.Tag();
+    }
+  }
+  if (!ScriptEditor.Problem().empty())
+    host_.ShowMessage(Utf8ToSjis(ScriptEditor.Problem()), "Script Editor", MessageIcon::Warning, MessageButtons::Ok);
+  State.ScriptRunning = 1;
 }
 
 bool TForm1::RestartInScript(const std::string& name) {

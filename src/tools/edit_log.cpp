@@ -103,6 +103,7 @@ const char* TForm7::CategoryCaption(int k) {
 void TForm7::FormShow(EditedSource source) {
   source_ = std::move(source);
   open_ = true;
+  sourceSaved_ = false;
   memo_.clear();
   note_ = kNoNoteText;
   for (int k = 0; k < kCategoryCount; ++k) checked_[k] = (source_.EditCategoryBits >> k) & 1;
@@ -195,6 +196,7 @@ bool TForm7::Button1Click(std::string* problem) {
     return false;
   }
   open_ = false;
+  sourceSaved_ = true;
   return WriteEditLog(logLine, problem);
 }
 

@@ -77,6 +77,8 @@ class TForm7 {
   bool Button1Click(std::string* problem);
   // "キャンセル" or the border: closes; nothing is written.
   void Button2Click() { open_ = false; }
+  // Whether this showing wrote the source (the edit log may still have failed).
+  bool SourceSaved() const { return sourceSaved_; }
 
  private:
   void RefreshEntry();
@@ -88,6 +90,7 @@ class TForm7 {
   std::string loginName_;
   EditedSource source_;
   bool open_ = false;
+  bool sourceSaved_ = false;
   std::array<bool, kCategoryCount> checked_{};
   std::string note_;
   std::vector<std::string> memo_;

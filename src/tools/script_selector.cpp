@@ -22,16 +22,14 @@ std::string UpperSjis(std::string_view text) {
   return out;
 }
 
-// True when `mask` occurs in `name` starting at a character, so that a mask never matches the
-// second byte of a two-byte character.
+}  // namespace
+
 bool ContainsAtCharacter(std::string_view name, std::string_view mask) {
   for (size_t i = 0; i + mask.size() <= name.size(); i += IsLeadByte(static_cast<uint8_t>(name[i])) ? 2 : 1) {
     if (name.compare(i, mask.size(), mask) == 0) return true;
   }
   return false;
 }
-
-}  // namespace
 
 void TForm5::FormShow(const std::vector<std::string>& archiveNames) {
   open_ = true;

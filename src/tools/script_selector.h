@@ -12,6 +12,10 @@
 
 namespace glomix {
 
+// True when `mask` occurs in Shift-JIS `name` starting at a character, so that a mask never
+// matches the second byte of a two-byte character.
+bool ContainsAtCharacter(std::string_view name, std::string_view mask);
+
 class TForm5 {
  public:
   static constexpr int kTimerIntervalMs = 100;

@@ -302,10 +302,17 @@ void HeadlessHost::RunCommand(const InputCommand& c) {
         DevSet(c.words[0], c.words[1]);
         break;
       }
-      // `dev select NAME`: the selector opens from its button and NAME is chosen in it.
-      selectorChoice_ = c.words[0];
-      ChooseMenu("Button3");
-      selectorChoice_.clear();
+      if (c.text == "select") {
+        // `dev select NAME`: the selector opens from its button and NAME is chosen in it.
+        selectorChoice_ = c.words[0];
+        ChooseMenu("Button3");
+        selectorChoice_.clear();
+        break;
+      }
+      // `dev edit`, `dev save`, `dev restart-back`: the editor opens from its button.
+      editorCommand_ = &c;
+      ChooseMenu("Button1");
+      editorCommand_ = nullptr;
       break;
   }
 }
@@ -449,6 +456,38 @@ void HeadlessHost::ShowSaveDialog(TForm9& dialog) {
   } else if (!form_->SaveProblem().empty() && echoMessages_) {
     std::fprintf(stderr, "glomix: %s %d not done: %s\n", verb, slot, form_->SaveProblem().c_str());
   }
+}
+
+// The editor carries out the `dev` command that opened it and the editor commands right after
+// it; then it closes (an edit without a `dev save` is dropped, as "閉じる" drops it).
+void HeadlessHost::ShowScriptEditor(TForm3& editor) {
+  auto isEditorCommand = [](const InputCommand& c) { return c.kind == InputCommand::Dev && c.text != "select"; };
+  const InputCommand* c = editorCommand_;
+  if (!c && inputPos_ < input_.size() && isEditorCommand(input_[inputPos_])) c = &input_[inputPos_++];
+  while (c && editor.IsOpen()) {
+    if (c->text == "edit") {
+      if (!editor.EditLine(c->a, c->words[0]) && echoMessages_) {
+        std::fprintf(stderr, "glomix: dev edit %d not done: the source has %zu lines\n", c->a, editor.Memo1().size());
+      }
+    } else if (c->text == "save") {
+      if (!editor.Modified() && echoMessages_) std::fprintf(stderr, "glomix: dev save not done: nothing was edited\n");
+      editNote_ = c->words[0];
+      editor.Button2Click();
+      editNote_.clear();
+    } else if (c->text == "restart-back") {
+      editor.Button3Click(c->a);
+    }
+    c = inputPos_ < input_.size() && isEditorCommand(input_[inputPos_]) ? &input_[inputPos_++] : nullptr;
+  }
+}
+
+// The edit log saves with the note of the `dev save` that showed it; a refusal is reported as a
+// message (the dialog then stays open and the editor cancels it).
+void HeadlessHost::ShowEditLog(TForm7& dialog) {
+  if (!editNote_.empty()) dialog.Edit1Change(editNote_);
+  std::string problem;
+  if (!dialog.Button1Click(&problem))
+    ShowMessage(Utf8ToSjis(problem), Utf8ToSjis("保存"), MessageIcon::Warning, MessageButtons::Ok);
 }
 
 // Only a `dev select` chooses; a selector opened any other way closes without a choice.

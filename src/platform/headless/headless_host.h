@@ -116,6 +116,8 @@ class HeadlessHost : public Host {
   void ShowSaveDialog(TForm9& dialog) override;
   void ShowScriptSelector(TForm5& dialog) override;
   std::filesystem::path ChooseFolder(std::string_view captionSjis, const std::filesystem::path& start) override;
+  void ShowScriptEditor(TForm3& editor) override;
+  void ShowEditLog(TForm7& dialog) override;
   // Sound: no real device. A "mixer tap" pulls the mixer in step with the virtual clock, so
   // play positions move as they would in real time; the game window is always in front.
   int CountAudioOutputs() override { return 1; }
@@ -156,6 +158,8 @@ class HeadlessHost : public Host {
   std::deque<std::string> slotNameAnswers_;               // UTF-8
   std::vector<std::vector<std::string>> settingAnswers_;  // a setting and perhaps its value
   std::string selectorChoice_;  // the script a `dev select NAME` chooses in the selector it opens
+  const InputCommand* editorCommand_ = nullptr;  // the `dev` command that opens the script editor
+  std::string editNote_;  // the note of the `dev save` under way
   int listSlot_ = 0;  // the slot a `save N` or `load N` chooses in the list it opens
   std::vector<Message> messages_;
   bool echoMessages_ = true;

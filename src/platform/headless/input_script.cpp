@@ -21,6 +21,21 @@ bool ParseInt(const std::string& word, int* value) {
   }
 }
 
+// The line after its first `count` words and the one blank that ends them, trailing blanks
+// removed: a text given whole, its own blanks kept.
+std::string RestAfterWords(const std::string& line, int count) {
+  size_t at = 0;
+  for (int k = 0; k < count; ++k) {
+    at = line.find_first_not_of(" \t", at);
+    at = line.find_first_of(" \t", at);
+    if (at == std::string::npos) return "";
+  }
+  if (at < line.size()) ++at;  // the one blank that ends the last word
+  std::string rest = line.substr(at);
+  rest.erase(rest.find_last_not_of(" \t\r") + 1);
+  return rest;
+}
+
 }  // namespace
 
 bool LookUpKeyName(const std::string& name, int* keyCode, char* keyChar) {
@@ -143,8 +158,16 @@ std::optional<std::vector<InputCommand>> ParseInputScript(const std::string& sou
       if ((args == 2 && w[1] == "select") || (args == 3 && w[1] == "set")) {
         c.text = w[1];
         c.words.assign(w.begin() + 2, w.end());
+      } else if (args >= 2 && w[1] == "edit" && ParseInt(w[2], &c.a) && c.a >= 1) {
+        c.text = w[1];
+        c.words = {RestAfterWords(line, 3)};
+      } else if (args >= 1 && w[1] == "save") {
+        c.text = w[1];
+        c.words = {RestAfterWords(line, 2)};
+      } else if (args == 2 && w[1] == "restart-back" && ParseInt(w[2], &c.a) && c.a >= 0) {
+        c.text = w[1];
       } else {
-        return fail("dev needs select NAME or set NAME VALUE");
+        return fail("dev needs select NAME, set NAME VALUE, edit LINE TEXT, save NOTE or restart-back N");
       }
     } else if (verb == "close") {
       c.kind = InputCommand::Close;

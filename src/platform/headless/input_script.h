@@ -34,6 +34,12 @@
 //   dev set NAME VALUE developer mode: store VALUE in V000-V999 or S000-S999, or set (1) or
 //                      clear (0) a bit of F, E, G (bank CG) or R, with the variable editor
 //                      (Button2) as a press on the cell and the edit box do
+//   dev edit LINE TEXT developer mode: in the script editor (Button1), line LINE of the running
+//                      script's source becomes TEXT (the rest of the line, blanks kept)
+//   dev save NOTE      in the script editor: save with the note NOTE (edit log, gz_data2.gmz);
+//                      the game goes on in the reloaded script at the same line
+//   dev restart-back N in the script editor: the game goes on N lines back ("10行前からスタート")
+//                      Editor commands in a row, with nothing between them, share one opening.
 #include <optional>
 #include <string>
 #include <vector>

@@ -17,6 +17,7 @@
 #include "platform/qt/forms/name_dialog_form.h"
 #include "platform/qt/forms/slot_name_dialog_form.h"
 #include "platform/qt/forms/edit_log_form.h"
+#include "platform/qt/forms/script_editor_form.h"
 #include "platform/qt/forms/script_selector_form.h"
 #include "platform/qt/forms/variable_editor_form.h"
 #include "platform/qt/forms/settings_dialog_form.h"
@@ -212,6 +213,7 @@ void QtHost::RunModal(Dialog& dialog) {
 void QtHost::ShowNameDialog(TForm2& dialog) { RunModal<NameDialogForm>(dialog); }
 void QtHost::ShowSlotNameDialog(TForm6& dialog) { RunModal<SlotNameDialogForm>(dialog); }
 void QtHost::ShowScriptSelector(TForm5& dialog) { RunModal<ScriptSelectorForm>(dialog); }
+void QtHost::ShowScriptEditor(TForm3& dialog) { RunModal<ScriptEditorForm>(dialog); }
 void QtHost::ShowSettingsDialog(TForm11& dialog) { RunModal<SettingsDialogForm>(dialog); }
 void QtHost::ShowEditLog(TForm7& dialog) { RunModal<EditLogForm>(dialog); }
 

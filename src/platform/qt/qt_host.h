@@ -75,6 +75,7 @@ class QtHost : public QObject, public Host {
   void ShowVariableEditor(TForm4& editor) override;
   void ShowEditLog(TForm7& dialog) override;
   std::filesystem::path ChooseFolder(std::string_view captionSjis, const std::filesystem::path& start) override;
+  void ShowScriptEditor(TForm3& dialog) override;
   void ShowSettingsDialog(TForm11& dialog) override;
 
  private:
