@@ -135,6 +135,9 @@ class Host {
   // it is open, and it stays open until the author closes it (TForm4::FormClose). A host without
   // one leaves it open unseen (the headless runner works it through `dev set`).
   virtual void ShowVariableEditor(TForm4& editor) {}
+  // Shows the script editor modally until it closes (TForm3::Button2Click after a save,
+  // Button3Click, Button4Click). A host without one leaves it open and the engine closes it.
+  virtual void ShowScriptEditor(TForm3& dialog) {}
   // Shows the edit log's save dialog modally until it closes (TForm7::Button1Click or
   // Button2Click). A host without one leaves it open and nothing is written.
   virtual void ShowEditLog(TForm7& dialog) {}
