@@ -26,6 +26,7 @@ const char* UsageText() {
          "                                  [--shot-at MS:FILE]... [--shot FILE]\n"
          "                                  [--dump-state FILE] [--audio-out FILE.wav]\n"
          "                                  [--quiet] [--export-text FILE] [--save-dir DIR]\n"
+         "                                  [--speech-out FILE]\n"
          "       glomix --headless GAME_DIR --explore [--explore-depth N] [--explore-max N]\n"
          "                                  [--explore-json FILE] [--time-limit MS] [--seed N]\n";
 }
@@ -91,6 +92,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
       if (!value(&cl.exploreJson)) return fail("--explore-json needs a file");
     } else if (a == "--audio-out") {
       if (!value(&cl.audioOut)) return fail("--audio-out needs a file");
+    } else if (a == "--speech-out") {
+      if (!value(&cl.speechOut)) return fail("--speech-out needs a file");
     } else if (!a.empty() && a[0] == '-') {
       return fail("unknown option " + a);
     } else if (cl.gameDir.empty()) {
@@ -100,8 +103,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
     }
   }
   if (!cl.headless && (!cl.inputFile.empty() || !cl.shots.empty() || !cl.finalShot.empty() ||
-                       !cl.dumpState.empty() || !cl.audioOut.empty() || cl.seed)) {
-    return fail("--input, --shot, --shot-at, --seed, --dump-state and --audio-out need --headless");
+                       !cl.dumpState.empty() || !cl.audioOut.empty() || !cl.speechOut.empty() || cl.seed)) {
+    return fail("--input, --shot, --shot-at, --seed, --dump-state, --audio-out and --speech-out need --headless");
   }
   if (cl.headless && cl.gameDir.empty() && !cl.help) return fail("--headless needs GAME_DIR");
   if ((cl.explore || !cl.exploreJson.empty()) && !cl.headless) return fail("--explore needs --headless");
