@@ -26,7 +26,8 @@ std::vector<std::string> Unnamed(QWidget& dialog) {
   NameControlsForScreenReaders(dialog);
   std::vector<std::string> unnamed;
   for (QWidget* w : dialog.findChildren<QWidget*>()) {
-    if ((w->focusPolicy() & Qt::TabFocus) && w->accessibleName().isEmpty()) {
+    const bool qtsOwnPart = w->objectName().startsWith("qt_");  // a spin box's edit field
+    if ((w->focusPolicy() & Qt::TabFocus) && w->accessibleName().isEmpty() && !qtsOwnPart) {
       unnamed.push_back(w->objectName().toStdString() + " (" + w->metaObject()->className() + ")");
     }
   }

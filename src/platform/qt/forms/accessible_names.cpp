@@ -68,7 +68,8 @@ void NameControlsForScreenReaders(QWidget& dialog) {
     if (label->buddy()) buddies[label->buddy()] = Clean(label->text());
   }
   for (QWidget* w : dialog.findChildren<QWidget*>()) {
-    if (!w->accessibleName().isEmpty()) continue;
+    // Qt's own parts of a control (a spin box's edit field) are reached through their owner.
+    if (!w->accessibleName().isEmpty() || w->objectName().startsWith("qt_")) continue;
     QString name;
     if (auto* button = qobject_cast<QAbstractButton*>(w)) name = Clean(button->text());
     else if (auto* group = qobject_cast<QGroupBox*>(w)) name = Clean(group->title());
