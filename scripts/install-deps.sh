@@ -14,6 +14,8 @@ packages=(
   # sound, pictures, glyphs
   libsdl2-dev libjpeg62-turbo-dev libvorbis-dev libpng-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
+  # self-voicing: the speech service's client library (loaded at run time; optional for players)
+  libspeechd-dev
   # movie files
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # the desktop package: manual pages from --help, checks of its metadata, the .deb

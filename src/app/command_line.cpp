@@ -58,6 +58,8 @@ std::string HelpText() {
          "  --audio-out FILE     write everything the game played as a 16-bit stereo WAV\n"
          "  --export-text FILE   append each finished page's text to FILE as UTF-8\n"
          "  --quiet              do not echo message boxes to stderr\n"
+         "  --speech-out FILE    read the game aloud to FILE: each utterance of the self-voicing\n"
+         "                       as one UTF-8 line\n"
          "  --explore            play every route through the game's choices instead of one run\n"
          "  --explore-depth N    follow at most N choices along a route (default 8)\n"
          "  --explore-max N      play at most N routes (default 64)\n"
@@ -141,6 +143,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
       if (!value(&cl.exploreJson)) return fail("--explore-json needs a file");
     } else if (a == "--audio-out") {
       if (!value(&cl.audioOut)) return fail("--audio-out needs a file");
+    } else if (a == "--speech-out") {
+      if (!value(&cl.speechOut)) return fail("--speech-out needs a file");
     } else if (!a.empty() && a[0] == '-') {
       return fail("unknown option " + a);
     } else if (cl.gameDir.empty()) {
@@ -150,8 +154,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
     }
   }
   if (!cl.headless && (!cl.inputFile.empty() || !cl.shots.empty() || !cl.finalShot.empty() ||
-                       !cl.dumpState.empty() || !cl.audioOut.empty() || cl.seed)) {
-    return fail("--input, --shot, --shot-at, --seed, --dump-state and --audio-out need --headless");
+                       !cl.dumpState.empty() || !cl.audioOut.empty() || !cl.speechOut.empty() || cl.seed)) {
+    return fail("--input, --shot, --shot-at, --seed, --dump-state, --audio-out and --speech-out need --headless");
   }
   if (cl.headless && cl.gameDir.empty() && !cl.help && !cl.version) return fail("--headless needs GAME_DIR");
   if ((cl.explore || !cl.exploreJson.empty()) && !cl.headless) return fail("--explore needs --headless");

@@ -25,6 +25,7 @@ struct CommandLine {
   std::optional<uint32_t> seed;
   std::string dumpState;
   std::string audioOut;  // WAV file of everything the mixer played
+  std::string speechOut;  // self-voicing on, each utterance a line of this file
   bool quiet = false;
   // --export-text: each finished page's text to the clipboard (window) or appended to
   // exportTextFile (headless).

@@ -141,6 +141,15 @@ void ConfirmPanel::HoverAt(ConfirmPanelContext c, int x, int y) {
   DrawStripWords(c);
 }
 
+void ConfirmPanel::ListFocusTargets(FocusTargets& targets) const {
+  if (!open_) return;
+  // On the drawn strip only "はい" answers; a click anywhere else, "いいえ" too, says no.
+  const Rect yes = pictures_ ? yes_ : Rect{kYesX, kStripY + kWordsY, 70, 30};
+  const Rect no = pictures_ ? no_ : Rect{kNoX, kStripY + kWordsY, 70, 30};
+  AddAreaTarget(targets, "panel yes", yes, "はい");
+  AddAreaTarget(targets, "panel no", no, "いいえ");
+}
+
 void ConfirmPanel::Close(Surface& stage, Host& host) {
   if (!open_) return;
   CopyArea(under_, under_.Bounds(), stage, area_.x, area_.y);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/focus.h"
 #include "gfx/surface.h"
 
 namespace glomix {
@@ -38,6 +39,9 @@ class ConfirmPanel {
   int Hover() const { return hover_; }
   // Puts back what the panel covered, shows it and frees the work surfaces. Nothing when closed.
   void Close(Surface& stage, Host& host);
+
+  // Its two words, "はい" and "いいえ", for the pad's focus.
+  void ListFocusTargets(FocusTargets& targets) const;
 
   // Where the panel lies on the stage (for tests and the state dump).
   Rect Area() const { return area_; }

@@ -4,14 +4,20 @@
 #include "app/form1.h"
 
 namespace glomix {
+namespace {
+
+// The menu bar's items: hidden in full screen, where the tool strip stands in for them.
+void ShowMenuBar(MenuModel& menus, bool shown) { menus.Show({"N12", "N20", "N21", "N26", "N28"}, shown); }
+
+}  // namespace
 
 void TForm1::EnterFullScreen() {
   if (State.FullScreenOn || Settings.SMode == 0) return;
-  Menus.Show({"N12", "N20", "N21", "N26"}, false);
+  ShowMenuBar(Menus, false);
   if (host_.SetFullScreen(true)) {
     State.FullScreenOn = 1;
   } else {
-    Menus.Show({"N12", "N20", "N21", "N26"}, true);
+    ShowMenuBar(Menus, true);
   }
   host_.MenusChanged(Menus);
 }
@@ -21,7 +27,7 @@ void TForm1::LeaveFullScreen() {
     State.FullScreenOn = 0;
     host_.SetFullScreen(false);
   }
-  Menus.Show({"N12", "N20", "N21", "N26"}, true);
+  ShowMenuBar(Menus, true);
   host_.MenusChanged(Menus);
   host_.ShowToolStrip(false);
 }
@@ -31,7 +37,7 @@ void TForm1::FullScreenLost() {
   State.FullScreenOn = 0;
   Settings.SMode = 0;
   UserStore.WriteSetting("SMode", 0);
-  Menus.Show({"N12", "N20", "N21", "N26"}, true);
+  ShowMenuBar(Menus, true);
   host_.MenusChanged(Menus);
   host_.ShowToolStrip(false);
 }

@@ -14,6 +14,7 @@
 
 #include "app/confirm_panel.h"
 #include "app/engine_state.h"
+#include "app/focus.h"
 #include "app/menus.h"
 #include "app/random.h"
 #include "audio/sound_state.h"
@@ -107,8 +108,30 @@ class TForm1 {
   void FormMouseWheel(int delta);  // in notches; positive is up
   void PBPaint();
   void RightClickAction();
+  void OpenMenuAtPointer();  // the right-click menu "PopupMenu3" beside the pointer
   void ReleaseWait();
   void ConfirmChoiceCase(int n);  // takes case n of the choice on screen, as a click on it would
+
+  // The pad (app/pad_input.cpp). A press is the button down and up; the left shoulder skips
+  // while it is held (PadHold, PadRelease).
+  void PadPress(PadButton button);
+  void PadHold(PadButton button);
+  void PadRelease(PadButton button);
+  // What can be clicked on the stage right now, from the screen that owns it.
+  FocusTargets CollectFocusTargets();
+  // The focused target's name; empty when none is, or the mouse has moved the pointer off it.
+  std::string FocusedItem() const;
+  struct PadFocusState {
+    std::string Item;  // the target's name
+    int X = -1, Y = -1;  // where the focus put the pointer
+  } PadFocus;
+
+  // Self-voicing (app/self_voicing.cpp): while it is on, what the player would read is spoken
+  // through the host's speech service. A new utterance cancels the one still being spoken.
+  bool SelfVoicingOn() const;
+  void ToggleSelfVoicing();  // the R key and the menus' "読み上げ"
+  void Say(std::string_view utf8);
+  void SayGameText(std::string_view text);  // text in the game's encoding
 
   // Menus and the yes/no panel (app/menu_actions.cpp).
   // Carries out a menu item or tool button as a click on it would. False (and nothing done)
@@ -330,6 +353,16 @@ class TForm1 {
   void CopyOutQuickButtons(int target);
   void RestoreSpritePlaces(int snapshot);
 
+  // The pad's parts (app/pad_input.cpp).
+  void MoveFocus(PadDirection direction);
+  void ListChoiceTargets(FocusTargets& targets);
+  void ListQuickButtonTargets(FocusTargets& targets);
+  // Self-voicing's parts: the page's text read at a click wait (only what was not read yet).
+  void SayFinishedPage();
+  std::string spokenPage_, spokenSpeaker_;  // what of the page was read, and whose it was
+  std::string lastUtterance_;
+  bool playerActed_ = false;  // input came since the last utterance: the next one cuts it off
+
   // The menus' parts (app/menu_actions.cpp).
   ConfirmPanelContext PanelContext();
   void MenuSkip();
@@ -394,6 +427,8 @@ class TForm1 {
   Rect SelectRowArea(int n);
   void HoverChoice(int x, int y);
   void ConfirmChoice(bool replay);
+  void SayChoices();
+  std::string ChoiceLabel(int k) const;
   bool ShowClickMap(const std::string& name);
   void ParseClickMapCases();
   void CloseClickMap();

@@ -5,6 +5,7 @@
 namespace glomix {
 
 void TForm1::PBMouseDown(MouseButton button, int x, int y) {
+  playerActed_ = true;
   EngineState& s = State;
   const bool left = button == MouseButton::Left;
   const bool right = button == MouseButton::Right;
@@ -153,10 +154,7 @@ void TForm1::RightClickAction() {
     return;
   }
   switch (Settings.RC_MODE) {
-    case 0:
-      OpenRightClickMenu(s.LastMouseX + 16, s.LastMouseY);
-      s.PopupOpen = 1;
-      break;
+    case 0: OpenMenuAtPointer(); break;
     case 1: HideTextWindow(); break;
     case 2:
       StopVoice();
@@ -173,6 +171,11 @@ void TForm1::RightClickAction() {
     case 4: ShowPanic(); break;
     default: break;
   }
+}
+
+void TForm1::OpenMenuAtPointer() {
+  OpenRightClickMenu(State.LastMouseX + 16, State.LastMouseY);
+  State.PopupOpen = 1;
 }
 
 void TForm1::ReleaseWait() {
@@ -199,6 +202,7 @@ void TForm1::PBMouseUp(MouseButton, int x, int y) {
 }
 
 void TForm1::PBMouseMove(int x, int y) {
+  playerActed_ = true;
   EngineState& s = State;
   s.LastMouseX = x;
   s.LastMouseY = y;
@@ -254,6 +258,7 @@ void TForm1::SelectCursorKey(int key) {
 }
 
 void TForm1::FormKeyDown(int key) {
+  playerActed_ = true;
   EngineState& s = State;
   // The configuration screen takes only the mouse (and the keys that click).
   if (s.ConfirmKind != 0 || s.BacklogOpen || s.EffectRunning || s.Busy || s.ConfigScreenOpen) return;
@@ -325,6 +330,7 @@ void TForm1::ToggleAutoFromKey() {
 }
 
 void TForm1::FormKeyPress(char ch) {
+  playerActed_ = true;
   EngineState& s = State;
   if (s.ConfirmKind != 0) return;
   if (s.BacklogOpen) {
@@ -335,6 +341,7 @@ void TForm1::FormKeyPress(char ch) {
     case '\r': case 'Z': case 'z': ClickAtLastMouse(MouseButton::Left); return;
     case 'X': case 'x': ClickAtLastMouse(MouseButton::Right); return;
     case 'V': case 'v': ReplayLastVoice(); return;
+    case 'R': case 'r': ToggleSelfVoicing(); return;
     default: break;
   }
   if (s.EffectRunning || s.Busy || s.ConfigScreenOpen) return;
@@ -375,6 +382,7 @@ void TForm1::FormKeyPress(char ch) {
 }
 
 void TForm1::FormMouseWheel(int delta) {
+  playerActed_ = true;
   EngineState& s = State;
   if (s.WheelBusy) return;
   if (s.BacklogOpen) {

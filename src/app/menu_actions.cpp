@@ -91,6 +91,8 @@ bool TForm1::ChooseMenuItem(std::string_view name) {
     OpenSettings();
   } else if (Is(n, "SM05")) {
     ReplayLastVoice();
+  } else if (Is(n, "N28") || Is(n, "SM06")) {
+    ToggleSelfVoicing();
   } else if (Is(n, "N8")) {
     QuickSave();
   } else if (Is(n, "SpeedButton1")) {
@@ -172,6 +174,7 @@ void TForm1::AskOnStage(std::string_view messageSjis, int kind) {
   }
   Confirm.Open(PanelContext(), messageSjis);
   State.ConfirmKind = kind;
+  SayGameText(messageSjis);
 }
 
 void TForm1::AskPendingQuestion() {
@@ -182,7 +185,11 @@ void TForm1::AskPendingQuestion() {
   else if (kind == kConfirmReturnToTitle) AskOnStage(kReturnToTitleQuestion, kind);
 }
 
-void TForm1::ConfirmHover(int x, int y) { Confirm.HoverAt(PanelContext(), x, y); }
+void TForm1::ConfirmHover(int x, int y) {
+  const int before = Confirm.Hover();
+  Confirm.HoverAt(PanelContext(), x, y);
+  if (Confirm.Hover() != before && Confirm.Hover() != 0) Say(Confirm.Hover() == 1 ? "はい" : "いいえ");
+}
 
 // Closes the panel without acting: the stage under it comes back and its surfaces are freed.
 void TForm1::CloseConfirmPanel() {

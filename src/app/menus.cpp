@@ -33,6 +33,7 @@ constexpr ItemDesign kDesign[] = {
     {"N25", "オート", "N22", true, false},
     {"N27", "ウィンドウ消去", "N22", true, false},
     {"N26", "設定", "MainMenu1", true, false},
+    {"N28", "読み上げ(R)", "MainMenu1", true, false},  // self-voicing on and off
     // The right-click menu.
     {"SM01", "自動送り", "PopupMenu3", true, false},
     {"SM02", "スキップ", "PopupMenu3", true, false},
@@ -46,6 +47,7 @@ constexpr ItemDesign kDesign[] = {
     {"N13", "設定", "PopupMenu3", true, false},
     {"N17", "タイトルへ戻る", "PopupMenu3", true, false},
     {"N18", "終了", "PopupMenu3", true, false},
+    {"SM06", "読み上げ(R)", "PopupMenu3", true, false},
     // The tool strip's "終了" menu.
     {"N6", "終了", "PopupMenu1", true, false},
     {"N7", "タイトルへ戻る", "PopupMenu1", true, false},

@@ -160,6 +160,12 @@ std::string DumpStateJson(const TForm1& form) {
   // The saved games on disk, by slot number.
   const std::vector<int> slots = form.Saves.Folder.ExistingSlots();
   w.Numbers("saves", slots.begin(), slots.end());
+  // The pad's focus: the target it stands on ("choice 2", "menu N10"; empty when none) and where.
+  w.Open("focus");
+  w.String("item", form.FocusedItem());
+  w.Number("x", form.PadFocus.X);
+  w.Number("y", form.PadFocus.Y);
+  w.Close();
   w.Open("panel");
   w.Number("open", form.Confirm.IsOpen());
   w.Number("hover", form.Confirm.Hover());

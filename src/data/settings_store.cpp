@@ -320,6 +320,7 @@ UserSettings ReadUserSettingsFrom(const SettingsStore& store, const GameConfig& 
   s.TXBG_A = integer("TXBG_A", config.TXW_ALPHA);
   s.TXBG_A2 = integer("TXBG_A2", config.TXW_ALPHA2);
   s.TextExport = integer("TextExport", 0);
+  s.SelfVoicing = integer("SelfVoicing", 0);
 
   if (s.SMode == 0 && screenWidth <= 600) s.SMode = 2;
   return s;

@@ -46,6 +46,7 @@ struct UserSettings {
   int32_t TXBG_R = 0, TXBG_G = 0, TXBG_B = 0;
   int32_t TXBG_A = 0, TXBG_A2 = 0;
   int32_t TextExport = 0;  // 1: every finished page's text goes to the clipboard
+  int32_t SelfVoicing = 0;  // 1: what the player would read is spoken
 };
 
 }  // namespace glomix

@@ -5,6 +5,7 @@
 #include "app/form1.h"
 #include "data/archive.h"
 #include "extras/script_jump.h"
+#include "platform/text_encoding.h"
 #include "gfx/picture.h"
 #include "gfx/pixel_routines.h"
 #include "gfx/stage.h"
@@ -134,6 +135,21 @@ void Flowchart::ShowChildren(TForm1& form, int entry) {
 Rect Flowchart::RowStrip(int hover) const {
   if (hover >= kFirstRightHover) return {kRightX, kRowTop + kRowPitch * (hover - kFirstRightHover), kRightWidth, kRowPitch};
   return {kLeftX, kRowTop + kRowPitch * (hover - 1), kLeftWidth, kRowPitch};
+}
+
+void Flowchart::ListFocusTargets(FocusTargets& targets) const {
+  if (tree_ < 0) return;
+  const std::vector<FlowchartEntry>& entries = Entries();
+  auto add = [&](const std::vector<int>& rows, int firstHover, const char* column) {
+    for (int t = 0; t < std::min<int>(static_cast<int>(rows.size()), kHittableRows); ++t) {
+      const int entry = rows[t];
+      std::string title = entry >= 0 && entry < static_cast<int>(entries.size()) ? SjisToUtf8(entries[entry].title) : std::string();
+      AddAreaTarget(targets, std::string("flowchart ") + column + " " + std::to_string(t + 1),
+                    RowStrip(firstHover + t), std::move(title));
+    }
+  };
+  add(left_, 1, "left");
+  add(right_, kFirstRightHover, "right");
 }
 
 void Flowchart::MouseMove(TForm1& form, int x, int y) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/focus.h"
 #include "gfx/surface.h"
 #include "script/script_image.h"
 
@@ -37,6 +38,8 @@ class Flowchart {
   bool Open(TForm1& form, int n);
   void MouseMove(TForm1& form, int x, int y);
   void Choose(TForm1& form);
+  // The rows that answer the pointer, for the pad's focus.
+  void ListFocusTargets(FocusTargets& targets) const;
   void ClosePictures(TForm1& form);
 
   // For tests and the state dump. Hover: 0 none, 1-5 a left row, 6-10 a right row.

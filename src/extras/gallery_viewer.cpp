@@ -389,6 +389,21 @@ Rect GalleryViewer::ElementRect(int e) const {
   return {};
 }
 
+void GalleryViewer::ListFocusTargets(FocusTargets& targets) const {
+  for (int e = 1; e < ViewElement::Count; ++e) {
+    Rect r = ElementRect(e);
+    if (e >= ViewElement::FirstViewButton) r = layout_.viewButtons[e - ViewElement::FirstViewButton].box.ToRect();
+    if (r.Empty() || HitTestView(r.x + r.w / 2, r.y + r.h / 2) != e) continue;
+    std::string name = e <= ViewElement::LastSlot ? "gallery " + std::to_string(e)
+                       : e == ViewElement::Next ? "gallery next"
+                       : e == ViewElement::Prev ? "gallery prev"
+                       : e == ViewElement::Exit ? "gallery exit"
+                       : e < ViewElement::FirstViewButton ? "gallery page " + std::to_string(e - ViewElement::FirstPageButton + 1)
+                                                          : "gallery view " + std::to_string(e - ViewElement::FirstViewButton);
+    AddAreaTarget(targets, std::move(name), r);
+  }
+}
+
 int GalleryViewer::HitTestView(int x, int y) const {
   const ViewPage& p = layout_.pages[std::clamp(page_, 0, kViewMaxPages - 1)];
   for (int n = 1; n < ViewElement::LastSlot; ++n) {  // slot 50 is drawn but never answers

@@ -13,6 +13,7 @@
 
 #include "extras/scene_replay.h"
 #include "extras/view_script.h"
+#include "app/focus.h"
 #include "gfx/surface.h"
 #include "platform/host.h"
 #include "script/variable_banks.h"
@@ -100,6 +101,8 @@ class GalleryViewer {
   void MouseMove(TForm1& form, int x, int y);
   void MouseDown(TForm1& form, MouseButton button);
   void IdleStep(TForm1& form);
+  // The entries and buttons that answer the pointer now, for the pad's focus.
+  void ListFocusTargets(FocusTargets& targets) const;
   void EndViewerReplay(TForm1& form);
   void CloseViewPictures();
 

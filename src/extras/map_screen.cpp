@@ -146,6 +146,12 @@ void MapScreen::MouseMove(TForm1& form, int x, int y) {
   hover_ = hovered;
 }
 
+void MapScreen::ListFocusTargets(const TForm1& form, FocusTargets& targets) const {
+  for (int location = 1; location <= kMapIcons; ++location) {
+    if (Shown(form, location)) AddAreaTarget(targets, "map " + std::to_string(location), IconSquare(location));
+  }
+}
+
 void MapScreen::IdleStep(TForm1& form) {
   // A pointer resting on an icon lights it soon after the map is shown.
   if (++idlePasses_ % kHoverRecheckPasses == 0) MouseMove(form, form.State.LastMouseX, form.State.LastMouseY);
@@ -173,6 +179,13 @@ int PlugBoard::RegionAt(const TForm1& form, int x, int y) const {
     if (Shown(form, region) && Contains(PlugBoardRegion(region), x, y)) return region;
   }
   return 0;
+}
+
+void PlugBoard::ListFocusTargets(const TForm1& form, FocusTargets& targets) const {
+  if (!open_) return;
+  for (int region = 1; region <= kPlugRegions; ++region) {
+    if (Shown(form, region)) AddAreaTarget(targets, "plug " + std::to_string(region), PlugBoardRegion(region));
+  }
 }
 
 void PlugBoard::Roll(TForm1& form, const Surface& arriving, const Surface& leaving) {

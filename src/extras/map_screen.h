@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/focus.h"
 #include "gfx/surface.h"
 #include "script/script_image.h"
 
@@ -41,6 +42,8 @@ class MapScreen {
   void MouseMove(TForm1& form, int x, int y);
   void MouseDown(TForm1& form, bool left);
   void IdleStep(TForm1& form);
+  // The locations shown, for the pad's focus.
+  void ListFocusTargets(const TForm1& form, FocusTargets& targets) const;
 
   // For tests and the state dump.
   bool Loaded() const { return loaded_; }
@@ -71,6 +74,8 @@ class PlugBoard {
   void Open(TForm1& form);
   void MouseMove(TForm1& form, int x, int y);
   void Close(TForm1& form, bool left, int x, int y);
+  // The regions shown, for the pad's focus.
+  void ListFocusTargets(const TForm1& form, FocusTargets& targets) const;
 
   // For tests and the state dump.
   bool IsOpen() const { return open_; }

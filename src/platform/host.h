@@ -146,6 +146,12 @@ class Host {
   virtual std::filesystem::path ChooseFolder(std::string_view captionSjis, const std::filesystem::path& start) {
     return {};
   }
+  // Self-voicing: the desktop's speech service, when there is one. Speak says one UTF-8
+  // utterance; `interrupt` first silences what is still being spoken.
+  virtual bool SpeechAvailable() { return false; }
+  virtual void Speak(std::string_view utf8, bool interrupt) {}
+  // The item the pad's focus stands on in the popup menu the host shows; empty when none.
+  virtual std::string FocusedMenuItem() { return {}; }
 
   // Puts UTF-8 text on the desktop's clipboard (the text export for reading with dictionaries).
   virtual void CopyTextToClipboard(std::string_view utf8) {}

@@ -15,6 +15,7 @@ void TForm1::OpenBacklog() {
   RefreshMenus();
   Backlog.Open(BacklogDrawing());
   State.BacklogOpen = 1;
+  Say("バックログ");
 }
 
 void TForm1::CloseBacklog() {

@@ -173,6 +173,18 @@ void BacklogScreen::Move(BacklogContext c, int x, int y) {
   Draw(c);
 }
 
+void BacklogScreen::ListFocusTargets(const GameConfig& cfg, FocusTargets& targets) const {
+  if (!open_) return;
+  auto rectOf = [](const Box& b) { return Rect{b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1}; };
+  AddAreaTarget(targets, "backlog up", rectOf(BoxOf(cfg.LOG_BAR_UP)), "上へ");
+  for (int row = 0; cfg.LOG_PITCH > 0 && row < Lines(cfg); ++row) {
+    if (rowVoices_[row].empty()) continue;
+    AddAreaTarget(targets, "backlog voice " + std::to_string(row + 1),
+                  {cfg.LOG_WINDOW[0], cfg.LOG_WINDOW[1] + row * cfg.LOG_PITCH, voice_.width, cfg.LOG_PITCH}, "音声");
+  }
+  AddAreaTarget(targets, "backlog down", rectOf(BoxOf(cfg.LOG_BAR_DOWN)), "下へ");
+}
+
 void BacklogScreen::Release() {
   drag_ = None;
   repeat_ = 0;

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "app/focus.h"
 #include "gfx/surface.h"
 
 namespace glomix {
@@ -40,6 +41,8 @@ class BacklogScreen {
   std::string Click(BacklogContext c, int x, int y);
   void Move(BacklogContext c, int x, int y);
   void Release();
+  // The scroll buttons and the voiced rows' replay buttons, for the pad's focus.
+  void ListFocusTargets(const GameConfig& config, FocusTargets& targets) const;
   void RepeatTick(BacklogContext c);  // every idle pass while open
   void Wheel(BacklogContext c, int delta);  // positive: away from the player, older lines
 

@@ -424,6 +424,31 @@ void ConfigScreen::ResetAllSettings(TForm1& form) {
   if (HasAutoSlider(form.Config)) autoKnobOffset_ = (AutoWidth(form.Config) / 9) * 5;
 }
 
+void ConfigScreen::ListFocusTargets(const GameConfig& c, FocusTargets& targets) const {
+  using namespace ConfigArea;
+  if (!open_) return;
+  auto label = [](int code) -> std::string {
+    static const char* const kFixed[] = {"", "ウィンドウ", "フルスクリーン", "通常描画", "高速描画", "文字を順に表示",
+                                         "文字を一度に表示", "スキップを止める", "スキップを続ける", "詳細設定", "閉じる"};
+    if (code <= Close) return kFixed[code];
+    if (code == VoiceTest) return "ボイステスト";
+    if (code == VolumeDefaults) return "音量を初期値に";
+    if (code == WheelReview) return "ホイールで前のページ";
+    if (code == WheelBacklog) return "ホイールでバックログ";
+    if (code == AllDefaults) return "すべて初期値に";
+    if (code < FirstSoundCategory) return "右クリック " + std::to_string(code - FirstRightClick + 1);
+    if (code < FirstSoundSwitch) return "効果音 " + std::to_string(code - FirstSoundCategory + 1);
+    if (code < FirstPreset) return "サウンド " + std::to_string(code - FirstSoundSwitch + 1);
+    return "プリセット " + std::to_string(code - FirstPreset + 1);
+  };
+  for (int code = WindowMode; code <= AllDefaults; ++code) {
+    const Rect r = ConfigAreaRect(c, code);
+    // Only an area the hit test answers for at its centre is one a click there would take.
+    if (r.Empty() || ConfigAreaAt(c, r.x + r.w / 2, r.y + r.h / 2) != code) continue;
+    AddAreaTarget(targets, "config " + std::to_string(code), r, label(code));
+  }
+}
+
 void ConfigScreen::Release(TForm1& form) {
   drag_ = 0;
   if (hover_ == ConfigArea::VoiceTest || hover_ == ConfigArea::VolumeDefaults) ShowButton(form, hover_, true);
@@ -431,7 +456,10 @@ void ConfigScreen::Release(TForm1& form) {
 
 // ---- TForm1's entry points.
 
-void TForm1::OpenConfigScreen() { SettingsScreen.OpenConfigScreen(*this); }
+void TForm1::OpenConfigScreen() {
+  Say("設定");
+  SettingsScreen.OpenConfigScreen(*this);
+}
 void TForm1::ConfigScreenClick(MouseButton, int x, int) { SettingsScreen.Click(*this, x); }
 void TForm1::ConfigScreenRelease(int, int) { SettingsScreen.Release(*this); }
 void TForm1::ConfigScreenMove(int x, int y) { SettingsScreen.Move(*this, x, y); }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/focus.h"
 #include "gfx/surface.h"
 
 namespace glomix {
@@ -49,6 +50,9 @@ class ConfigScreen {
   void Move(TForm1& form, int x, int y);
   void Click(TForm1& form, int x);
   void Release(TForm1& form);
+
+  // Its buttons and switches (the knobs' tracks are dragged, not clicked), for the pad's focus.
+  void ListFocusTargets(const GameConfig& config, FocusTargets& targets) const;
 
   // The volume a knob on track `track` (0-3) stands for when the mouse is at stage x.
   int KnobValue(const GameConfig& config, int track, int x) const;

@@ -99,6 +99,12 @@ void TForm9::Select(int row) {
   }
   selected_ = rememberedRow_ = row;
   ShowDetails();
+  // Self-voicing reads the row as the list shows it: slot, date, description, comment.
+  std::string said;
+  for (const std::string& column : rows_[row].columns) {
+    if (!column.empty()) said += (said.empty() ? "" : " ") + column;
+  }
+  form_.SayGameText(said);
 }
 
 // The comment box, its button and the picture follow the selected row's file.

@@ -58,6 +58,7 @@ constexpr SettingsControlInfo kControls[] = {
     {"RadioGroup8", "GV06", 0, 2, kSwitch},
     {"RadioGroup9", "GV07", 0, 2, kSwitch},
     {"RadioGroup10", "GV08", 0, 2, kSwitch},
+    {"CheckBox18", "SelfVoicing", 0, 1, kSwitch},
 };
 static_assert(std::size(kControls) == kSettingsControlCount);
 
@@ -172,6 +173,7 @@ int32_t* TForm11::EngineValue(SettingsControl c) {
     case C::TrackBar7: return &s.TXBG_B;
     case C::TrackBar8: return &s.TXBG_A;
     case C::TrackBar9: return &s.TXBG_A2;
+    case C::CheckBox18: return &s.SelfVoicing;
     case C::RadioGroup8: case C::RadioGroup9: case C::RadioGroup10:
       return &s.GV[6 + static_cast<int>(c) - static_cast<int>(C::RadioGroup8)];
     default: return nullptr;
@@ -179,6 +181,8 @@ int32_t* TForm11::EngineValue(SettingsControl c) {
 }
 
 bool TForm11::ConfigModeShown() const { return !form_.Config.CFG_GRA[0].empty(); }
+
+bool TForm11::SelfVoicingAvailable() const { return form_.host().SpeechAvailable(); }
 
 void TForm11::FormShow() {
   using C = SettingsControl;

@@ -29,6 +29,8 @@ enum class SettingsControl {
   CheckBox5, CSpinEdit1, RadioGroup7, TrackBar5, TrackBar6, TrackBar7, TrackBar8, TrackBar9,
   // presets
   RadioGroup8, RadioGroup9, RadioGroup10,
+  // "システム設定": self-voicing ("読み上げ")
+  CheckBox18,
   Count
 };
 inline constexpr int kSettingsControlCount = static_cast<int>(SettingsControl::Count);
@@ -75,6 +77,8 @@ class TForm11 {
   void Change(SettingsControl c, int32_t value);
   // CheckBox17 ("簡易設定を使わない") shows only when the game has a configuration screen.
   bool ConfigModeShown() const;
+  // False when the desktop has no speech service: the self-voicing switch says so.
+  bool SelfVoicingAvailable() const;
 
   // ComboBox1: the font list and the chosen name (Shift-JIS); -1 when the name is not listed.
   const std::vector<std::string>& FontList() const { return fonts_; }

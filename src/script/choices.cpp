@@ -8,6 +8,7 @@
 #include "app/form1.h"
 #include "gfx/picture.h"
 #include "gfx/pixel_routines.h"
+#include "platform/text_encoding.h"
 #include "script/command_table.h"
 #include "script/script_image.h"
 
@@ -241,6 +242,7 @@ void TForm1::ShowSelect(int32_t preset) {
   }
   Glyphs.SetTextColor(0, DefaultTextColor());
   host_.Present(StageSurface, StageSurface.Bounds());
+  SayChoices();
   if (!novel && Banks.S(161) == 2) {
     // Recollection replay: the recorded case is taken without waiting for the player. A position
     // outside the record, or a case this menu does not have, ends the replay of choices and the
@@ -306,6 +308,25 @@ void TForm1::HoverChoice(int x, int y) {
     if (!area.Empty()) host_.Present(i == hovered ? c.Highlight : StageSurface, area);
   }
   c.Hovered = hovered;
+  if (hovered > 0) SayGameText(c.Text[hovered]);
+}
+
+// Self-voicing: the cases as the choice appears, in their order.
+void TForm1::SayChoices() {
+  std::string cases;
+  for (int k = 1; k <= Choice.Count; ++k) {
+    if (State.ChoiceKind == 4 && !Choice.Active[k]) continue;
+    const std::string text = ChoiceLabel(k);
+    if (!text.empty()) cases += (cases.empty() ? "" : "、") + SjisToUtf8(text);
+  }
+  if (!cases.empty()) Say("選択肢: " + cases);
+}
+
+// A case's text as the player sees it: a click map's '*' and '#' marks are not shown.
+std::string TForm1::ChoiceLabel(int k) const {
+  const std::string& text = Choice.Text[k];
+  const bool marked = State.ChoiceKind == 4 && !text.empty() && (text[0] == '*' || text[0] == '#');
+  return marked ? text.substr(1) : text;
 }
 
 void TForm1::ConfirmChoice(bool replay) {
@@ -445,6 +466,7 @@ void TForm1::ParseClickMapCases() {
     drew = true;
   }
   if (drew) host_.Present(StageSurface, StageSurface.Bounds());
+  SayChoices();
   c.Highlight = StageSurface;
   ClickmapHover(State.LastMouseX, State.LastMouseY);
 }
@@ -482,6 +504,7 @@ void TForm1::ClickmapHover(int x, int y) {
     host_.Present(StageSurface, StageSurface.Bounds());
     return;
   }
+  SayGameText(ChoiceLabel(hovered));
   CopyOverlapping(StageSurface, c.Highlight);
   if (!Script.NameSlots[6].empty()) PlaySoundByName(Script.NameSlots[7]);
   const Surface& parts = Banks.S(15) == 1 ? TransitionWork : PartsSheet;

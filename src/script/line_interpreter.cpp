@@ -337,6 +337,7 @@ void TForm1::EnterWait(int state) {
   Script.NeedLine = 1;
   State.ClickRequest = 0;
   if (state == 1 || state == 4) TakePageSnapshot();
+  SayFinishedPage();
 }
 
 // Records are 70 bytes with their NUL; what does not fit the record is dropped.

@@ -183,6 +183,8 @@ void TForm1::DrawGlyphOnStage(int x, int y) {
 void TForm1::ClearPage() {
   TextWindowState& w = TextWindow;
   if (!w.PageEmpty) ExportPageText();
+  spokenPage_.clear();
+  spokenSpeaker_.clear();
   State.TextColumn = 0;
   State.TextRow = 0;
   w.PageText.fill(0);

@@ -296,6 +296,13 @@ void HeadlessHost::RunCommand(const InputCommand& c) {
       form_->ShowSaveDialog(c.kind == InputCommand::Save);
       listSlot_ = 0;
       break;
+    case InputCommand::Pad:
+    case InputCommand::PadHold:
+      if (!popupMenu_.empty()) PadInPopupMenu(c.pad);
+      else if (c.kind == InputCommand::Pad) form_->PadPress(c.pad);
+      else form_->PadHold(c.pad);
+      break;
+    case InputCommand::PadRelease: form_->PadRelease(c.pad); break;
     case InputCommand::Close: RequestClose(); break;
     case InputCommand::Dev:
       if (c.text == "set") {
@@ -347,6 +354,41 @@ void HeadlessHost::ChooseMenu(const std::string& name) {
     if (popupItem) form_->RightClickMenuClosed();
   }
   if (why) std::fprintf(stderr, "glomix: menu %s not taken: %s\n", name.c_str(), why);
+}
+
+void HeadlessHost::PadInPopupMenu(PadButton button) {
+  const MenuModel& menus = form_->Menus;
+  std::vector<const MenuItem*> items;
+  for (const MenuItem* item : menus.Children(popupMenu_)) {
+    if (menus.Available(item->name) && !item->submenu) items.push_back(item);
+  }
+  if (button == PadButton::B || button == PadButton::Start) return ClosePopupMenu();
+  if (button == PadButton::A) {
+    if (!popupFocus_.empty()) ChooseMenu(popupFocus_);
+    return;
+  }
+  if (items.empty() || (button != PadButton::Up && button != PadButton::Down)) return;
+  auto at = std::find_if(items.begin(), items.end(), [&](const MenuItem* i) { return i->name == popupFocus_; });
+  const int count = static_cast<int>(items.size());
+  int index = at == items.end() ? (button == PadButton::Down ? 0 : count - 1)
+                                : static_cast<int>(at - items.begin()) + (button == PadButton::Down ? 1 : -1);
+  index = (index + count) % count;  // the desktop's menus wrap round
+  popupFocus_ = items[index]->name;
+  form_->Say(items[index]->caption);
+}
+
+bool HeadlessHost::SetSpeechOutFile(const std::string& file) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  speechOutFile_ = file;
+  return true;
+}
+
+void HeadlessHost::Speak(std::string_view utf8, bool) {
+  if (speechOutFile_.empty()) return;
+  std::string line(utf8);
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  std::ofstream(speechOutFile_, std::ios::binary | std::ios::app) << line << '\n';
 }
 
 bool HeadlessHost::WriteShot(const std::string& file) {
@@ -442,6 +484,7 @@ void HeadlessHost::ShowSaveDialog(TForm9& dialog) {
   int slot = listSlot_;
   // A list the game opened takes the next input command when that is its own `save N` or
   // `load N`, or Escape; anything else finds it closed.
+  if (slot == 0 && PadInSaveList(dialog)) return;
   if (slot == 0 && inputPos_ < input_.size()) {
     const InputCommand& next = input_[inputPos_];
     const bool own = next.kind == (dialog.Saving() ? InputCommand::Save : InputCommand::Load);
@@ -488,6 +531,23 @@ void HeadlessHost::ShowEditLog(TForm7& dialog) {
   std::string problem;
   if (!dialog.Button1Click(&problem))
     ShowMessage(Utf8ToSjis(problem), Utf8ToSjis("保存"), MessageIcon::Warning, MessageButtons::Ok);
+}
+
+// The pad's presses that follow at once move the list's selection: up and down a row, A chooses,
+// B closes. False when no pad press follows.
+bool HeadlessHost::PadInSaveList(TForm9& dialog) {
+  bool used = false;
+  while (inputPos_ < input_.size() && input_[inputPos_].kind == InputCommand::Pad) {
+    const PadButton button = input_[inputPos_++].pad;
+    used = true;
+    const int rows = static_cast<int>(dialog.Rows().size());
+    const int row = dialog.SelectedRow();
+    if (button == PadButton::Down) dialog.Select(row < 0 ? 0 : std::min(row + 1, rows - 1));
+    else if (button == PadButton::Up) dialog.Select(std::max(row - 1, 0));
+    else if (button == PadButton::B) return true;
+    else if (button == PadButton::A && dialog.Choose()) return true;
+  }
+  return used;
 }
 
 // Only a `dev select` chooses; a selector opened any other way closes without a choice.

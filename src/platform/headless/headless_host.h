@@ -82,9 +82,18 @@ class HeadlessHost : public Host {
   void OpenExternal(const std::string& target) override { opened_.push_back(target); }
   // Popup menus: the one open ("PopupMenu3", "PopupMenu1"), empty when none. As on the desktop,
   // a click or Escape while one is open only closes it.
-  void ShowPopupMenu(const std::string& menu, int, int) override { popupMenu_ = menu; }
+  void ShowPopupMenu(const std::string& menu, int, int) override {
+    popupMenu_ = menu;
+    popupFocus_.clear();
+  }
   void ClosePopupMenu() override;
   const std::string& OpenPopupMenu() const { return popupMenu_; }
+  std::string FocusedMenuItem() override { return popupMenu_.empty() ? std::string() : popupFocus_; }
+  // Self-voicing: each utterance is appended to this file as one line. False when the file
+  // cannot be created.
+  bool SetSpeechOutFile(const std::string& file);
+  bool SpeechAvailable() override { return !speechOutFile_.empty(); }
+  void Speak(std::string_view utf8, bool interrupt) override;
   // The window: full screen or not, its place on a 1920 x 1080 desktop, the cursor's look.
   bool SetFullScreen(bool on) override {
     fullScreen_ = on;
@@ -140,6 +149,10 @@ class HeadlessHost : public Host {
   void DeliverTick();
   void ChooseMenu(const std::string& name);
   void DevSet(const std::string& name, const std::string& value);
+  // The pad in an open popup menu: up and down move among the items that can be chosen, A
+  // chooses, B and Start close it.
+  void PadInPopupMenu(PadButton button);
+  bool PadInSaveList(TForm9& dialog);
   bool WriteShot(const std::string& file);
 
   TForm1* form_ = nullptr;
@@ -173,6 +186,8 @@ class HeadlessHost : public Host {
   std::string caption_;
   std::vector<std::string> opened_;
   std::string popupMenu_;
+  std::string popupFocus_;  // the item the pad stands on in the open popup menu
+  std::string speechOutFile_;
   bool fullScreen_ = false;
   int windowLeft_ = 0, windowTop_ = 0;
   CursorShape cursorShape_ = CursorShape::Arrow;

@@ -70,6 +70,11 @@ int RunHeadless(const CommandLine& cl, const std::string& gameFolder) {
     return ExitCode::Failure;
   }
 
+  if (!cl.speechOut.empty() && !host.SetSpeechOutFile(cl.speechOut)) {
+    std::fprintf(stderr, "glomix: cannot write %s\n", cl.speechOut.c_str());
+    return ExitCode::Failure;
+  }
+
   TForm1 form(host, gameFolder);
   host.Attach(&form);
   form.Random.Seed(cl.seed.value_or(1));
@@ -79,6 +84,7 @@ int RunHeadless(const CommandLine& cl, const std::string& gameFolder) {
   form.SaveDirOverride = cl.saveDir;
   form.FormCreate();
   form.TextWindow.ExportEnabled = cl.exportText || form.Settings.TextExport != 0;
+  if (!cl.speechOut.empty()) form.Settings.SelfVoicing = 1;  // for this run, not stored
   host.SetTimeLimit(cl.timeLimitMs);
   bool written = host.Run(cl.timeLimitMs);
   if (!host.Closed()) form.FormDestroy();

@@ -169,6 +169,11 @@ std::optional<std::vector<InputCommand>> ParseInputScript(const std::string& sou
       } else {
         return fail("dev needs select NAME, set NAME VALUE, edit LINE TEXT, save NOTE or restart-back N");
       }
+    } else if (verb == "pad" || verb == "pad-hold" || verb == "pad-release") {
+      c.kind = verb == "pad" ? InputCommand::Pad : verb == "pad-hold" ? InputCommand::PadHold : InputCommand::PadRelease;
+      if (args != 1 || !PadButtonFromName(w[1], &c.pad)) {
+        return fail(verb + " needs a button: a, b, x, y, up, down, left, right, l1, r1, start or back");
+      }
     } else if (verb == "close") {
       c.kind = InputCommand::Close;
       if (args != 0) return fail("close takes nothing");

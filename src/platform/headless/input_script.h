@@ -29,6 +29,9 @@
 //   load N             load the game of slot N (1-99) as the load list does; an empty slot does nothing
 //                      (save and load wait while the game is busy, e.g. still loading)
 //   close              ask the main window to close, as its close button does
+//   pad BUTTON         press a pad button: a, b, x, y, up, down, left, right, l1, r1, start, back
+//   pad-hold BUTTON    hold it down (pad-release BUTTON lets go), e.g. l1 to skip
+//   pad-release BUTTON
 //   dev select NAME    developer mode: restart the game in script NAME through the script
 //                      selector (Button3), as choosing it there does
 //   dev set NAME VALUE developer mode: store VALUE in V000-V999 or S000-S999, or set (1) or
@@ -41,13 +44,16 @@
 //   dev restart-back N in the script editor: the game goes on N lines back ("10行前からスタート")
 //                      Editor commands in a row, with nothing between them, share one opening.
 #include <optional>
+
+#include "app/focus.h"
 #include <string>
 #include <vector>
 
 namespace glomix {
 
 struct InputCommand {
-  enum Kind { Wait, Move, Click, RightClick, Wheel, Key, KeyDown, KeyUp, UntilWait, Shot, Answer, Menu, Save, Load, Close, Dev };
+  enum Kind { Wait, Move, Click, RightClick, Wheel, Key, KeyDown, KeyUp, UntilWait, Shot, Answer, Menu, Save, Load, Close, Dev,
+              Pad, PadHold, PadRelease };
   Kind kind = Wait;
   int a = 0, b = 0;        // MS, X Y, N, slot
   bool hasPosition = false;
@@ -56,6 +62,7 @@ struct InputCommand {
   char keyChar = 0;        // the character a key press gives; 0 when none
   std::string text;        // shot file, answer word, menu item
   std::vector<std::string> words;  // a dialog's answer: the two names, or a setting and its value
+  PadButton pad = PadButton::A;  // pad, pad-hold, pad-release
   int line = 0;
 };
 

@@ -237,10 +237,12 @@ void MainWindow::BuildMenus(const MenuModel& menus) {
   };
   menuBar_->clear();
   actions_.clear();
+  connect(menuBar_, &QMenuBar::hovered, &host_, &QtHost::SayMenuItem, Qt::UniqueConnection);
   for (const MenuItem* top : menus.Children("MainMenu1")) {
     const QString caption = QString::fromStdString(top->caption);
     if (top->submenu) {
       QMenu* sub = menuBar_->addMenu(caption);
+      connect(sub, &QMenu::hovered, &host_, &QtHost::SayMenuItem);
       actions_[top->name] = sub->menuAction();
       for (const MenuItem* item : menus.Children(top->name)) {
         QAction* a = sub->addAction(QString::fromStdString(item->caption));

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QUrl>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 
 #include "app/form1.h"
 #include "app/menus.h"
+#include "platform/qt/forms/accessible_names.h"
 #include "platform/qt/forms/name_dialog_form.h"
 #include "platform/qt/forms/slot_name_dialog_form.h"
 #include "platform/qt/forms/edit_log_form.h"
@@ -39,7 +41,10 @@ QtHost::QtHost() : window_(std::make_unique<MainWindow>(*this)) {
   connect(&idleTimer_, &QTimer::timeout, this, [this] { IdlePass(); });
   timer1_.setTimerType(Qt::PreciseTimer);
   timer1_.setInterval(kTimerPeriodMs);
-  connect(&timer1_, &QTimer::timeout, this, [this] { Guard([this] { form_->Timer1Timer(); }); });
+  connect(&timer1_, &QTimer::timeout, this, [this] {
+    Guard([this] { form_->Timer1Timer(); });
+    PollPads();
+  });
 }
 
 QtHost::~QtHost() = default;
@@ -205,6 +210,7 @@ ActiveWindow QtHost::ActiveWindowKind() {
 template <class Form, class Dialog>
 void QtHost::RunModal(Dialog& dialog) {
   Form form(dialog, window_->isVisible() ? window_.get() : nullptr);
+  NameControlsForScreenReaders(form);
   ++modalDepth_;
   form.exec();
   --modalDepth_;
@@ -269,6 +275,51 @@ void QtHost::MenusChanged(const MenuModel& menus) { window_->SyncMenus(menus); }
 
 QWidget* QtHost::OpenPopup() const { return popup_.data(); }
 
+void QtHost::SayMenuItem(QAction* action) {
+  if (!action || action->text().isEmpty()) return;
+  Guard([&] { form_->Say(action->text().remove('&').toStdString()); });
+}
+
+void QtHost::PollPads() {
+  if (closed_ || failed_) return;
+  for (const PadEvent& event : pads_.Poll()) DeliverPad(event);
+}
+
+void QtHost::DeliverPad(const PadEvent& event) {
+  QWidget* modal = QApplication::activeModalWidget();
+  QWidget* popup = QApplication::activePopupWidget();
+  if (modal || popup) {
+    if (!event.down) return;
+    // A menu steps through its items; a dialog's focus steps through its controls.
+    const bool menu = popup != nullptr;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    switch (event.button) {
+      case PadButton::Up: case PadButton::Left:
+        key = menu ? Qt::Key_Up : Qt::Key_Backtab;
+        if (!menu) modifiers = Qt::ShiftModifier;
+        break;
+      case PadButton::Down: case PadButton::Right: key = menu ? Qt::Key_Down : Qt::Key_Tab; break;
+      case PadButton::A: key = menu ? Qt::Key_Return : Qt::Key_Space; break;
+      case PadButton::Start: key = Qt::Key_Return; break;
+      case PadButton::B: key = Qt::Key_Escape; break;
+      default: return;
+    }
+    QWidget* target = popup ? popup : (QApplication::focusWidget() ? QApplication::focusWidget() : modal);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers), release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(target, &press);
+    if (target == (popup ? QApplication::activePopupWidget() : QApplication::focusWidget())) {
+      QApplication::sendEvent(target, &release);
+    }
+    return;
+  }
+  if (!window_->isActiveWindow()) return;  // a pad held while another program is in front
+  Guard([&] {
+    if (event.button == PadButton::L1) event.down ? form_->PadHold(event.button) : form_->PadRelease(event.button);
+    else if (event.down) form_->PadPress(event.button);
+  });
+}
+
 void QtHost::ShowPopupMenu(const std::string& menu, int x, int y) {
   ClosePopupMenu();
   auto* popup = new QMenu(window_.get());
@@ -282,6 +333,7 @@ void QtHost::ShowPopupMenu(const std::string& menu, int x, int y) {
     const std::string name = item->name;
     connect(a, &QAction::triggered, this, [this, name] { Guard([&] { form_->ChooseMenuItem(name); }); });
   }
+  connect(popup, &QMenu::hovered, this, &QtHost::SayMenuItem);
   connect(popup, &QMenu::aboutToHide, this, [this] { Guard([&] { form_->RightClickMenuClosed(); }); });
   popup_ = popup;
   const QPoint at = menu == "PopupMenu1" ? window_->mapToGlobal(QPoint(4, 21))

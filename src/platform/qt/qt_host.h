@@ -10,6 +10,10 @@
 #include <memory>
 
 #include "platform/host.h"
+#include "platform/sdl_gamepad.h"
+#include "platform/speech_service.h"
+
+class QAction;
 
 namespace glomix {
 
@@ -39,6 +43,8 @@ class QtHost : public QObject, public Host {
   bool ChangingWindowState() const { return changingState_; }
   // The popup menu open now (nullptr when none).
   QWidget* OpenPopup() const;
+  // Self-voicing reads a menu item the mouse or the keyboard stands on.
+  void SayMenuItem(QAction* action);
 
   // Host.
   uint32_t Now() override;
@@ -77,8 +83,14 @@ class QtHost : public QObject, public Host {
   std::filesystem::path ChooseFolder(std::string_view captionSjis, const std::filesystem::path& start) override;
   void ShowScriptEditor(TForm3& dialog) override;
   void ShowSettingsDialog(TForm11& dialog) override;
+  bool SpeechAvailable() override { return speech_.Available(); }
+  void Speak(std::string_view utf8, bool interrupt) override { speech_.Say(utf8, interrupt); }
 
  private:
+  // The pads are polled on the 55 ms tick. Over a dialog or a popup menu a pad moves the keyboard
+  // focus as keys would; over the stage it goes to the engine.
+  void PollPads();
+  void DeliverPad(const PadEvent& event);
   template <class Form, class Dialog>
   void RunModal(Dialog& dialog);
   void IdlePass();
@@ -95,6 +107,8 @@ class QtHost : public QObject, public Host {
   bool changingState_ = false;
   QPointer<QWidget> popup_;
   QPointer<VariableEditorForm> variableEditor_;  // made at its first showing, then hidden and shown
+  SdlGamepads pads_;
+  SpeechService speech_;
   bool closed_ = false;  // the close was allowed: a command's loop must not go on waiting
 };
 

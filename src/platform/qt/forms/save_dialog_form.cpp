@@ -65,6 +65,9 @@ SaveDialogForm::SaveDialogForm(TForm9& dialog, QWidget* parent) : QDialog(parent
 
   edit_ = new QLineEdit(this);
   edit_->setObjectName("Edit1");
+  // For screen readers: the list by its heading, the comment field by the button that stores it.
+  list_->setAccessibleName(FromSjis(dialog_.Heading()));
+  edit_->setAccessibleName(FromSjis(kCommentButton));
   comment_ = new QPushButton(FromSjis(kCommentButton), this);
   comment_->setObjectName("Button3");
   delete_ = new QPushButton(FromSjis(kDeleteButton), this);

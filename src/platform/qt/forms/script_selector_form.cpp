@@ -25,6 +25,8 @@ ScriptSelectorForm::ScriptSelectorForm(TForm5& dialog, QWidget* parent) : QDialo
   edit1_->setGeometry(80, 8, 73, 20);
   listBox1_ = new QListWidget(this);
   listBox1_->setObjectName("ListBox1");
+  label1->setBuddy(edit1_);  // screen readers name the mask field after its label
+  listBox1_->setAccessibleName("Scripts");
   listBox1_->setGeometry(8, 40, 185, 313);
   auto* button1 = new QPushButton("Executre", this);
   button1->setObjectName("Button1");

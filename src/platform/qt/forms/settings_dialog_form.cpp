@@ -162,6 +162,11 @@ QWidget* SettingsDialogForm::SystemTab() {
   QWidget* configMode = CheckBox(C::CheckBox17, QString::fromUtf8("簡易設定を使わない"));
   configMode->setVisible(dialog_.ConfigModeShown());
   right->addWidget(configMode);
+  // Self-voicing: without a speech service the switch stays off and says why.
+  const bool speech = dialog_.SelfVoicingAvailable();
+  QWidget* voicing = CheckBox(C::CheckBox18, QString::fromUtf8(speech ? "読み上げ (R)" : "読み上げ (R)：音声合成サービスがありません"));
+  voicing->setEnabled(speech);
+  right->addWidget(voicing);
   right->addStretch();
   // The preview line spans the tab; its growing text never resizes the dialog.
   preview_ = new QLabel;
@@ -248,7 +253,13 @@ QWidget* SettingsDialogForm::TextTab() {
   auto* colours = new QGridLayout;
   colours->addWidget(new QLabel(QString::fromUtf8("R       G       B        透過")), 0, 0, 1, 4);
   const C bars[] = {C::TrackBar5, C::TrackBar6, C::TrackBar7, C::TrackBar8};
-  for (int i = 0; i < 4; ++i) colours->addWidget(TrackBar(bars[i], Qt::Vertical), 1, i);
+  // One label stands over the four bars, so each is named for screen readers here.
+  const char* const barNames[] = {"文字窓の色 R", "文字窓の色 G", "文字窓の色 B", "文字窓の透過"};
+  for (int i = 0; i < 4; ++i) {
+    QWidget* bar = TrackBar(bars[i], Qt::Vertical);
+    bar->setAccessibleName(QString::fromUtf8(barNames[i]));
+    colours->addWidget(bar, 1, i);
+  }
   colour_ = new QLabel;
   colour_->setObjectName("Image1");
   colour_->setFixedSize(48, 48);

@@ -22,6 +22,7 @@ SlotNameDialogForm::SlotNameDialogForm(TForm6& dialog, QWidget* parent)
   label->setObjectName("Label1");
   edit1_ = new QLineEdit(QString::fromStdString(SjisToUtf8(dialog_.Edit1)), this);
   edit1_->setObjectName("Edit1");
+  label->setBuddy(edit1_);  // screen readers name the field after the question above it
   edit1_->setMaxLength(kSlotNameEditMaxLength);
   auto* ok = new QPushButton("OK", this);
   ok->setObjectName("BitBtn1");
