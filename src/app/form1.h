@@ -27,6 +27,7 @@
 #include "extras/gallery_viewer.h"
 #include "extras/recollection_screen.h"
 #include "gfx/animations.h"
+#include "gfx/picture_cache.h"
 #include "gfx/picture_objects.h"
 #include "gfx/movie_player.h"
 #include "gfx/screen_effects.h"
@@ -216,6 +217,7 @@ class TForm1 {
   TextScroll TextScrollScreen;     // the `sroll` text scroll
   GalleryViewer Gallery;           // the `viewer` galleries, the seen-picture and scene lists
   RecollectionScreen Recollection;  // `kaisou`: reached scenes, the record slots, their replays
+  PictureCache ExtrasPictures;     // the extras screens' pictures, kept from one opening to the next
   struct PageReviewState {
     int Depth = 0;                 // pages back from the newest; 2 shows the page before it
     int32_t LayoutAtOpening = 0;   // S160 when the review opened
