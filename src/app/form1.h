@@ -434,9 +434,8 @@ class TForm1 {
 
 
  protected:
-  // ---- Entry points of the subsystems. Each forwards to the subsystem that owns it; those whose
-  // subsystem is not built yet do nothing (subsystem_hooks.cpp). They are virtual so that tests
-  // can watch where the frame loop and the input handlers send their work.
+  // ---- Entry points of the subsystems. Each forwards to the subsystem that owns it. They are
+  // virtual so that tests can watch where the frame loop and the input handlers send their work.
   // Data files, configuration, settings.
   virtual void OpenScriptArchives();
   virtual void ReadGameConfiguration();
@@ -475,7 +474,6 @@ class TForm1 {
   virtual void EndMovie();
   virtual bool MovieStillPlaying();
   // Graphics.
-  virtual void SelectPixelRoutines();
   virtual void CreateStageSurfaces();
   virtual void ResetSpriteMotion();
   virtual void MarkTick();
@@ -586,9 +584,8 @@ class TForm1 {
   virtual void NextRecollectionScene();  // recollection: the menu's "次シーンへ"
   virtual void StopAnimatedBackground();
   // Extras.
+  // The gallery's seen-picture and scene lists, the flowchart's trees, the recollection's scenes.
   virtual void InitExtrasLists();
-  void InitGalleryLists();  // the seen-picture and scene lists from the view script
-  void LoadRecollectionList();  // the recollection's scenes from "sys_flashbak"
   virtual void InitMapScreen();
   virtual void StaffRollStep();
   virtual void StaffRollClick(MouseButton button, int x, int y);

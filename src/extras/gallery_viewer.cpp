@@ -690,7 +690,6 @@ void GalleryViewer::EndViewerReplay(TForm1& form) {
 
 // ---- TForm1's entry points.
 
-void TForm1::InitGalleryLists() { Gallery.RegisterLists(*this); }
 void TForm1::MarkSceneReached(const std::string& name) { Gallery.MarkSceneReached(name, Banks.E); }
 void TForm1::MarkPictureSeen(const std::string& name) { Gallery.MarkPictureSeen(name, Banks.CG); }
 void TForm1::MarkAllPicturesSeen() { Gallery.MarkAllPicturesSeen(Banks.CG); }

@@ -574,7 +574,6 @@ void RecollectionScreen::NameSlot(TForm1& form) {
 
 // ---- TForm1's entry points.
 
-void TForm1::LoadRecollectionList() { Recollection.Load(*this); }
 void TForm1::MarkRecollectionReached(const std::string& upperName) {
   glomix::MarkRecollectionReached(Recollection.List(), upperName, Banks.R);
 }
