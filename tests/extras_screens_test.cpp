@@ -360,7 +360,7 @@ TEST_F(ExtrasScreensTest, PlugBoardLightsShownItemsAndClosesOnItsCloseRegionOrAn
 // the state dump shows it open and the item under the pointer; where saving is not allowed
 // (S000 = 2) the key does nothing.
 TEST_F(ExtrasScreensTest, F3OpensThePlugBoardAndTheStateDumpShowsItAndItsHover) {
-  Start("!S119=1\n*bg BG01\nWaiting.\\\n");
+  Start("!S000=0\n!S119=1\n*bg BG01\nWaiting.\\\n");
   host.Run(1000);
   auto dumped = [&](const std::string& member) { return DumpStateJson(form).find(member) != std::string::npos; };
   ASSERT_TRUE(dumped("\"plugBoardOpen\":0"));
