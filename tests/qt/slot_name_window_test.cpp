@@ -57,7 +57,7 @@ TEST_F(SlotNameWindowTest, OpensWithTheSlotsNameAndOkReturnsWhatWasTyped) {
   Open("Record Slot 1");
   EXPECT_TRUE(window_->isVisible());
   EXPECT_EQ(window_->windowTitle().toStdString(), "回想スロット");
-  EXPECT_EQ(window_->findChild<QLabel*>("Label1")->text().toStdString(), "回想スロットに名前を付けます（全角12文字まで）");
+  EXPECT_EQ(window_->findChild<QLabel*>("Label1")->text().toStdString(), "回想スロットに名前を付けます（全角１２文字まで）");
   EXPECT_EQ(window_->Edit1()->text().toStdString(), "Record Slot 1");
   EXPECT_EQ(window_->Edit1()->maxLength(), 36);
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowCloseButtonHint);
@@ -72,13 +72,12 @@ TEST_F(SlotNameWindowTest, OpensWithTheSlotsNameAndOkReturnsWhatWasTyped) {
   EXPECT_EQ(Name(), "Boss 戦");
 }
 
-// Cancel and Escape put back the name the dialog opened with; the close box keeps the text as
-// edited, as the engine's dialog does (its caller reads the edit however the dialog closed).
-TEST_F(SlotNameWindowTest, CancelAndEscapePutTheNameBackTheCloseBoxKeepsTheEdit) {
+// Cancel, Escape and the close box all put back the name the dialog opened with.
+TEST_F(SlotNameWindowTest, CancelEscapeAndTheCloseBoxPutTheNameBack) {
   struct Case {
     const char* how;
     const char* name;
-  } cases[] = {{"Cancel", "Opening"}, {"Escape", "Opening"}, {"close box", "Edited"}};
+  } cases[] = {{"Cancel", "Opening"}, {"Escape", "Opening"}, {"close box", "Opening"}};
   for (const Case& c : cases) {
     Open("Opening");
     Type("Edited");
