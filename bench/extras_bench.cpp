@@ -1,7 +1,9 @@
-// Opening the extras' screens as the engine runs them on the headless host, as a ratio against
-// one memcpy of the stage (800 x 600 x 3 bytes): the flowchart's whole opening (its pictures read
-// from the archive, the rows and titles drawn, the stage shown) and the map's composition before
-// its cross-fade. The fades and rolls that follow are transitions, measured in transition_bench.
+// Opening the extras' screens again as the engine runs them on the headless host, as a ratio
+// against one memcpy of the stage (800 x 600 x 3 bytes): the flowchart's whole opening (its
+// pictures, the rows and titles drawn, the stage shown), the map's and the plug board's
+// composition before their cross-fade and roll, the recollection's opening (frame, list, slot
+// panel), and the text scroll and staff roll up to their first frame. The fades and rolls that
+// follow are transitions, measured in transition_bench. The gallery is in gallery_bench.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -39,7 +41,10 @@ class ExtrasGame {
     std::vector<gmz::ArchiveEntry> scripts;
     for (auto [name, text] : {std::pair<std::string, std::string>{"MAIN", ""},
                               {"SELTREE", "Chapter,1,A\n Branch,2,A\n Branch,3,B\nEvening,4,C\nEND\nALLEND\n"},
-                              {"MAPCTRL", "1,300,100,100,A\n2,301,300,100,B\n3,302,500,100,C\n:END\n"}}) {
+                              {"MAPCTRL", "1,300,100,100,A\n2,301,300,100,B\n3,302,500,100,C\n:END\n"},
+                              {"SYS_FLASHBAK", ":SETTING\npage1\n:page1\n*Chapter\nFirst,scene1\nSecond,scene2\nThird,scene3\n:END\n"},
+                              {"SROLL", "Director\nA. Person\n\nMusic\nB. Person\n}\n"},
+                              {"ROLL1", "*GRA ROLLPIC,0\nProducer\nC. Person\n*PUT 0\n"}}) {
       gmz::Bytes body;
       for (char c : text) body.push_back(static_cast<uint8_t>(-static_cast<uint8_t>(c == '\n' ? '\0' : c)));
       scripts.push_back({name, body});
@@ -57,6 +62,12 @@ class ExtrasGame {
     }
     add("MAP_ACT", Picture(40, 20, 200));
     add("DAY01", Picture(120, 80, 220));
+    add("SS_KAISO", Picture(800, 600, 30));
+    add("SS_KAISO2", Picture(800, 600, 90));
+    add("SS_KAISO_P", Picture(56, 116, 120));
+    for (const char* plug : {"PLUG_0", "PLUG_1", "PLUG_2"}) add(plug, Picture(800, 600, 160));
+    add("PLUG_EXP", Picture(616, 28 * 23, 180));
+    add("ROLLPIC", Picture(800, 600, 240));
     Write(folder_ / "gz_gra.gmz", pictures);
     form_ = std::make_unique<TForm1>(host_, folder_);
     host_.SetEchoMessages(false);
@@ -64,6 +75,8 @@ class ExtrasGame {
     form_->FormCreate();
     form_->Banks.S(300) = form_->Banks.S(301) = form_->Banks.S(302) = 1;
     form_->Banks.S(4) = 1;
+    for (int item = 119; item <= 140; item += 2) form_->Banks.S(item) = 1;
+    for (int scene : {1, 2, 3, 4}) form_->Banks.R.Set(scene, true);
   }
   ~ExtrasGame() {
     form_.reset();
@@ -110,6 +123,47 @@ void BM_ComposeMap(benchmark::State& state) {
   ReportRatio(state, bench::CpuSeconds() - start);
 }
 BENCHMARK(BM_ComposeMap)->Unit(benchmark::kMicrosecond);
+
+void BM_ComposePlugBoard(benchmark::State& state) {
+  ExtrasGame game;
+  TForm1& form = game.form();
+  const double start = bench::CpuSeconds();
+  for (auto _ : state) form.PlugBoardScreen.Compose(form);
+  ReportRatio(state, bench::CpuSeconds() - start);
+}
+BENCHMARK(BM_ComposePlugBoard)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenRecollection(benchmark::State& state) {
+  ExtrasGame game;
+  TForm1& form = game.form();
+  const double start = bench::CpuSeconds();
+  for (auto _ : state) {
+    form.Recollection.Open(form);
+    form.Recollection.Close(form);
+  }
+  ReportRatio(state, bench::CpuSeconds() - start);
+}
+BENCHMARK(BM_OpenRecollection)->Unit(benchmark::kMicrosecond);
+
+// Both end after their first frame: the scroll's text is shorter than its stopping distance, and
+// the roll shows a picture and one block without waiting.
+void BM_PlayTextScroll(benchmark::State& state) {
+  ExtrasGame game;
+  TForm1& form = game.form();
+  const double start = bench::CpuSeconds();
+  for (auto _ : state) form.TextScrollScreen.Play(form);
+  ReportRatio(state, bench::CpuSeconds() - start);
+}
+BENCHMARK(BM_PlayTextScroll)->Unit(benchmark::kMicrosecond);
+
+void BM_PlayStaffRoll(benchmark::State& state) {
+  ExtrasGame game;
+  TForm1& form = game.form();
+  const double start = bench::CpuSeconds();
+  for (auto _ : state) form.StaffRollScreen.Play(form, "roll1");
+  ReportRatio(state, bench::CpuSeconds() - start);
+}
+BENCHMARK(BM_PlayStaffRoll)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace glomix

@@ -11,6 +11,7 @@
 
 #include "extras/credits.h"
 #include "extras/flowchart.h"
+#include "app/state_dump.h"
 #include "extras/map_screen.h"
 #include "golden_frames.h"
 #include "platform/text_encoding.h"
@@ -353,6 +354,31 @@ TEST_F(ExtrasScreensTest, PlugBoardLightsShownItemsAndClosesOnItsCloseRegionOrAn
   Send({Mouse(InputCommand::RightClick, 100, 300)}, 1000);
   EXPECT_EQ(form.State.ScreenMode, Screen::Play);
   golden.Check();
+}
+
+// F3 stands for quick button 11 (the bar draws no place for it): the runner's key opens the board,
+// the state dump shows it open and the item under the pointer; where saving is not allowed
+// (S000 = 2) the key does nothing.
+TEST_F(ExtrasScreensTest, F3OpensThePlugBoardAndTheStateDumpShowsItAndItsHover) {
+  Start("!S000=0\n!S119=1\n*bg BG01\nWaiting.\\\n");
+  host.Run(1000);
+  auto dumped = [&](const std::string& member) { return DumpStateJson(form).find(member) != std::string::npos; };
+  ASSERT_TRUE(dumped("\"plugBoardOpen\":0"));
+  SendInput(host, "key F3\nwait 1000\nmove 100 40\n");
+  host.Run(1100);
+  EXPECT_EQ(form.State.ScreenMode, Screen::PlugBoard);
+  EXPECT_TRUE(dumped("\"plugBoardOpen\":1"));
+  EXPECT_TRUE(dumped("\"plugBoardHover\":1"));
+  SendInput(host, "click 700 560\n");
+  host.Run(1000);
+  EXPECT_TRUE(dumped("\"plugBoardOpen\":0"));
+  EXPECT_EQ(form.State.ScreenMode, Screen::Play);
+
+  form.Banks.S(0) = 2;
+  SendInput(host, "key F3\n");
+  host.Run(1000);
+  EXPECT_TRUE(dumped("\"plugBoardOpen\":0"));
+  EXPECT_EQ(form.State.ScreenMode, Screen::Play);
 }
 
 TEST_F(ExtrasScreensTest, StaffRollWaitsCountFromTheirTimeBaseOnTheVirtualClock) {

@@ -181,11 +181,16 @@ class RecollectionPlay : public ::testing::Test {
     form.PBMouseMove(x, y);
     form.PBMouseDown(MouseButton::Left, x, y);
   }
+  // Input lines as the headless runner takes them, then `ms` of play.
+  void Play(const std::string& input, uint32_t ms) {
+    SendInput(host, input);
+    host.Run(ms);
+  }
+  // A drag of the runner's own press, move and release; then the double-click time runs out.
   void Drag(int fromX, int fromY, int toX, int toY) {
-    Press(fromX, fromY);
-    form.PBMouseMove(toX, toY);
-    form.PBMouseUp(MouseButton::Left, toX, toY);
-    host.Run(400);  // the double-click time runs out
+    Play("press " + std::to_string(fromX) + " " + std::to_string(fromY) + "\nmove " + std::to_string(toX) + " " +
+             std::to_string(toY) + "\nrelease " + std::to_string(toX) + " " + std::to_string(toY) + "\n",
+         400);
   }
   std::vector<int32_t> StoredSlot(int slot) {
     form.SyncSystemData();
@@ -223,20 +228,12 @@ TEST_F(RecollectionPlay, DragAndDropFillTheSlotInTheOrderKaisoDatKeeps) {
   EXPECT_EQ(StoredSlot(1), (std::vector<int32_t>{}));
 
   // The slot's name through the dialog; the third slot, never named, shows its number.
-  InputCommand answer;
-  answer.kind = InputCommand::Answer, answer.text = "slotname", answer.words = {"Boss", "fights"};
-  host.SetInput({answer});
-  host.Run(20);
-  Press(430, 570);
-  form.PBMouseUp(MouseButton::Left, 430, 570);
+  Play("answer slotname Boss fights\nclick 430 570\n", 20);
   EXPECT_EQ(form.Saves.Recollection.SlotNames[0], "Boss fights");
-  Press(72 + 44 * 2 + 5, 520);
-  form.PBMouseUp(MouseButton::Left, 72 + 44 * 2 + 5, 520);
+  Play("click " + std::to_string(72 + 44 * 2 + 5) + " 520\n", 20);
   EXPECT_EQ(form.Recollection.Slot(), 2);
   EXPECT_EQ(form.Saves.Recollection.SlotNames[2], "Record Slot 3");
-  Press(72 + 5, 520);
-  form.PBMouseUp(MouseButton::Left, 72 + 5, 520);
-  form.PBMouseMove(300, 300);
+  Play("click 77 520\nmove 300 300\n", 20);
   GoldenFrames golden(kGoldenFile, "# name, FNV-1a 64 of the window's BGR bytes. Rewritten by the Recollection tests\n"
                                    "# with GLOMIX_UPDATE_GOLDEN=1.\n");
   golden.Add("filled_slot", host.WindowImage());

@@ -19,7 +19,6 @@ void TForm1::FormCreate() {
 
 void TForm1::StartUp() {
   EngineState& s = State;
-  SelectPixelRoutines();
   if (!RandomSeeded) {
     Random.Seed(static_cast<uint32_t>(
         std::chrono::system_clock::now().time_since_epoch() / std::chrono::milliseconds(1)));
@@ -106,10 +105,7 @@ void TForm1::StartUp() {
   s.StartPending = 1;
 
   InitObjectControl();
-  InitGalleryLists();
   InitExtrasLists();
-  FlowchartScreen.Load(*this);
-  LoadRecollectionList();
   ReadSpriteAndBackgroundSets();
   InitMapScreen();
 }

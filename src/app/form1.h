@@ -28,6 +28,7 @@
 #include "extras/gallery_viewer.h"
 #include "extras/recollection_screen.h"
 #include "gfx/animations.h"
+#include "gfx/picture_cache.h"
 #include "gfx/picture_objects.h"
 #include "gfx/movie_player.h"
 #include "gfx/screen_effects.h"
@@ -243,6 +244,7 @@ class TForm1 {
   TextScroll TextScrollScreen;     // the `sroll` text scroll
   GalleryViewer Gallery;           // the `viewer` galleries, the seen-picture and scene lists
   RecollectionScreen Recollection;  // `kaisou`: reached scenes, the record slots, their replays
+  PictureCache ExtrasPictures;     // the extras screens' pictures, kept from one opening to the next
   struct PageReviewState {
     int Depth = 0;                 // pages back from the newest; 2 shows the page before it
     int32_t LayoutAtOpening = 0;   // S160 when the review opened
@@ -481,9 +483,8 @@ class TForm1 {
 
 
  protected:
-  // ---- Entry points of the subsystems. Each forwards to the subsystem that owns it; those whose
-  // subsystem is not built yet do nothing (subsystem_hooks.cpp). They are virtual so that tests
-  // can watch where the frame loop and the input handlers send their work.
+  // ---- Entry points of the subsystems. Each forwards to the subsystem that owns it. They are
+  // virtual so that tests can watch where the frame loop and the input handlers send their work.
   // Data files, configuration, settings.
   virtual void OpenScriptArchives();
   virtual void ReadGameConfiguration();
@@ -522,7 +523,6 @@ class TForm1 {
   virtual void EndMovie();
   virtual bool MovieStillPlaying();
   // Graphics.
-  virtual void SelectPixelRoutines();
   virtual void CreateStageSurfaces();
   virtual void ResetSpriteMotion();
   virtual void MarkTick();
@@ -633,9 +633,8 @@ class TForm1 {
   virtual void NextRecollectionScene();  // recollection: the menu's "次シーンへ"
   virtual void StopAnimatedBackground();
   // Extras.
+  // The gallery's seen-picture and scene lists, the flowchart's trees, the recollection's scenes.
   virtual void InitExtrasLists();
-  void InitGalleryLists();  // the seen-picture and scene lists from the view script
-  void LoadRecollectionList();  // the recollection's scenes from "sys_flashbak"
   virtual void InitMapScreen();
   virtual void StaffRollStep();
   virtual void StaffRollClick(MouseButton button, int x, int y);

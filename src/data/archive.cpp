@@ -2,6 +2,7 @@
 // every record range is checked against the file before anything is allocated or read.
 #include "data/archive.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -48,6 +49,8 @@ class FileSource : public ByteSource {
 };
 
 void ClearIndex(ArchiveIndex* index) {
+  static std::atomic<uint64_t> lastStamp{0};
+  index->Stamp = ++lastStamp;
   index->Names.clear();
   index->Offsets.clear();
   index->Sizes.clear();
@@ -57,6 +60,11 @@ void ClearIndex(ArchiveIndex* index) {
 }
 
 }  // namespace
+
+ArchiveStamps ScriptArchiveStamps(const ArchiveSet& set) { return {set.Data2.Stamp, set.Data.Stamp, 0, 0}; }
+ArchiveStamps PictureArchiveStamps(const ArchiveSet& set) {
+  return {set.Gjp.Stamp, set.Gra[0].Stamp, set.Gra[1].Stamp, set.Gra[2].Stamp};
+}
 
 std::string UpperCaseSjis(std::string_view text) {
   std::string out(text);

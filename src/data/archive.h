@@ -2,6 +2,7 @@
 // Packed data files: an index of named entries followed by the entries' bytes. Every index is
 // read once at start-up; a reader then looks a name up, opens the file, reads the entry and
 // closes the file again. Game data is outside input: every read is checked against the file.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,9 @@ struct ArchiveIndex {
   int32_t Count = 0;
   int32_t NameWidth = 0;  // layout B only
   bool Damaged = false;   // the file is there but its index is cut short or makes no sense
+  // Changes every time the index is read again (or cleared), and no two reads share one: what was
+  // decoded from an archive stays good while its stamp does.
+  uint64_t Stamp = 0;
 
   // Position of the first entry whose name equals `name` ignoring letter case; -1 when none.
   int FindEntry(std::string_view name) const;
@@ -42,6 +46,12 @@ struct ArchiveSet {
   ArchiveIndex Bgm;       // gz_bgm.gmz
   ArchiveIndex Anim[2];   // gz_anim.gmz, gz_anim2.gmz
 };
+
+// The stamps of the archives scripts and pictures come from: a copy taken when something was read
+// from them equals a later one exactly while none of those archives was read again.
+using ArchiveStamps = std::array<uint64_t, 4>;
+ArchiveStamps ScriptArchiveStamps(const ArchiveSet& set);   // gz_data2.gmz, gz_data.gmz
+ArchiveStamps PictureArchiveStamps(const ArchiveSet& set);  // gz_gjp.gmz, gz_gra*.gmz
 
 // ---- Reading indexes.
 

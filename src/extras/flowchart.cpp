@@ -75,12 +75,10 @@ const std::vector<FlowchartEntry>& Flowchart::Entries() const {
 bool Flowchart::Open(TForm1& form, int n) {
   if (n < 0 || n >= kFlowchartTrees || trees_[n].empty()) return false;
   CopyOverlapping(form.SceneSurface, form.PreviousScreen);
-  Surface frame, title;
-  LoadPicture(form.Archives, "tree_base", frame);
-  LoadPicture(form.Archives, "treelv" + std::to_string(n + 1), title);
-  DrawStackedSprite(form.SceneSurface, 0, 304, frame);
-  DrawStackedSprite(form.SceneSurface, 34, 248, title);
-  for (int i = 0; i < 6; ++i) LoadPicture(form.Archives, kPictureNames[i], rowPictures_[i]);
+  PictureCache& pictures = form.ExtrasPictures;
+  DrawStackedSprite(form.SceneSurface, 0, 304, *pictures.Get(form.Archives, "tree_base"));
+  DrawStackedSprite(form.SceneSurface, 34, 248, *pictures.Get(form.Archives, "treelv" + std::to_string(n + 1)));
+  for (int i = 0; i < 6; ++i) rowPictures_[i] = pictures.Get(form.Archives, kPictureNames[i]);
 
   tree_ = n;
   hover_ = 0;
@@ -91,7 +89,7 @@ bool Flowchart::Open(TForm1& form, int n) {
   const std::vector<FlowchartEntry>& entries = Entries();
   for (size_t e = 0; e < entries.size() && left_.size() < kMaxLeftRows; ++e) {
     if (entries[e].depth != 0) continue;
-    DrawRow(form, 0, static_cast<int>(left_.size()), entries[e].title, rowPictures_[kLeftNormal], rowPictures_[kLeftLit]);
+    DrawRow(form, 0, static_cast<int>(left_.size()), entries[e].title, *rowPictures_[kLeftNormal], *rowPictures_[kLeftLit]);
     left_.push_back(static_cast<int>(e));
   }
   CopyOverlapping(form.StageSurface, form.BackgroundSurface);
@@ -127,7 +125,7 @@ void Flowchart::ShowChildren(TForm1& form, int entry) {
     if (entries[e].depth != depth) continue;
     const bool first = right_.empty();
     DrawRow(form, 1, static_cast<int>(right_.size()), entries[e].title,
-            rowPictures_[first ? kFirstRightNormal : kRightNormal], rowPictures_[first ? kFirstRightLit : kRightLit]);
+            *rowPictures_[first ? kFirstRightNormal : kRightNormal], *rowPictures_[first ? kFirstRightLit : kRightLit]);
     right_.push_back(static_cast<int>(e));
   }
 }
@@ -212,7 +210,7 @@ void Flowchart::Choose(TForm1& form) {
 
 void Flowchart::ClosePictures(TForm1& form) {
   form.State.ChoiceKind = 0;
-  for (Surface& picture : rowPictures_) picture = Surface();
+  rowPictures_.fill(NoPicture());
   tree_ = -1;
   hover_ = 0;
   selected_.clear();

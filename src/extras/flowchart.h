@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/focus.h"
+#include "gfx/picture_cache.h"
 #include "gfx/surface.h"
 #include "script/script_image.h"
 
@@ -64,7 +65,7 @@ class Flowchart {
   std::vector<int> left_, right_;  // entry numbers of the rows shown
   std::string selected_;
   // tree1a/tree1b (left rows), tree2a/tree2b (the first right row), tree3a/tree3b (the others).
-  std::array<Surface, 6> rowPictures_;
+  std::array<SharedPicture, 6> rowPictures_;
 };
 
 }  // namespace glomix

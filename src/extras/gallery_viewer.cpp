@@ -17,7 +17,6 @@ constexpr int kTallPicture = 700;    // pictures at least this high scroll in a 
 constexpr int kScrollStep = 20;      // pixels per 30 ms period
 constexpr int kScrollPeriodMs = 30;
 constexpr int kHoverFade = 16, kPulseFade = 32, kPulseEvery = 32;
-constexpr size_t kPageCacheSize = 6;
 constexpr int32_t kOffStage = -999;  // the x of a slot the header did not place
 
 bool StartsWithDigit(const std::string& s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
@@ -187,7 +186,7 @@ int GalleryPercentage(int32_t total, int32_t seen) {
   return static_cast<int>(int64_t{std::max(seen, 0)} * 100 / total);
 }
 
-bool ReadGallery(ImageView view, std::string_view section, GalleryLayout& L, GalleryBanks banks,
+bool ReadGallery(const ViewScript& view, std::string_view section, GalleryLayout& L, GalleryBanks banks,
                  int firstSeenBit, int* skippedLines) {
   int skipped = 0;
   auto apply = [&](bool taken) { skipped += !taken; };
@@ -196,8 +195,8 @@ bool ReadGallery(ImageView view, std::string_view section, GalleryLayout& L, Gal
   L.viewAllVariants = true;
   ViewSectionReader reader(view);
   if (reader.Find("VIEW_0")) {
-    for (const ViewLine& line : reader.Header()) {
-      if (const int m = ViewButtonDigit(line.key); m >= 0) apply(line.hasColon && ReadViewButton(line.value, &L.viewButtons[m]));
+    for (const ViewLine* line : reader.Header()) {
+      if (const int m = ViewButtonDigit(line->key); m >= 0) apply(line->hasColon && ReadViewButton(line->value, &L.viewButtons[m]));
     }
   }
   L.name = UpperCaseSjis(section);
@@ -211,12 +210,12 @@ bool ReadGallery(ImageView view, std::string_view section, GalleryLayout& L, Gal
     L.slotX.fill(kOffStage);
     L.pages.fill(ViewPage{});
     L.plate.clear(), L.plate2.clear(), L.perNum.clear();
-    for (const ViewLine& line : reader.Header()) apply(line.hasColon && ApplyHeaderLine(line, L));
+    for (const ViewLine* line : reader.Header()) apply(line->hasColon && ApplyHeaderLine(*line, L));
     L.pageCount = std::max<int32_t>(L.pageCount, 0);
     L.total = L.seen = 0;
     int seenBit = firstSeenBit;
     for (int page = 0; page < L.pageCount; ++page) {
-      for (const ViewLine& line : reader.Page()) apply(line.hasColon && ApplyPageLine(line, page, L, banks, &seenBit));
+      for (const ViewLine* line : reader.Page()) apply(line->hasColon && ApplyPageLine(*line, page, L, banks, &seenBit));
     }
   }
   if (skippedLines) *skippedLines = skipped;
@@ -229,29 +228,35 @@ namespace {
 // Every entry line (a key that starts with a digit) of the section's SET pages; the rest of its
 // header is not read.
 template <typename Take>
-void ForEachEntryLine(ImageView view, std::string_view section, Take take) {
+void ForEachEntryLine(const ViewScript& view, std::string_view section, Take take) {
   ViewSectionReader reader(view);
   if (!reader.Find(section)) return;
   int pages = 0;
-  for (const ViewLine& line : reader.Header()) {
-    if (line.key == "SET") pages = std::clamp<int32_t>(LenientViewNumber(ViewField(line.value, 0)), 0, kViewMaxPages);
+  for (const ViewLine* line : reader.Header()) {
+    if (line->key == "SET") pages = std::clamp<int32_t>(LenientViewNumber(ViewField(line->value, 0)), 0, kViewMaxPages);
   }
   for (int page = 0; page < pages; ++page) {
-    for (const ViewLine& line : reader.Page()) {
-      if (StartsWithDigit(line.key)) take(line);
+    for (const ViewLine* line : reader.Page()) {
+      if (StartsWithDigit(line->key)) take(*line);
     }
   }
 }
 }  // namespace
 
-void GalleryViewer::RegisterSeenPictures(ImageView view, std::string_view section) {
+void GalleryViewer::RegisterLists(TForm1& form) {
+  if (!LoadViewScript(form)) return;
+  RegisterSeenPictures(viewScript_, "VIEW_1");
+  RegisterScenes(viewScript_, "VIEW_2");
+}
+
+void GalleryViewer::RegisterSeenPictures(const ViewScript& view, std::string_view section) {
   ForEachEntryLine(view, section, [&](const ViewLine& line) {
     for (std::string& name : Variants(line.value)) seenPictures_.push_back(std::move(name));
   });
   seenPictureCount_ = static_cast<int>(seenPictures_.size());
 }
 
-void GalleryViewer::RegisterScenes(ImageView view, std::string_view section) {
+void GalleryViewer::RegisterScenes(const ViewScript& view, std::string_view section) {
   ForEachEntryLine(view, section, [&](const ViewLine& line) {
     int32_t flag = 0;
     std::string script = ViewField(line.value, 1);
@@ -288,10 +293,10 @@ void GalleryViewer::OpenView(TForm1& form, std::string_view rawSection) {
   form.Menus.Enable({"N5", "N8", "N9", "N10"}, false);
   form.host().MenusChanged(form.Menus);
   CloseViewPictures();
-  if (!form.LoadScript("view", 2)) return;
+  if (!LoadViewScript(form)) return;
   const bool secondGallery = UpperCaseSjis(section) == "2_VIEW_1";
   int skipped = 0;
-  if (!ReadGallery(form.TableImage(), section, layout_, {form.Banks.CG, form.Banks.E},
+  if (!ReadGallery(viewScript_, section, layout_, {form.Banks.CG, form.Banks.E},
                    secondGallery ? seenPictureCount_ : 0, &skipped)) {
     form.Problems.push_back("view " + std::string(section));
     return;
@@ -299,9 +304,9 @@ void GalleryViewer::OpenView(TForm1& form, std::string_view rawSection) {
   if (skipped > 0) form.Problems.push_back("view " + layout_.name + ": " + std::to_string(skipped) + " lines left out");
   form.Banks.S(0) = 2;  // no saving and no loading in a gallery
   form.RefreshMenus();
-  LoadPicture(form.Archives, layout_.plate, plate_);
-  LoadPicture(form.Archives, layout_.plate2, plate2_);
-  LoadPicture(form.Archives, layout_.perNum, perNum_);
+  plate_ = form.ExtrasPictures.Get(form.Archives, layout_.plate);
+  plate2_ = form.ExtrasPictures.Get(form.Archives, layout_.plate2);
+  perNum_ = form.ExtrasPictures.Get(form.Archives, layout_.perNum);
   if (layout_.type != 3) form.SetMusic(layout_.music);
   page_ = 0;
   fullView_ = false;
@@ -312,21 +317,24 @@ void GalleryViewer::OpenView(TForm1& form, std::string_view rawSection) {
   busy_ = false;
 }
 
+bool GalleryViewer::LoadViewScript(TForm1& form) {
+  const ArchiveStamps stamps = ScriptArchiveStamps(form.Archives);
+  if (viewScriptRead_ && stamps == viewScriptStamps_) return true;
+  viewScriptRead_ = form.LoadScript("view", 2);
+  viewScript_ = viewScriptRead_ ? ViewScript(form.TableImage()) : ViewScript();
+  viewScriptStamps_ = stamps;
+  return viewScriptRead_;
+}
+
 void GalleryViewer::LoadPagePicture(TForm1& form, const std::string& name, Surface& surface) {
   if (surface.width != kStageWidth || surface.height != kStageHeight) surface.Resize(kStageWidth, kStageHeight);
-  auto cached = std::find_if(pageCache_.begin(), pageCache_.end(), [&](const auto& c) { return c.first == name; });
-  if (cached == pageCache_.end() && !name.empty()) {
-    Surface picture;
-    if (LoadPicture(form.Archives, name, picture)) {
-      if (pageCache_.size() >= kPageCacheSize) pageCache_.erase(pageCache_.begin());
-      pageCache_.emplace_back(name, std::move(picture));
-      cached = pageCache_.end() - 1;
-    } else {
-      form.Problems.push_back("picture " + name);
-    }
+  if (name.empty()) return surface.Fill(0, 0, 0);
+  const SharedPicture picture = form.ExtrasPictures.Get(form.Archives, name);
+  if (!form.ExtrasPictures.Found(picture)) {
+    form.Problems.push_back("picture " + name);
+    return surface.Fill(0, 0, 0);
   }
-  if (cached == pageCache_.end()) surface.Fill(0, 0, 0);
-  else CopyOverlapping(cached->second, surface);
+  CopyOverlapping(*picture, surface);
 }
 
 void GalleryViewer::DrawViewPage(TForm1& form) {
@@ -335,16 +343,16 @@ void GalleryViewer::DrawViewPage(TForm1& form) {
   ViewPage& p = layout_.pages[page];
   LoadPagePicture(form, p.normal, form.SceneSurface);
   LoadPagePicture(form, p.lit, form.BackgroundSurface);
-  form.TransitionWork = form.BackgroundSurface;  // the clean lit copy
+  if (layout_.type == 2) form.TransitionWork = form.BackgroundSurface;  // the clean lit copy a chosen track shows
   if (layout_.type == 3) {
     std::fill(layout_.pages[0].state.begin() + 1, layout_.pages[0].state.end(), 2);
   } else {
     for (int n = 1; n <= ViewElement::LastSlot; ++n) {
       if (p.state[n] == 1) {
-        DrawSideBySideSprite(form.SceneSurface, layout_.slotX[n], layout_.slotY[n], plate_);
+        DrawSideBySideSprite(form.SceneSurface, layout_.slotX[n], layout_.slotY[n], *plate_);
       } else if (p.state[n] == 2) {
-        DrawSideBySideSprite(form.SceneSurface, layout_.slotX[n], layout_.slotY[n], plate2_);
-        DrawSideBySideSprite(form.BackgroundSurface, layout_.slotX[n], layout_.slotY[n], plate2_);
+        DrawSideBySideSprite(form.SceneSurface, layout_.slotX[n], layout_.slotY[n], *plate2_);
+        DrawSideBySideSprite(form.BackgroundSurface, layout_.slotX[n], layout_.slotY[n], *plate2_);
       }
     }
     if (layout_.type == 0) DrawPercentage(form.SceneSurface);
@@ -355,7 +363,7 @@ void GalleryViewer::DrawViewPage(TForm1& form) {
 
 // Digits from the PER_NUM strip: ten rows of a digit cell (left) and its mask (right).
 void GalleryViewer::DrawPercentage(Surface& page) const {
-  const int cw = perNum_.width / 2, ch = perNum_.height / 10;
+  const int cw = perNum_->width / 2, ch = perNum_->height / 10;
   if (cw <= 0 || ch <= 0) return;
   auto digit = [&](int d, int x) {
     const int groups = cw * 3 / 8;
@@ -363,7 +371,7 @@ void GalleryViewer::DrawPercentage(Surface& page) const {
     for (int r = 0; r < ch; ++r) {
       const int y = layout_.perY + r;
       if (y < 0 || y >= page.height) continue;
-      const uint8_t* strip = perNum_.Row(d * ch + r);
+      const uint8_t* strip = perNum_->Row(d * ch + r);
       uint8_t* out = page.Row(y) + static_cast<size_t>(x) * 3;
       MaskBlendSpan(out, strip, strip + static_cast<size_t>(cw) * 3, out, groups);
     }
@@ -550,7 +558,6 @@ void GalleryViewer::Leave(TForm1& form) {
   form.SetMusic(0);
   form.Menus.Enable({"N5", "N8", "N9", "N10"}, true);
   CloseViewPictures();
-  pageCache_.clear();
   form.State.ScreenMode = Screen::Play;
   form.State.ReplayMode = Replay::None;
   form.Banks.S(0) = 1;  // loading only
@@ -558,7 +565,7 @@ void GalleryViewer::Leave(TForm1& form) {
   form.host().MenusChanged(form.Menus);
 }
 
-void GalleryViewer::CloseViewPictures() { plate_ = plate2_ = perNum_ = Surface(); }
+void GalleryViewer::CloseViewPictures() { plate_ = plate2_ = perNum_ = NoPicture(); }
 
 // ---- Full views.
 
@@ -698,11 +705,6 @@ void GalleryViewer::EndViewerReplay(TForm1& form) {
 
 // ---- TForm1's entry points.
 
-void TForm1::InitGalleryLists() {
-  if (!LoadScript("view", 2)) return;
-  Gallery.RegisterSeenPictures(TableImage(), "VIEW_1");
-  Gallery.RegisterScenes(TableImage(), "VIEW_2");
-}
 void TForm1::MarkSceneReached(const std::string& name) { Gallery.MarkSceneReached(name, Banks.E); }
 void TForm1::MarkPictureSeen(const std::string& name) { Gallery.MarkPictureSeen(name, Banks.CG); }
 void TForm1::MarkAllPicturesSeen() { Gallery.MarkAllPicturesSeen(Banks.CG); }

@@ -14,6 +14,7 @@
 #include "extras/scene_replay.h"
 #include "extras/view_script.h"
 #include "app/focus.h"
+#include "gfx/picture_cache.h"
 #include "gfx/surface.h"
 #include "platform/host.h"
 #include "script/variable_banks.h"
@@ -76,7 +77,7 @@ struct GalleryBanks {
 // out. The TYPE 0 entries test bank CG bits from `firstSeenBit` on. Lines that break the layout's
 // rules (no colon, a number that is not one, a slot or button beyond the tables) are left out and
 // counted in `skippedLines`. False when the section is not in the script.
-bool ReadGallery(ImageView view, std::string_view section, GalleryLayout& layout, GalleryBanks banks,
+bool ReadGallery(const ViewScript& view, std::string_view section, GalleryLayout& layout, GalleryBanks banks,
                  int firstSeenBit, int* skippedLines = nullptr);
 
 // The percentage a TYPE 0 gallery shows: everything seen, or nothing to see, is 100.
@@ -85,8 +86,9 @@ int GalleryPercentage(int32_t total, int32_t seen);
 class GalleryViewer {
  public:
   // The registries, built once at start-up from the view script.
-  void RegisterSeenPictures(ImageView view, std::string_view section);
-  void RegisterScenes(ImageView view, std::string_view section);
+  void RegisterLists(TForm1& form);  // VIEW_1's pictures and VIEW_2's scenes
+  void RegisterSeenPictures(const ViewScript& view, std::string_view section);
+  void RegisterScenes(const ViewScript& view, std::string_view section);
   void MarkSceneReached(std::string_view scriptName, BitBank<1024>& e) const;
   void MarkPictureSeen(std::string_view pictureName, BitBank<4000>& cg) const;
   void MarkAllPicturesSeen(BitBank<4000>& cg) const;
@@ -126,6 +128,8 @@ class GalleryViewer {
   void Leave(TForm1& form);
   // A page picture into an 800 x 600 surface (black where the picture is missing or smaller).
   void LoadPagePicture(TForm1& form, const std::string& name, Surface& surface);
+  // The view script, split at start-up and again only when the script archives are read again.
+  bool LoadViewScript(TForm1& form);
 
   std::vector<std::string> seenPictures_;
   int seenPictureCount_ = 0;
@@ -138,10 +142,12 @@ class GalleryViewer {
   int variantCursor_ = 0, scrollState_ = 0;
   uint32_t idleCounter_ = 0;
   std::array<int, ViewElement::Count> fade_{};
-  Surface plate_, plate2_, perNum_, scrollView_;
-  // Decoded page pictures by name: redrawing a page (after a full view, a replay or a page
-  // change back) costs copies, not decoding.
-  std::vector<std::pair<std::string, Surface>> pageCache_;
+  // The plates and percentage digits of the open gallery; its page pictures stay in the extras'
+  // picture cache, so redrawing or reopening a page costs copies, not decoding.
+  SharedPicture plate_ = NoPicture(), plate2_ = NoPicture(), perNum_ = NoPicture();
+  ViewScript viewScript_;
+  ArchiveStamps viewScriptStamps_{};
+  bool viewScriptRead_ = false;
   ReplayReturnPoint returnPoint_;
 };
 

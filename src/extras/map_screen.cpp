@@ -72,7 +72,7 @@ void MapScreen::Load(TForm1& form) {
     LoadPicture(form.Archives, Numbered("mpi%d2", i + 1), litIcons_[i]);
   }
   LoadPicture(form.Archives, "map_act", actionMarker_);
-  background_.Resize(kStageWidth, kStageHeight);
+  background_ = std::make_shared<const Surface>(kStageWidth, kStageHeight);
   loaded_ = true;
 }
 
@@ -118,8 +118,12 @@ bool MapScreen::Open(TForm1& form) {
 void MapScreen::Compose(TForm1& form) {
   const int32_t which = form.Banks.S(kMapBackgroundValue);
   // Another value keeps the background of the map before.
-  if (which >= 0 && which <= 3) LoadPicture(form.Archives, Numbered("map_base%d", std::max(which, 1)), background_);
-  CopyOverlapping(background_, form.StageSurface);
+  if (which >= 0 && which <= 3) {
+    // One that is missing keeps the one before too.
+    SharedPicture picture = form.ExtrasPictures.Get(form.Archives, Numbered("map_base%d", std::max(which, 1)));
+    if (form.ExtrasPictures.Found(picture)) background_ = std::move(picture);
+  }
+  CopyOverlapping(*background_, form.StageSurface);
   DrawDayPicture(form);
   CopyOverlapping(form.StageSurface, form.SceneSurface);
   for (int location = 1; location <= kMapIcons; ++location) {
@@ -196,21 +200,30 @@ void PlugBoard::Roll(TForm1& form, const Surface& arriving, const Surface& leavi
   }
 }
 
+void PlugBoard::Compose(TForm1& form) {
+  PictureCache& pictures = form.ExtrasPictures;
+  board_ = *pictures.Get(form.Archives, "plug_0");
+  GrowToStageSize(board_);
+  const SharedPicture itemsLit = pictures.Get(form.Archives, "plug_1");
+  for (int region = 1; region <= kPlugRegions; ++region) {
+    const Rect r = PlugBoardRegion(region);
+    if (Shown(form, region)) CopyArea(*itemsLit, r.x, r.y, r.w, r.h, board_, r.x, r.y);
+  }
+  explanations_ = pictures.Get(form.Archives, "plug_exp");
+  lit_ = pictures.Get(form.Archives, "plug_2");
+  if (lit_->width < kStageWidth || lit_->height < kStageHeight) {
+    Surface grown = *lit_;
+    GrowToStageSize(grown);
+    lit_ = std::make_shared<const Surface>(std::move(grown));
+  }
+}
+
 void PlugBoard::Open(TForm1& form) {
   EngineState& s = form.State;
   s.MenuLock = 1;
   form.RefreshMenus();
   s.Busy = 1;
-  LoadPicture(form.Archives, "plug_0", board_);
-  LoadPicture(form.Archives, "plug_1", lit_);
-  LoadPicture(form.Archives, "plug_exp", explanations_);
-  GrowToStageSize(board_);
-  for (int region = 1; region <= kPlugRegions; ++region) {
-    const Rect r = PlugBoardRegion(region);
-    if (Shown(form, region)) CopyArea(lit_, r.x, r.y, r.w, r.h, board_, r.x, r.y);
-  }
-  LoadPicture(form.Archives, "plug_2", lit_);
-  GrowToStageSize(lit_);
+  Compose(form);
   behind_ = form.StageSurface;
   CopyOverlapping(board_, form.StageSurface);
   Roll(form, board_, behind_);
@@ -229,11 +242,11 @@ void PlugBoard::MouseMove(TForm1& form, int x, int y) {
   if (hover_ != 0) host.Present(board_, PlugBoardRegion(hover_));
   if (hovered == 0) host.Present(board_, kExplanationArea);
   if (hovered != 0) {
-    host.Present(lit_, PlugBoardRegion(hovered));
+    host.Present(*lit_, PlugBoardRegion(hovered));
     // The board under the strip first, so a board with fewer strips shows no stale rows.
     const Rect& e = kExplanationArea;
     CopyArea(board_, e.x, e.y, e.w, e.h, form.TransitionWork, e.x, e.y);
-    CopyArea(explanations_, 0, (hovered - 1) * e.h, e.w, e.h, form.TransitionWork, e.x, e.y);
+    CopyArea(*explanations_, 0, (hovered - 1) * e.h, e.w, e.h, form.TransitionWork, e.x, e.y);
     host.Present(form.TransitionWork, e);
   }
   hover_ = hovered;
@@ -250,7 +263,8 @@ void PlugBoard::Close(TForm1& form, bool left, int x, int y) {
   s.ScreenMode = Screen::Play;
   open_ = false;
   hover_ = 0;
-  board_ = lit_ = explanations_ = behind_ = rolled_ = Surface();
+  board_ = behind_ = rolled_ = Surface();
+  lit_ = explanations_ = NoPicture();
 }
 
 }  // namespace glomix

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/focus.h"
+#include "gfx/picture_cache.h"
 #include "gfx/surface.h"
 #include "script/script_image.h"
 
@@ -57,7 +58,8 @@ class MapScreen {
   bool loaded_ = false, busy_ = false;
   MapLocations locations_;
   std::array<Surface, kMapIcons> icons_, litIcons_;
-  Surface actionMarker_, background_;
+  Surface actionMarker_;
+  SharedPicture background_ = NoPicture();  // the map's background last shown
   Surface dayPicture_;
   int32_t dayShown_ = -1;  // the day whose picture dayPicture_ holds
   int hover_ = 0;
@@ -72,6 +74,8 @@ Rect PlugBoardRegion(int region);  // regions 1-23; empty for any other number
 class PlugBoard {
  public:
   void Open(TForm1& form);
+  // The board with the items shown lit, as Open rolls it in.
+  void Compose(TForm1& form);
   void MouseMove(TForm1& form, int x, int y);
   void Close(TForm1& form, bool left, int x, int y);
   // The regions shown, for the pad's focus.
@@ -90,7 +94,10 @@ class PlugBoard {
 
   bool open_ = false;
   int hover_ = 0;
-  Surface board_, lit_, explanations_, behind_, rolled_;
+  // The board with the lit items of its shown regions, the board lit throughout, the strips of
+  // explanations and the stage it covers.
+  Surface board_, behind_, rolled_;
+  SharedPicture lit_ = NoPicture(), explanations_ = NoPicture();
 };
 
 }  // namespace glomix

@@ -160,9 +160,9 @@ SlotEntries RecollectionScreen::CurrentSlot(TForm1& form) {
 }
 
 void RecollectionScreen::Open(TForm1& form) {
-  LoadPicture(form.Archives, "ss_kaiso", base_);
-  LoadPicture(form.Archives, "ss_kaiso2", lit_);
-  LoadPicture(form.Archives, "ss_kaiso_p", pager_);
+  base_ = form.ExtrasPictures.Get(form.Archives, "ss_kaiso");
+  lit_ = form.ExtrasPictures.Get(form.Archives, "ss_kaiso2");
+  pager_ = form.ExtrasPictures.Get(form.Archives, "ss_kaiso_p");
   label_.Resize(kLabelWidth, kLabelHeight);
   slot_ = 0;
   tab_ = 0;
@@ -183,14 +183,14 @@ void RecollectionScreen::DrawAll(TForm1& form) {
 void RecollectionScreen::DrawFrame(TForm1& form) {
   Surface& stage = form.StageSurface;
   if (stage.width != kStageWidth || stage.height != kStageHeight) stage.Resize(kStageWidth, kStageHeight);
-  CopyOverlapping(base_, stage);
+  CopyOverlapping(*base_, stage);
   const Rect tab = kTabs[tab_];
-  CopyArea(lit_, tab.x, tab.y, tab.w, tab.h, stage, tab.x, tab.y);
+  CopyArea(*lit_, tab.x, tab.y, tab.w, tab.h, stage, tab.x, tab.y);
   const int pages = list_.pageCounts[tab_];
   if (pages > 1) {
-    CopyArea(pager_, 0, 0, kPagerWidth, kPagerCell * pages, stage, kPagerX, kPagerY);
+    CopyArea(*pager_, 0, 0, kPagerWidth, kPagerCell * pages, stage, kPagerX, kPagerY);
     const int page = pages_[tab_];
-    CopyArea(pager_, kPagerWidth, kPagerCell * page, kPagerWidth, kPagerCell, stage, kPagerX, kPagerY + kPagerCell * page);
+    CopyArea(*pager_, kPagerWidth, kPagerCell * page, kPagerWidth, kPagerCell, stage, kPagerX, kPagerY + kPagerCell * page);
   }
   form.Banks.S(26) = 0;
   form.Banks.S(60) = 0;
@@ -235,17 +235,17 @@ void RecollectionScreen::DrawList(TForm1& form) {
 void RecollectionScreen::DrawSlotPanel(TForm1& form) {
   Surface& stage = form.StageSurface;
   panel_.Resize(kPanelWidth, kPanelHeight);
-  CopyArea(base_, kPanelX, kPanelY, kPanelWidth, kPanelHeight, panel_, 0, 0);
-  CopyArea(base_, kSlotButtonX, kSlotButtonY, 10 * kSlotButtonWidth, kSlotButtonHeight, stage, kSlotButtonX, kSlotButtonY);
+  CopyArea(*base_, kPanelX, kPanelY, kPanelWidth, kPanelHeight, panel_, 0, 0);
+  CopyArea(*base_, kSlotButtonX, kSlotButtonY, 10 * kSlotButtonWidth, kSlotButtonHeight, stage, kSlotButtonX, kSlotButtonY);
   const int bx = kSlotButtonX + kSlotButtonWidth * slot_;
-  CopyArea(lit_, bx, kSlotButtonY, kSlotButtonWidth, kSlotButtonHeight, stage, bx, kSlotButtonY);
+  CopyArea(*lit_, bx, kSlotButtonY, kSlotButtonWidth, kSlotButtonHeight, stage, bx, kSlotButtonY);
   std::string& name = form.Saves.Recollection.SlotNames[slot_];
   if (name.empty()) {
     char text[32];
     std::snprintf(text, sizeof text, "Record Slot %d", slot_ + 1);
     name = text;
   }
-  CopyArea(base_, kNameArea.x, kNameArea.y, kNameArea.w, kNameArea.h, stage, kNameArea.x, kNameArea.y);
+  CopyArea(*base_, kNameArea.x, kNameArea.y, kNameArea.w, kNameArea.h, stage, kNameArea.x, kNameArea.y);
   Text(stage, name, kNameArea.x, kNameTextY, kNameTextHeight, kTextWhite, false, false);
   SlotEntries slot = CurrentSlot(form);
   for (int row = 0; row < slot.Count(); ++row) {
@@ -257,7 +257,7 @@ void RecollectionScreen::DrawSlotPanel(TForm1& form) {
 
 void RecollectionScreen::ShowStageWith(TForm1& form, Rect lit) {
   shown_ = form.StageSurface;
-  if (!lit.Empty()) CopyArea(lit_, lit.x, lit.y, lit.w, lit.h, shown_, lit.x, lit.y);
+  if (!lit.Empty()) CopyArea(*lit_, lit.x, lit.y, lit.w, lit.h, shown_, lit.x, lit.y);
   form.host().Present(shown_, shown_.Bounds());
 }
 
@@ -504,7 +504,8 @@ void RecollectionScreen::NextScene(TForm1& form, bool stop) {
 }
 
 void RecollectionScreen::Close(TForm1& form) {
-  base_ = lit_ = pager_ = label_ = panel_ = shown_ = Surface();
+  base_ = lit_ = pager_ = NoPicture();
+  label_ = panel_ = shown_ = Surface();
   form.Menus.Show({"N1", "N2", "N19"}, false);
   form.host().MenusChanged(form.Menus);
   form.State.ScreenMode = Screen::Play;
@@ -573,7 +574,6 @@ void RecollectionScreen::NameSlot(TForm1& form) {
 
 // ---- TForm1's entry points.
 
-void TForm1::LoadRecollectionList() { Recollection.Load(*this); }
 void TForm1::MarkRecollectionReached(const std::string& upperName) {
   glomix::MarkRecollectionReached(Recollection.List(), upperName, Banks.R);
 }

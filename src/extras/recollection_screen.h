@@ -14,6 +14,7 @@
 
 #include "extras/scene_replay.h"
 #include "extras/slot_name_dialog.h"
+#include "gfx/picture_cache.h"
 #include "gfx/surface.h"
 #include "platform/host.h"
 #include "script/script_image.h"
@@ -124,7 +125,8 @@ class RecollectionScreen {
   int grabX_ = 0, grabY_ = 0, labelX_ = 0, labelY_ = 0;
   int doubleClick_ = 0;
   int preview_ = 0;  // 0 idle, 1 playing, 2 stop requested
-  Surface base_, lit_, pager_, label_, panel_, shown_;
+  SharedPicture base_ = NoPicture(), lit_ = NoPicture(), pager_ = NoPicture();  // the screen, lit, the page buttons
+  Surface label_, panel_, shown_;
   std::array<int32_t, 50> playlist_{};
   int playIndex_ = 0;
   ReplayReturnPoint returnPoint_;

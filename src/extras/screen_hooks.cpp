@@ -1,5 +1,5 @@
 // The engine's entry points into the flowchart, the map screen, the plug board and the credit
-// screens: each forwards to the screen that owns the state.
+// screens: each forwards to the screen that owns the state. Start-up reads the extras' lists here.
 #include "app/form1.h"
 #include "script/command_table.h"
 
@@ -12,6 +12,12 @@ std::string ScriptName(const char* arg) {
   return name;
 }
 }  // namespace
+
+void TForm1::InitExtrasLists() {
+  Gallery.RegisterLists(*this);
+  FlowchartScreen.Load(*this);
+  Recollection.Load(*this);
+}
 
 int TForm1::ExtrasCommand(int index, const char* line) {
   const char* arg = CommandArgument(index, line);

@@ -26,7 +26,16 @@ void TForm6::SetEditUtf8(std::string_view utf8) {
     ++end;
     while (end < utf8.size() && (static_cast<uint8_t>(utf8[end]) & 0xC0) == 0x80) ++end;
   }
-  Edit1 = Utf8ToSjis(utf8.substr(0, end));
+  // One '?' for each character Shift-JIS cannot hold, however many bytes it took in UTF-8.
+  Edit1.clear();
+  for (size_t at = 0; at < end;) {
+    size_t next = at + 1;
+    while (next < end && (static_cast<uint8_t>(utf8[next]) & 0xC0) == 0x80) ++next;
+    const std::string_view character = utf8.substr(at, next - at);
+    const std::string sjis = Utf8ToSjis(character);
+    Edit1 += sjis.find('?') != std::string::npos && character != "?" ? std::string("?") : sjis;
+    at = next;
+  }
 }
 
 }  // namespace glomix

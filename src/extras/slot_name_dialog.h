@@ -1,7 +1,7 @@
 #pragma once
 // The slot-name dialog (TForm6, "回想スロット"): the name of a recollection record slot. OK keeps
 // at most 24 bytes of the text (twelve full-width characters), Cancel puts back the text it
-// was shown with; the window's close box keeps the text as edited. The window itself belongs to
+// was shown with; the window's close box cancels as Cancel does. The window itself belongs to
 // the host, which shows this state modally; the caller reads Edit1 afterwards.
 #include <string>
 #include <string_view>
@@ -24,7 +24,7 @@ class TForm6 {
   void FormShow();     // remembers the text it is shown with
   void BitBtn1Click();  // OK
   void BitBtn2Click();  // Cancel
-  void FormClose() { open_ = false; }  // the close box: the text stays as edited
+  void FormClose() { open_ = false; }  // closed without OK or Cancel: the text stays as it is
   // What the player typed, as the desktop gives it (UTF-8); characters Shift-JIS cannot hold
   // become '?', and the edit keeps at most its 36 characters.
   void SetEditUtf8(std::string_view utf8);

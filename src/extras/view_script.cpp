@@ -52,35 +52,40 @@ int32_t LenientViewNumber(std::string_view field) {
   return static_cast<int32_t>(v);
 }
 
-std::string ViewSectionReader::NextLine() { return UpperCaseSjis(ReadTableLine(image_, &position_)); }
+ViewScript::ViewScript(ImageView text) {
+  for (int32_t position = 0; position < text.size;) {
+    lines_.push_back(UpperCaseSjis(ReadTableLine(text, &position)));
+    split_.push_back(SplitViewLine(lines_.back()));
+  }
+}
 
 bool ViewSectionReader::Find(std::string_view name) {
   position_ = 0;
   const std::string wanted = ":" + UpperCaseSjis(name);
   while (!AtEnd()) {
-    if (NextLine() == wanted) return true;
+    if (script_.Text(position_++) == wanted) return true;
   }
   return false;
 }
 
-std::vector<ViewLine> ViewSectionReader::Header() {
-  std::vector<ViewLine> lines;
+std::vector<const ViewLine*> ViewSectionReader::Header() {
+  std::vector<const ViewLine*> lines;
   while (!AtEnd()) {
-    const std::string line = NextLine();
+    const std::string& line = script_.Text(position_++);
     if (line == "}") break;
     if (line.empty() || line == "{") continue;
-    lines.push_back(SplitViewLine(line));
+    lines.push_back(&script_.Split(position_ - 1));
   }
   return lines;
 }
 
-std::vector<ViewLine> ViewSectionReader::Page() {
-  std::vector<ViewLine> lines;
+std::vector<const ViewLine*> ViewSectionReader::Page() {
+  std::vector<const ViewLine*> lines;
   for (int i = 0; i < kViewPageLines && !AtEnd(); ++i) {
-    const std::string line = NextLine();
+    const std::string& line = script_.Text(position_++);
     if (line == "}") break;
     if (line.empty() || line == "{") continue;
-    lines.push_back(SplitViewLine(line));
+    lines.push_back(&script_.Split(position_ - 1));
   }
   return lines;
 }

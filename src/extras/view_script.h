@@ -34,22 +34,37 @@ bool StrictViewNumber(std::string_view field, int32_t* out);
 // Lenient: the leading digits, 0 when there are none.
 int32_t LenientViewNumber(std::string_view field);
 
+// The view script split once into its upper-cased lines, each also split at its colon, so that a
+// gallery opened again walks lines instead of reading and converting the text anew. A text
+// converts implicitly, for callers that read it once.
+class ViewScript {
+ public:
+  ViewScript() = default;
+  ViewScript(ImageView text);  // NOLINT(google-explicit-constructor)
+  size_t LineCount() const { return lines_.size(); }
+  const std::string& Text(size_t line) const { return lines_[line]; }
+  const ViewLine& Split(size_t line) const { return split_[line]; }
+
+ private:
+  std::vector<std::string> lines_;
+  std::vector<ViewLine> split_;
+};
+
 // Walks one section of the view script.
 class ViewSectionReader {
  public:
-  explicit ViewSectionReader(ImageView image) : image_(image) {}
+  explicit ViewSectionReader(const ViewScript& script) : script_(script) {}
   // Moves just past the line ":NAME" (upper-cased comparison); false when the text ends first.
   bool Find(std::string_view name);
-  // The header block's lines, upper-cased, without empty and "{" lines.
-  std::vector<ViewLine> Header();
-  // The next page block's lines, upper-cased, without empty and "{" lines.
-  std::vector<ViewLine> Page();
+  // The header block's lines, without empty and "{" lines.
+  std::vector<const ViewLine*> Header();
+  // The next page block's lines, without empty and "{" lines.
+  std::vector<const ViewLine*> Page();
 
  private:
-  bool AtEnd() const { return position_ >= image_.size; }
-  std::string NextLine();
-  ImageView image_;
-  int32_t position_ = 0;
+  bool AtEnd() const { return position_ >= script_.LineCount(); }
+  const ViewScript& script_;
+  size_t position_ = 0;
 };
 
 }  // namespace glomix

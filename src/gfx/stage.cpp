@@ -41,14 +41,15 @@ void CopyOverlapping(const Surface& from, Surface& to) {
 }
 
 void CopyArea(const Surface& from, int fx, int fy, int w, int h, Surface& to, int tx, int ty) {
-  for (int r = 0; r < h; ++r) {
-    const int sy = fy + r, dy = ty + r;
-    if (sy < 0 || sy >= from.height || dy < 0 || dy >= to.height) continue;
-    for (int c = 0; c < w; ++c) {
-      const int sx = fx + c, dx = tx + c;
-      if (sx < 0 || sx >= from.width || dx < 0 || dx >= to.width) continue;
-      std::memcpy(to.Row(dy) + dx * 3, from.Row(sy) + sx * 3, 3);
-    }
+  // The columns that lie inside both surfaces, worked out once; then each row is one copy.
+  const int64_t first = std::max<int64_t>({0, -int64_t{fx}, -int64_t{tx}});
+  const int64_t last = std::min<int64_t>({w, int64_t{from.width} - fx, int64_t{to.width} - tx});
+  if (first >= last) return;
+  const size_t bytes = static_cast<size_t>(last - first) * 3;
+  for (int64_t r = std::max<int64_t>({0, -int64_t{fy}, -int64_t{ty}}); r < h; ++r) {
+    const int64_t sy = fy + r, dy = ty + r;
+    if (sy >= from.height || dy >= to.height) break;
+    std::memmove(to.Row(static_cast<int>(dy)) + (tx + first) * 3, from.Row(static_cast<int>(sy)) + (fx + first) * 3, bytes);
   }
 }
 

@@ -36,6 +36,7 @@ struct Surface {
   uint8_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * Stride(); }
   const uint8_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * Stride(); }
   void Fill(uint8_t b, uint8_t g, uint8_t r) {
+    if (b == g && g == r) return void(std::memset(pixels.data(), b, pixels.size()));  // grey and black: one pass
     for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
       pixels[i] = b;
       pixels[i + 1] = g;

@@ -227,7 +227,7 @@ void HeadlessHost::RunCommand(const InputCommand& c) {
     cursorY_ = y;
     form_->PBMouseMove(x, y);
   };
-  const bool closesPopup = c.kind == InputCommand::Click || c.kind == InputCommand::RightClick ||
+  const bool closesPopup = c.kind == InputCommand::Click || c.kind == InputCommand::RightClick || c.kind == InputCommand::Press ||
                           ((c.kind == InputCommand::Key || c.kind == InputCommand::KeyDown) &&
                            c.keyCode == Key::Escape);
   if (!popupMenu_.empty() && closesPopup) {
@@ -245,6 +245,14 @@ void HeadlessHost::RunCommand(const InputCommand& c) {
       if (!closed_) form_->PBMouseUp(button, cursorX_, cursorY_);
       break;
     }
+    case InputCommand::Press:
+      if (c.hasPosition) moveTo(c.a, c.b);
+      form_->PBMouseDown(MouseButton::Left, cursorX_, cursorY_);
+      break;
+    case InputCommand::Release:
+      if (c.hasPosition) moveTo(c.a, c.b);
+      form_->PBMouseUp(MouseButton::Left, cursorX_, cursorY_);
+      break;
     case InputCommand::Wheel: form_->FormMouseWheel(c.a); break;
     case InputCommand::Key:
       if (c.keyCode) form_->FormKeyDown(c.keyCode);

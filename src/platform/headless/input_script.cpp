@@ -101,8 +101,10 @@ std::optional<std::vector<InputCommand>> ParseInputScript(const std::string& sou
       c.kind = InputCommand::Move;
       if (args != 2 || !ParseInt(w[1], &c.a) || !ParseInt(w[2], &c.b)) return fail("move needs X Y");
       c.hasPosition = true;
-    } else if (verb == "click" || verb == "rclick") {
-      c.kind = verb == "click" ? InputCommand::Click : InputCommand::RightClick;
+    } else if (verb == "click" || verb == "rclick" || verb == "press" || verb == "release") {
+      c.kind = verb == "click" ? InputCommand::Click
+               : verb == "rclick" ? InputCommand::RightClick
+               : verb == "press" ? InputCommand::Press : InputCommand::Release;
       if (args == 2) {
         if (!ParseInt(w[1], &c.a) || !ParseInt(w[2], &c.b)) return fail(verb + " needs X Y or nothing");
         c.hasPosition = true;

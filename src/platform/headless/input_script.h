@@ -6,6 +6,8 @@
 //   move X Y           mouse move to stage pixel (X, Y)
 //   click [X Y]        left button down and up (at the last position when X Y is left out)
 //   rclick [X Y]       right button
+//   press [X Y]        left button down only (release [X Y] lets it go): a drag is press, move, release
+//   release [X Y]
 //   wheel N            wheel by N notches (positive: up)
 //   key NAME           key down, its character, key up
 //   keydown NAME       key down only (keyup NAME releases it)
@@ -52,8 +54,8 @@
 namespace glomix {
 
 struct InputCommand {
-  enum Kind { Wait, Move, Click, RightClick, Wheel, Key, KeyDown, KeyUp, UntilWait, Shot, Answer, Menu, Save, Load, Close, Dev,
-              Pad, PadHold, PadRelease };
+  enum Kind { Wait, Move, Click, RightClick, Press, Release, Wheel, Key, KeyDown, KeyUp, UntilWait, Shot, Answer, Menu, Save,
+              Load, Close, Dev, Pad, PadHold, PadRelease };
   Kind kind = Wait;
   int a = 0, b = 0;        // MS, X Y, N, slot
   bool hasPosition = false;

@@ -1,6 +1,5 @@
 #include "platform/qt/forms/slot_name_dialog_form.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,12 +62,6 @@ void SlotNameDialogForm::BitBtn1Click() {
 void SlotNameDialogForm::BitBtn2Click() {
   dialog_.BitBtn2Click();
   QDialog::reject();
-}
-
-void SlotNameDialogForm::closeEvent(QCloseEvent* event) {
-  if (dialog_.IsOpen()) dialog_.SetEditUtf8(edit1_->text().toStdString());
-  dialog_.FormClose();
-  QDialog::closeEvent(event);
 }
 
 }  // namespace glomix

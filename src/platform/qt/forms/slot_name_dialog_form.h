@@ -1,7 +1,7 @@
 #pragma once
 // The slot-name dialog's window over TForm6: a label, an edit of 36 characters, OK and Cancel.
-// It opens centred on the main window and kept on the screen; closing it with the close box keeps
-// the text as edited.
+// It opens centred on the main window and kept on the screen; closing it with the close box cancels
+// (the dialog's close rejects it, as Escape does).
 #include <QDialog>
 
 class QLineEdit;
@@ -22,7 +22,6 @@ class SlotNameDialogForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   TForm6& dialog_;
