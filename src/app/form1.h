@@ -333,6 +333,10 @@ class TForm1 {
   void EndOfImage();
   void SetAutoWait();
   bool AppendBacklog(uint8_t byte);
+  bool AppendBacklogChar(const uint8_t* bytes, int length);
+  int TypedCharLength(const char* at, size_t available) const;
+  // A player's name as a name slot holds it: cut to the slot, at a character boundary in UTF-8.
+  std::string NameSlotFrom(const std::string& name) const;
   void TypeSubstitution();
   bool VoiceVariantExists(const std::string& name);
   void ReturnFromCall();
@@ -364,10 +368,14 @@ class TForm1 {
   bool NovelLayout();
   void PrepareWindowPicture();
   void TextPosition(int column, int line, int* x, int* y);
+  void ShowGameCaption();  // the window's caption: the game's title
   void PrepareTextChar(const uint8_t* bytes, int length);
+  // The glyph of one character of game text (Shift-JIS or UTF-8, as the game's ENCODING says).
+  void PrepareGameChar(GlyphRenderer& font, const uint8_t* bytes, int length);
   void DrawGlyphOnStage(int x, int y);
-  bool AfterWordByte();
-  int WordBytesAhead();
+  bool AfterWordChar();
+  int WordCellsAhead();
+  void RedrawUtf8Line(int line, int width, int* lastColor);
   void DrawNamePlate(const std::string& name);
   void RedrawPage();
   void FadeWindow(const Surface& from, const Surface& to);

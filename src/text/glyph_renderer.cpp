@@ -256,10 +256,12 @@ void GlyphRenderer::RebuildCache() {
 }
 
 bool GlyphRenderer::Rasterise(uint32_t code, std::array<uint8_t, kGlyphCellBytes>& cell) {
+  return ft_->face && RasteriseUnicode(ft_->Unicode(code), cell);
+}
+
+bool GlyphRenderer::RasteriseUnicode(uint32_t unicode, std::array<uint8_t, kGlyphCellBytes>& cell) {
   FT_Face face = ft_->face;
-  if (!face) return false;
-  const uint32_t unicode = ft_->Unicode(code);
-  if (unicode == 0) return false;
+  if (!face || unicode == 0) return false;
   const FT_UInt glyph = FT_Get_Char_Index(face, unicode);
   if (glyph == 0) return false;
   if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return false;
@@ -289,20 +291,27 @@ bool GlyphRenderer::Rasterise(uint32_t code, std::array<uint8_t, kGlyphCellBytes
   return true;
 }
 
-void GlyphRenderer::PrepareGlyph(uint32_t code) {
+void GlyphRenderer::PrepareGlyph(uint32_t code) { PrepareCell(code, 0); }
+
+// Unicode characters are cached apart from the Shift-JIS codes, under keys with the top bit set.
+void GlyphRenderer::PrepareCodepoint(char32_t code) { PrepareCell(0x80000000u | code, code); }
+
+// The masks of the cell cached under `cacheKey`, rasterised first when missing: by `unicode` when
+// given, else by the Shift-JIS code `cacheKey`.
+void GlyphRenderer::PrepareCell(uint32_t cacheKey, uint32_t unicode) {
   ApplyPixelSize();
   glyphMask_.fill(0);
   shadowMask_.fill(0);
   const std::array<uint8_t, kGlyphCellBytes>* cell = nullptr;
   std::array<uint8_t, kGlyphCellBytes> fresh;
-  auto found = ft_->cacheIndex.find(code);
+  auto found = ft_->cacheIndex.find(cacheKey);
   if (found != ft_->cacheIndex.end()) {
     cell = &cacheCells_[found->second];
   } else {
-    if (!Rasterise(code, fresh)) return;
+    if (!(unicode ? RasteriseUnicode(unicode, fresh) : Rasterise(cacheKey, fresh))) return;
     if (cacheCodes_.size() < kGlyphCacheCapacity) {
-      ft_->cacheIndex[code] = static_cast<int>(cacheCodes_.size());
-      cacheCodes_.push_back(code);
+      ft_->cacheIndex[cacheKey] = static_cast<int>(cacheCodes_.size());
+      cacheCodes_.push_back(cacheKey);
       cacheCells_.push_back(fresh);
     }
     cell = &fresh;

@@ -73,6 +73,8 @@ class GlyphRenderer {
   void PrepareGlyph(uint32_t code);
   // PrepareGlyph of the character at `p` (two bytes when the first is a lead byte).
   void PrepareChar(const uint8_t* p, size_t available);
+  // Makes the masks describe the Unicode character `code` (text of a UTF-8 game).
+  void PrepareCodepoint(char32_t code);
 
   // The colour of the colour pass: index 0 is `defaultColor`, others the table entry index & 7.
   void SetTextColor(int index, uint32_t defaultColor);
@@ -107,6 +109,8 @@ class GlyphRenderer {
  private:
   struct FreeTypeState;
   bool Rasterise(uint32_t code, std::array<uint8_t, kGlyphCellBytes>& cell);
+  bool RasteriseUnicode(uint32_t unicode, std::array<uint8_t, kGlyphCellBytes>& cell);
+  void PrepareCell(uint32_t cacheKey, uint32_t unicode);
   void ApplyPixelSize();
   void MasksFromCell(const std::array<uint8_t, kGlyphCellBytes>& cell);
   void DrawString(std::string_view sjis, Surface& surface, int colorIndex, int y,
