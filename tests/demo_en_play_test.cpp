@@ -58,7 +58,8 @@ TEST(DemoEnglishTest, PlaysThroughAnEndingBackToTheTitle) {
             std::string::npos)
       << pages;
   EXPECT_NE(pages.find("Hello. This is the room. Mike is here too."), std::string::npos) << pages;
-  EXPECT_NE(pages.find("The stars we saw a moment ago fill the whole sky."), std::string::npos) << pages;
+  // The line fills the 46 places to the letter and the word after it starts the next line whole.
+  EXPECT_NE(pages.find("The stars we saw a moment ago fill the whole\nsky."), std::string::npos) << pages;
   EXPECT_NE(pages.find("Ending 1: “Starry Night”\nThank you for playing. Back to the title."), std::string::npos)
       << pages;
   EXPECT_EQ(pages.find("\xEF\xBF\xBD"), std::string::npos);  // no U+FFFD: every character whole

@@ -359,8 +359,8 @@ TEST_F(TextWindowTest, Utf8PlacesCountCharactersNotBytes) {
       {"éèê", 3, "éèê"},
       {"Жж", 2, "Жж"},
       {"한글", 4, "한글"},
-      {"a\xF0\x9F\x98\x80b", 4, "a😀b"},
-      {"a\xFFb\xC3", 4, "a\uFFFDb\uFFFD"},  // a lead byte cut off at the line's end too
+      {"a\xF0\x9F\x98\x80" "b", 4, "a😀b"},
+      {"a\xFF" "b\xC3", 4, "a\uFFFDb\uFFFD"},  // a lead byte cut off at the line's end too
   };
   std::string script = "*bg BG01\n*mode 1\n";
   for (const Case& c : kCases) script += c.text + "\n";
