@@ -222,7 +222,7 @@ std::string DumpStateJson(const TForm1& form) {
   const RecollectionData& records = form.Saves.Recollection;
   for (int i = 0; i < kRecollectionSlotCount; ++i) {
     w.Open();
-    w.String("name", GameTextToUtf8(form.Config.ENCODING, records.SlotNames[i]));
+    w.String("name", SjisToUtf8(records.SlotNames[i]));  // typed by the player, kept in Shift-JIS
     const auto first = records.Slots.begin() + i * kRecollectionEntries;
     w.Numbers("entries", first, std::find(first, first + kSlotRowsUsed, 0));
     w.Close();

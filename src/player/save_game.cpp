@@ -368,7 +368,7 @@ void TForm1::ReadRecollectionData() {
   std::vector<uint8_t> bytes;
   SaveFolder::ReadFile(Saves.Folder.RecollectionPath(), kRecollectionFileSize, &bytes);
   // A missing file reads as zeros; the merge at the end of start-up writes it.
-  Saves.Recollection = DecodeRecollection(bytes, Config.ENCODING);
+  Saves.Recollection = DecodeRecollection(bytes);
 }
 
 void TForm1::ReadSystemData() { SyncSystemFiles(true); }
@@ -403,7 +403,7 @@ void TForm1::SyncSystemFiles(bool startUp) {
     UserStore.WriteSetting(name, Banks.G(i));
   }
   const bool recollectionWritten = WriteFileAtomically(
-      Saves.Folder.RecollectionPath(), EncodeRecollection(Saves.Recollection, Config.ENCODING), &recollectionError);
+      Saves.Folder.RecollectionPath(), EncodeRecollection(Saves.Recollection), &recollectionError);
   if (!systemError.empty()) ReportDataWriteProblem(systemError);
   else if (!recollectionWritten) ReportDataWriteProblem(recollectionError);
 }
