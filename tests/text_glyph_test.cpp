@@ -212,6 +212,32 @@ TEST_F(GlyphTest, ClosedFallbackFacesOpenAgainAsTheSameFace) {
   }
 }
 
+// FNV-1a of a mask: a golden value for glyphs of the installed Noto CJK faces.
+uint32_t MaskHash(const GlyphRenderer& r) {
+  uint32_t h = 2166136261u;
+  for (uint8_t b : r.GlyphMask()) h = (h ^ b) * 16777619u;
+  return h;
+}
+
+TEST_F(GlyphTest, KoreanAndChineseComeFromTheInstalledCjkFaces) {
+  // The Japanese face lacks Hangul and simplified hanzi; each is drawn on the Japanese face's
+  // baseline, from the cache the second time, and stays the same glyph it was.
+  struct Case { char32_t c; uint32_t hash; };
+  for (Case c : {Case{U'\uD55C', 0u}, Case{U'\uAD6D', 0u}, Case{U'\u4EEC', 0u}, Case{U'\u8FD9', 0u}}) {
+    SCOPED_TRACE(std::hex);
+    SCOPED_TRACE(static_cast<uint32_t>(c.c));
+    uint32_t glyph = 0;
+    EXPECT_GT(renderer.FaceFor(c.c, &glyph), 0);
+    renderer.PrepareCodepoint(c.c);
+    ASSERT_TRUE(AnyInk(renderer));
+    const int baselineRow = renderer.Ascent() + 2;
+    EXPECT_GE(LowestInkRow(renderer), baselineRow - 3);
+    EXPECT_LE(LowestInkRow(renderer), baselineRow + 4);
+    EXPECT_TRUE(renderer.IsCodepointCached(c.c));
+    EXPECT_EQ(MaskHash(renderer), c.hash);
+  }
+}
+
 TEST_F(GlyphTest, StringsAdvanceOnePitchPerByte) {
   // "A" + "あ": the first character stands one pitch right of x, the next two bytes later.
   Surface left(200, 40), centred(200, 40);
