@@ -21,6 +21,7 @@
 #include "platform/text_encoding.h"
 #include "script/choices.h"
 #include "text/message_window.h"
+#include "text/text_shaper.h"
 
 namespace glomix::testing {
 namespace {
@@ -68,9 +69,12 @@ class TextWindowTest : public ::testing::Test {
  protected:
   // Packs the game: the configuration, `main` and the "map" table; the system pictures and a
   // background; then starts it.
-  void Start(const std::string& mainUtf8) {
+  // `extraConfig`: keys added to the configuration (later keys win).
+  void Start(const std::string& mainUtf8, const std::string& extraConfig = "") {
+    std::string config = kConfig;
+    config.insert(config.size() - 4, extraConfig);  // before "END\n"
     WriteScriptArchive(folder.path() / "gz_data.gmz",
-                       {{"_config", Utf8ToSjis(kConfig)},
+                       {{"_config", Utf8ToSjis(config)},
                         {"main", Utf8ToSjis(mainUtf8)},
                         {"map", Utf8ToSjis(":MAP1\n2\n*door,100,100,300,200\n$F00,1\n:END\n")}});
     Surface background(800, 600);
@@ -301,6 +305,37 @@ TEST_F(TextWindowTest, ExportsEachFinishedPageAsUtf8) {
   Click(400, 300);
   RunToWait();
   EXPECT_EQ(form->TextWindow.LastExportedPage, "【アオイ】\nこんにちは。\n");
+}
+
+TEST_F(TextWindowTest, ProportionalTextBreaksBetweenMeasuredWordsAndTheMarkFollowsTheLine) {
+  // A face with proportional, kerned Latin letters. Each page line must hold what the shaper fits
+  // on a line of 56 pitches of 12 pixels, whole words only, and the click-wait mark of the novel
+  // layout stands right after the last line's measured end.
+  const std::string text =
+      "AVATAR Typography: WWWW iiii, the quick brown fox jumps over the lazy dog while "
+      "Wolfgang waves. Tomorrow, Valerie and Yves travel to Vienna; LAVA TV.";
+  Start("*bg BG01\n*mode 1\n" + text + "\\\n", "FONT_NAME:IPAPGothic\nPROPORTIONAL:1\n");
+  RunToWait();
+  ASSERT_EQ(form->State.WaitState, 1);
+  ASSERT_NE(form->Glyphs.FaceFamily().find("IPAPGothic"), std::string::npos) << form->Glyphs.FaceFamily();
+  TextShaper shaper(form->Glyphs);
+  shaper.SetCellWidth(24);
+  std::u32string rest(text.begin(), text.end());
+  std::vector<std::string> expected;
+  while (!rest.empty()) {
+    const size_t fits = shaper.FitOnLine(rest, 56 * 12);
+    expected.emplace_back(rest.begin(), rest.begin() + fits);
+    rest.erase(0, fits);
+  }
+  ASSERT_GE(expected.size(), 2u);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Line(static_cast<int>(i)), expected[i]) << i;
+  // A cell layout would have needed more lines: these letters are narrower than a pitch.
+  EXPECT_LT(expected.size(), (text.size() + 55) / 56);
+  host.Run(host.Now() + 60);  // the mark animates while the page waits
+  ASSERT_EQ(form->TextWindow.MarkDrawn, 1);
+  const std::u32string last(expected.back().begin(), expected.back().end());
+  EXPECT_EQ(form->TextWindow.MarkX, 60 + shaper.Measure(last));
+  EXPECT_EQ(form->TextWindow.MarkY, 40 + static_cast<int>(expected.size() - 1) * 36);
 }
 
 }  // namespace

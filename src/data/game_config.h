@@ -52,6 +52,9 @@ struct GameConfig {
   // 1: a run of Latin letters and digits is not broken across lines (a word longer than a whole
   // line still is). 0 keeps breaking at the line length.
   int32_t WORD_WRAP = 0;
+  // 1: Latin, Cyrillic and Greek text stands at the font's advances with kerning and breaks
+  // between words; full-width characters keep their cells. 0 keeps every character in its cells.
+  int32_t PROPORTIONAL = 0;
 
   // How many archives may be read from the CD folder.
   int32_t GZD_GRA = 0, GZD_GJP = 0, GZD_GDT = 0, GZD_WAV = 0, GZD_OGG = 0, GZD_SE = 0, GZD_ANIM = 0;
