@@ -1,0 +1,79 @@
+// Typing a page of proportional text (`PROPORTIONAL:1`: every character measured and kerned,
+// words measured before they start) against the same page in cells, through the message
+// window's PlaceChar with drawing. The proportional benchmark reports the ratio to the cell
+// page measured in the same run ("vs_cells"; the goal is at most 2).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/form1.h"
+#include "bench_util.h"
+#include "platform/headless/headless_host.h"
+
+namespace {
+
+using namespace glomix;
+
+const char kPage[] =
+    "The quick brown fox jumps over the lazy dog. AVATAR Typography: Wolfgang waves to Valerie. "
+    "Tomorrow they travel to Vienna by the early train, and every word of this line is measured "
+    "before it is typed, kerned against the letter before it, and wrapped between words only. "
+    "Pack my box with five dozen liquor jugs; how vexingly quick daft zebras jump!";
+
+// The message window of a game with the given layout, typing without a script around it.
+class Typist : public TForm1 {
+ public:
+  Typist(HeadlessHost& host, bool proportional) : TForm1(host, "/nonexistent") {
+    Config.TX2_OFS_X = 60, Config.TX2_OFS_Y = 40, Config.TX2_PITCH_X = 12, Config.TX2_PITCH_Y = 36;
+    Config.MOJI_MAX2_X = 56, Config.MOJI_MAX2_Y = 14;
+    Config.WORD_WRAP = 1;
+    Config.PROPORTIONAL = proportional ? 1 : 0;
+    Banks.S(160) = 1;  // the novel layout
+    Glyphs.OpenFace("IPAPGothic", false);
+    Glyphs.SetPointSize(TextPointSize());
+    Glyphs.RebuildCache();
+    StageSurface.Resize(kStageWidth, kStageHeight);
+    State.TextWindowShown = 1;
+  }
+
+  // Types the page one character at a time, as the script does, with the rest of the line ahead.
+  void TypePage() {
+    ClearPage();
+    const size_t n = sizeof kPage - 1;
+    for (size_t i = 0; i < n; ++i) {
+      std::memcpy(Script.LineBuffer.data(), kPage + i + 1, n - i);  // with its NUL
+      Script.LinePos = 0;
+      PlaceChar(reinterpret_cast<const uint8_t*>(kPage + i), 1);
+    }
+  }
+};
+
+double CpuSecondsPerPage(Typist& typist, int pages) {
+  const double start = bench::CpuSeconds();
+  for (int i = 0; i < pages; ++i) typist.TypePage();
+  return (bench::CpuSeconds() - start) / pages;
+}
+
+void BM_TypePageInCells(benchmark::State& state) {
+  HeadlessHost host;
+  host.SetEchoMessages(false);
+  Typist typist(host, false);
+  for (auto _ : state) typist.TypePage();
+  state.SetItemsProcessed(state.iterations() * int64_t{sizeof kPage - 1});
+}
+BENCHMARK(BM_TypePageInCells)->Unit(benchmark::kMicrosecond);
+
+void BM_TypePageProportional(benchmark::State& state) {
+  HeadlessHost host;
+  host.SetEchoMessages(false);
+  Typist cells(host, false), proportional(host, true);
+  cells.TypePage(), proportional.TypePage();  // warm the caches of both
+  const double cellPage = CpuSecondsPerPage(cells, 50);
+  for (auto _ : state) proportional.TypePage();
+  state.SetItemsProcessed(state.iterations() * int64_t{sizeof kPage - 1});
+  state.counters["vs_cells"] = CpuSecondsPerPage(proportional, 50) / cellPage;
+}
+BENCHMARK(BM_TypePageProportional)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
