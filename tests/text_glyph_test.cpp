@@ -223,7 +223,8 @@ TEST_F(GlyphTest, KoreanAndChineseComeFromTheInstalledCjkFaces) {
   // The Japanese face lacks Hangul and simplified hanzi; each is drawn on the Japanese face's
   // baseline, from the cache the second time, and stays the same glyph it was.
   struct Case { char32_t c; uint32_t hash; };
-  for (Case c : {Case{U'\uD55C', 0u}, Case{U'\uAD6D', 0u}, Case{U'\u4EEC', 0u}, Case{U'\u8FD9', 0u}}) {
+  for (Case c : {Case{U'\uD55C', 86224965u}, Case{U'\uAD6D', 7455577u}, Case{U'\u4EEC', 734318781u},
+                 Case{U'\u8FD9', 3476654755u}}) {
     SCOPED_TRACE(std::hex);
     SCOPED_TRACE(static_cast<uint32_t>(c.c));
     uint32_t glyph = 0;

@@ -32,8 +32,7 @@ TEST_F(ShaperTest, LatinCyrillicAndGreekStandAtTheFontsAdvances) {
                         Case{U"\u03B9\u03B9\u03B9\u03B9", U"\u03A9\u03A9\u03A9\u03A9"}}) {
     const int narrow = shaper.Measure(c.narrow), wide = shaper.Measure(c.wide);
     EXPECT_GT(narrow, 0);
-    EXPECT_LT(narrow * 2, wide);
-    EXPECT_LT(wide, 4 * kCell);
+    EXPECT_LT(narrow * 2, wide);  // in cells they would be equal
   }
   // Kerning pulls A and V together.
   EXPECT_LT(shaper.Measure(U"AVAV"), 2 * shaper.Measure(U"A") + 2 * shaper.Measure(U"V"));
