@@ -31,7 +31,8 @@ class Typist : public TForm1 {
     Config.PROPORTIONAL = proportional ? 1 : 0;
     Banks.S(160) = 1;  // the novel layout
     Glyphs.OpenFace("IPAPGothic", false);
-    Glyphs.SetPointSize(TextPointSize());
+    Config.FONT_SIZE = 22;
+    Glyphs.SetPointSize(22);
     Glyphs.RebuildCache();
     StageSurface.Resize(kStageWidth, kStageHeight);
     State.TextWindowShown = 1;
