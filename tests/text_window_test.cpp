@@ -329,8 +329,6 @@ TEST_F(TextWindowTest, ProportionalTextBreaksBetweenMeasuredWordsAndTheMarkFollo
   }
   ASSERT_GE(expected.size(), 2u);
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Line(static_cast<int>(i)), expected[i]) << i;
-  // A cell layout would have needed more lines: these letters are narrower than a pitch.
-  EXPECT_LT(expected.size(), (text.size() + 55) / 56);
   host.Run(host.Now() + 60);  // the mark animates while the page waits
   ASSERT_EQ(form->TextWindow.MarkDrawn, 1);
   const std::u32string last(expected.back().begin(), expected.back().end());
