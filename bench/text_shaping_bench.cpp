@@ -50,10 +50,19 @@ class Typist : public TForm1 {
   }
 };
 
-double CpuSecondsPerPage(Typist& typist, int pages) {
-  const double start = bench::CpuSeconds();
-  for (int i = 0; i < pages; ++i) typist.TypePage();
-  return (bench::CpuSeconds() - start) / pages;
+// Processor time of typing `b`'s page over `a`'s, pages taken in turn so that both see the same
+// load on a shared machine.
+double PageCostRatio(Typist& a, Typist& b, int rounds) {
+  double aSeconds = 0, bSeconds = 0;
+  for (int i = 0; i < rounds; ++i) {
+    double start = bench::CpuSeconds();
+    a.TypePage();
+    aSeconds += bench::CpuSeconds() - start;
+    start = bench::CpuSeconds();
+    b.TypePage();
+    bSeconds += bench::CpuSeconds() - start;
+  }
+  return bSeconds / aSeconds;
 }
 
 void BM_TypePageInCells(benchmark::State& state) {
@@ -70,10 +79,9 @@ void BM_TypePageProportional(benchmark::State& state) {
   host.SetEchoMessages(false);
   Typist cells(host, false), proportional(host, true);
   cells.TypePage(), proportional.TypePage();  // warm the caches of both
-  const double cellPage = CpuSecondsPerPage(cells, 50);
   for (auto _ : state) proportional.TypePage();
   state.SetItemsProcessed(state.iterations() * int64_t{sizeof kPage - 1});
-  state.counters["vs_cells"] = CpuSecondsPerPage(proportional, 50) / cellPage;
+  state.counters["vs_cells"] = PageCostRatio(cells, proportional, 200);
 }
 BENCHMARK(BM_TypePageProportional)->Unit(benchmark::kMicrosecond);
 
