@@ -83,9 +83,9 @@ bool TForm1::ProportionalWrapDue(const uint8_t* bytes, int length) {
   const int lineEnd = limit * pitch;
   const int x = MeasuredLineX(s.TextRow, s.TextColumn);
   std::u32string word(1, c);
-  const uint8_t* line = TextWindow.PageText.data() + s.TextRow * kPageLineBytes;
-  const bool startsWord = IsWordCharacter(c) && s.TextRow >= 0 && s.TextRow < kPageLines &&
-                          (line[s.TextColumn - 1] == 0 || line[s.TextColumn - 1] == ' ');
+  const bool onPage = s.TextRow >= 0 && s.TextRow < kPageLines;
+  const uint8_t before = onPage ? TextWindow.PageText[s.TextRow * kPageLineBytes + s.TextColumn - 1] : 0;
+  const bool startsWord = IsWordCharacter(c) && (before == 0 || before == ' ');
   if (startsWord) {
     // The rest of the word: the rest of a name substitution first, then the rest of the line.
     const ScriptState& sc = Script;
