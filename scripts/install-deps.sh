@@ -14,6 +14,9 @@ packages=(
   # sound, pictures, glyphs
   libsdl2-dev libjpeg62-turbo-dev libvorbis-dev libpng-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
+  # fallback faces for characters the game's face lacks (Korean, Chinese, Latin, Cyrillic, Greek)
+  # and the shaping of proportional text
+  fonts-noto-cjk fonts-dejavu-core libharfbuzz-dev
   # movie files
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )

@@ -21,6 +21,7 @@
 #include "platform/text_encoding.h"
 #include "script/choices.h"
 #include "text/message_window.h"
+#include "text/text_shaper.h"
 
 namespace glomix::testing {
 namespace {
@@ -314,16 +315,16 @@ constexpr const char* kUtf8Config = "ENCODING:UTF-8\nNAME:3,Zoë,GG0\n";
 
 // Accented Latin, Russian, Korean and Chinese lines. Latin and Cyrillic letters take one place
 // whatever their bytes, Hangul and Han characters two; the speaker's plate and the page's lines
-// hold the UTF-8 bytes, and the export gives them back. Korean and Chinese draw from the game's
-// face, which may lack them (then their places stay empty) until faces fall back. With
-// PROPORTIONAL the page is laid out by the font's advances once that is built.
+// hold the UTF-8 bytes, and the export gives them back. Korean and Chinese the game's face lacks
+// are drawn from the installed faces that have them. The face (IPAPGothic) has proportional Latin. With PROPORTIONAL the Latin and Cyrillic
+// lines stand at the face's advances while Hangul and Han keep their cells.
 class Utf8PageTest : public TextWindowTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(Utf8PageTest, TypesWholeCharactersInEveryScript) {
   const bool proportional = GetParam();
   Start("*bg BG01\n>Zoë\nÀ bientôt, Zoë ! Ça va très bien.\nПривет, как дела?\n"
         "안녕하세요, 반갑습니다.\n你好，很高兴见到你。\\\n",
-        true, std::string(kUtf8Config) + (proportional ? "PROPORTIONAL:1\n" : ""));
+        true, std::string(kUtf8Config) + "FONT_NAME:IPAPGothic\n" + (proportional ? "PROPORTIONAL:1\n" : ""));
   form->TextWindow.ExportEnabled = 1;
   RunToWait();
   ASSERT_EQ(form->State.WaitState, 1);
@@ -396,6 +397,35 @@ TEST_F(TextWindowTest, Utf8WordWrapCarriesTheLongLastWord) {
   EXPECT_EQ(Line(3), longWord.substr(53));
   Frame("utf8_word_wrap");
   CheckGolden();
+}
+
+TEST_F(TextWindowTest, ProportionalTextBreaksBetweenMeasuredWordsAndTheMarkFollowsTheLine) {
+  // A face with proportional, kerned Latin letters. Each page line must hold what the shaper fits
+  // on a line of 56 pitches of 12 pixels, whole words only, and the click-wait mark of the novel
+  // layout stands right after the last line's measured end.
+  const std::string text =
+      "AVATAR Typography: WWWW iiii, the quick brown fox jumps over the lazy dog while "
+      "Wolfgang waves. Tomorrow, Valerie and Yves travel to Vienna; LAVA TV.";
+  Start("*bg BG01\n*mode 1\n" + text + "\\\n", false, "FONT_NAME:IPAPGothic\nPROPORTIONAL:1\n");
+  RunToWait();
+  ASSERT_EQ(form->State.WaitState, 1);
+  ASSERT_NE(form->Glyphs.FaceFamily().find("IPAPGothic"), std::string::npos) << form->Glyphs.FaceFamily();
+  TextShaper shaper(form->Glyphs);
+  shaper.SetCellWidth(24);
+  std::u32string rest(text.begin(), text.end());
+  std::vector<std::string> expected;
+  while (!rest.empty()) {
+    const size_t fits = shaper.FitOnLine(rest, 56 * 12);
+    expected.emplace_back(rest.begin(), rest.begin() + fits);
+    rest.erase(0, fits);
+  }
+  ASSERT_GE(expected.size(), 2u);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Line(static_cast<int>(i)), expected[i]) << i;
+  host.Run(host.Now() + 60);  // the mark animates while the page waits
+  ASSERT_EQ(form->TextWindow.MarkDrawn, 1);
+  const std::u32string last(expected.back().begin(), expected.back().end());
+  EXPECT_EQ(form->TextWindow.MarkX, 60 + shaper.Measure(last));
+  EXPECT_EQ(form->TextWindow.MarkY, 40 + static_cast<int>(expected.size() - 1) * 36);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@
 #include "script/choices.h"
 #include "text/glyph_renderer.h"
 #include "text/message_window.h"
+#include "text/text_shaper.h"
 #include "tools/script_selector.h"
 #include "tools/script_sources.h"
 
@@ -194,6 +195,7 @@ class TForm1 {
   std::vector<std::string> ConfigProblems;  // lines of "_config" that had to be guessed at
   SoundState Sound{Settings.Vol};  // playback slots, the device, the looped effect's name
   GlyphRenderer Glyphs;            // the text font and its glyph cache
+  TextShaper Shaper{Glyphs};       // advances of proportional text in the text font
   GlyphRenderer RubyGlyphs, LabelGlyphs;  // ruby (9 pixels) and click-map labels (16 pixels)
   TextWindowState TextWindow;      // the page, the window pictures, the click-wait mark
   SaveData Saves;                  // where saves live, the recollection slots, the page snapshots
@@ -380,6 +382,9 @@ class TForm1 {
   void RedrawPage();
   void FadeWindow(const Surface& from, const Surface& to);
   void ExportPageText();
+  // Proportional text (text/proportional_text.cpp).
+  int MeasuredLineX(int line, int column);
+  bool ProportionalWrapDue(const uint8_t* bytes, int length);
   // Choices (script/choices.cpp).
   void LoadChoicePictures();
   void CollectCases(bool clickmap);

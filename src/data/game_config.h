@@ -54,7 +54,8 @@ struct GameConfig {
   // 1: a run of Latin letters and digits is not broken across lines (a word longer than a whole
   // line still is). 0 keeps breaking at the line length.
   int32_t WORD_WRAP = 0;
-  // 1: Latin, Cyrillic and Greek text is laid out by the font's own advances.
+  // 1: Latin, Cyrillic and Greek text stands at the font's advances with kerning and breaks
+  // between words; full-width characters keep their cells. 0 keeps every character in its cells.
   int32_t PROPORTIONAL = 0;
   // The encoding of the scripts and of all text kept from them: "ENCODING:UTF-8" or Shift-JIS.
   TextEncoding ENCODING = TextEncoding::ShiftJis;

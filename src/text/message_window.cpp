@@ -233,6 +233,8 @@ void TForm1::TextPosition(int column, int line, int* x, int* y) {
     *x = column * Config.TX_PITCH_X + Config.TXW_OFS_X + Config.TX_OFS_X;
     *y = line * Config.TX_PITCH_Y + Config.TXW_OFS_Y + Config.TX_OFS_Y;
   }
+  // Proportional text stands where the page's characters before it measure.
+  if (Config.PROPORTIONAL == 1) *x += MeasuredLineX(line, column) - column * (NovelLayout() ? Config.TX2_PITCH_X : Config.TX_PITCH_X);
 }
 
 void TForm1::PrepareTextChar(const uint8_t* bytes, int length) {
@@ -343,7 +345,8 @@ void TForm1::PlaceChar(const uint8_t* bytes, int length) {
     FinishBacklogLine();
     Banks.S(38) = 1;
   };
-  const bool wordWrap = Config.WORD_WRAP == 1 && limit > 0;
+  const bool proportional = Config.PROPORTIONAL == 1;  // measured widths instead of places
+  const bool wordWrap = Config.WORD_WRAP == 1 && limit > 0 && !proportional;
   const int lineStart = novel ? 0 : 2;  // where a wrapped line's text begins
   if (wordWrap && IsWordCharIn(encoding, code) && !AfterWordChar()) {
     // A word that would cross the margin starts the next line, when it fits a line at all.
@@ -351,7 +354,8 @@ void TForm1::PlaceChar(const uint8_t* bytes, int length) {
     const int need = (cells + WordCellsAhead()) * step;
     if (s.TextColumn > lineStart && s.TextColumn + need > limit && need <= limit - lineStart) wrapLine();
   }
-  if (limit > 0 && s.TextColumn >= limit) {
+  if (proportional && ProportionalWrapDue(bytes, length)) wrapLine();
+  if (limit > 0 && !proportional && s.TextColumn >= limit) {
     const bool hangs = cells == 2 && HangsPastMargin(encoding, code);
     if (!hangs || s.TextColumn > limit + 2) wrapLine();
   }
@@ -360,7 +364,7 @@ void TForm1::PlaceChar(const uint8_t* bytes, int length) {
     if (s.TextColumn == 2 && Banks.S(38) == 1 && code == FullWidthSpace(encoding)) return;  // no space after a wrap
   }
   // With word wrapping a half-width space does not begin a wrapped line either.
-  if (wordWrap && code == ' ' && s.TextColumn == lineStart && Banks.S(38) == 1) return;
+  if ((wordWrap || proportional) && code == ' ' && s.TextColumn == lineStart && Banks.S(38) == 1) return;
   // Store the character and its colour; text past the page's 20 x 100 bytes is drawn but not kept
   // (a whole character or nothing).
   const int lineByte = s.TextRow >= 0 && s.TextRow < kPageLines && s.TextColumn >= 0
@@ -523,7 +527,8 @@ void TForm1::RedrawPage() {
     DrawNamePlate(name);  // the plate stands even without a speaker
     firstLine = 1;
   }
-  const int width = std::min((novel ? Config.MOJI_MAX2_X : Config.MOJI_MAX_X) + 2, kPageLineBytes);
+  const int width = Config.PROPORTIONAL == 1 ? kPageLineBytes
+                                              : std::min((novel ? Config.MOJI_MAX2_X : Config.MOJI_MAX_X) + 2, kPageLineBytes);
   int lastColor = 0;
   Glyphs.SetPointSize(TextPointSize());
   Glyphs.SetTextColor(0, DefaultTextColor());
@@ -692,8 +697,7 @@ void TForm1::AnimateClickMark() {
   const int timing = std::clamp(Config.CLICK_WAIT_TIMING, 0, 31);
   const int frame = static_cast<int>((w.MarkCounter >> timing) % static_cast<uint32_t>(frames));
   if (NovelLayout()) {
-    w.MarkX = State.TextColumn * Config.TX2_PITCH_X + Config.TX2_OFS_X;
-    w.MarkY = State.TextRow * Config.TX2_PITCH_Y + Config.TX2_OFS_Y;
+    TextPosition(State.TextColumn, State.TextRow, &w.MarkX, &w.MarkY);  // after the line's end
   } else {
     w.MarkX = Config.CLICK_WAIT_OFS_X;
     w.MarkY = Config.CLICK_WAIT_OFS_Y;
