@@ -48,6 +48,8 @@ TEST(DemoEnglishTest, PlaysThroughAnEndingBackToTheTitle) {
       input << "move 590 140\nclick 590 140\n";  // the window's panes
     } else {
       if (pages.size() < 100000) pages += page() + "----\n";
+      // A line wrapped between words keeps its last space; the words are then joined again.
+      for (size_t at; (at = pages.find(" \n")) != std::string::npos;) pages.erase(at + 1, 1);
       input << "click 5 5\n";
     }
     if (!atTitle) testing::SendInput(host, input.str());
@@ -58,8 +60,8 @@ TEST(DemoEnglishTest, PlaysThroughAnEndingBackToTheTitle) {
             std::string::npos)
       << pages;
   EXPECT_NE(pages.find("Hello. This is the room. Mike is here too."), std::string::npos) << pages;
-  // The line fills the 46 places to the letter and the word after it starts the next line whole.
-  EXPECT_NE(pages.find("The stars we saw a moment ago fill the whole\nsky."), std::string::npos) << pages;
+  // Proportional lines break between words: joined at their spaces, they give the script's lines.
+  EXPECT_NE(pages.find("\nThe stars we saw a moment ago fill the whole sky.\n"), std::string::npos) << pages;
   EXPECT_NE(pages.find("Ending 1: “Starry Night”\nThank you for playing. Back to the title."), std::string::npos)
       << pages;
   EXPECT_EQ(pages.find("\xEF\xBF\xBD"), std::string::npos);  // no U+FFFD: every character whole

@@ -17,9 +17,10 @@ TXW_COLOR_G:0
 TXW_COLOR_B:32
 TXW_ALPHA:160
 TXW_ALPHA2:128
-; A Japanese face with proportional Latin letters (the engine takes only a face with kana and kanji,
-; which its marks need); Korean and simplified Chinese come from the installed faces that have them.
-FONT_NAME:IPAPGothic
+; A face with kana and kanji (the only kind the engine takes as the game's face; its marks need them)
+; whose Latin and Cyrillic letters are proportional. Characters it lacks come from the installed
+; faces that have them.
+FONT_NAME:Noto Sans CJK JP
 FONT_SIZE:22
 ; Text lines 1 to 4 (the adventure layout leaves line 0 free) stand 30 pixels apart from y 450.
 ; A line's 46 places of 12 pixels end at window x 582, a little left of the quick-button bar (591).
