@@ -18,9 +18,9 @@ TXW_COLOR_B:32
 TXW_ALPHA:160
 TXW_ALPHA2:128
 ; A face with kana and kanji (the only kind the engine takes as the game's face; its marks need them)
-; whose Latin and Cyrillic letters are proportional. Characters it lacks come from the installed
-; faces that have them.
-FONT_NAME:Noto Sans CJK JP
+; whose Latin letters are proportional. Korean and simplified Chinese, which it lacks, come from the
+; installed faces that have them.
+FONT_NAME:IPAPGothic
 FONT_SIZE:22
 ; Text lines 1 to 4 (the adventure layout leaves line 0 free) stand 30 pixels apart from y 450.
 ; A line's 46 places of 12 pixels end at window x 582, a little left of the quick-button bar (591).
