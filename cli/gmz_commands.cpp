@@ -191,6 +191,8 @@ bool ConvertSource(const fs::path& archive, const PackSource& source, std::vecto
   if (!ReadWholeFile(source.file, &bytes, error)) return false;
   if (extension == ".s") {
     std::string text(bytes.begin(), bytes.end());
+    // An editor's byte order mark is no part of a UTF-8 game's first line.
+    if (source.options.keepUtf8Script && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     if (source.options.utf8Script) {
       std::string sjis;
       if (!Utf8SourceToSjis(source.file, text, &sjis, error)) return false;
@@ -333,6 +335,31 @@ bool ParseManifest(const std::string& text, std::vector<ManifestLine>* lines, st
   return true;
 }
 
+namespace {
+
+// The encoding the game's "_config" script declares (its ENCODING line is plain ASCII in either
+// encoding); Shift-JIS when there is none.
+TextEncoding GameEncodingOfSources(const std::map<std::string, std::vector<PackSource>>& sources) {
+  for (const auto& [archive, list] : sources) {
+    for (const PackSource& source : list) {
+      if (Lower(source.file.filename().string()) != "_config.s") continue;
+      Bytes bytes;
+      std::string ignored;
+      if (!ReadWholeFile(source.file, &bytes, &ignored)) continue;
+      GameConfig config;
+      std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+      for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!ApplyConfigLine(line, &config)) break;
+      }
+      return config.ENCODING;
+    }
+  }
+  return TextEncoding::ShiftJis;
+}
+
+}  // namespace
+
 bool BuildGame(const fs::path& sourceFolder, const fs::path& outFolder, std::string* error) {
   Bytes manifestBytes;
   if (!ReadWholeFile(sourceFolder / kManifestName, &manifestBytes, error)) return false;
@@ -371,6 +398,13 @@ bool BuildGame(const fs::path& sourceFolder, const fs::path& outFolder, std::str
     }
     std::sort(matches.begin(), matches.end());
     for (const fs::path& file : matches) list.push_back({file, line.options});
+  }
+
+  // A UTF-8 game's scripts are stored as they are written: no conversion to Shift-JIS.
+  if (GameEncodingOfSources(sources) == TextEncoding::Utf8) {
+    for (auto& [archive, list] : sources) {
+      for (PackSource& source : list) source.options.utf8Script = false, source.options.keepUtf8Script = true;
+    }
   }
 
   std::error_code ec;

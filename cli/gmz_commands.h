@@ -23,6 +23,7 @@ struct PackOptions {
   std::string maskForm;     // pictures: "separate", "side" or "stacked"; empty for no mask
   int64_t loopFrame = -1;   // music: loop point in frames; -1 for none
   bool utf8Script = false;  // .S source written in UTF-8 (converted to Shift-JIS)
+  bool keepUtf8Script = false;  // .S source of a UTF-8 game: stored unconverted
 };
 struct PackSource {
   std::filesystem::path file;

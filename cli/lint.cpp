@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "gfx/picture.h"
+#include "data/config_section.h"
 #include "gmz_commands.h"
+#include "text/char_encoding.h"
 #include "script/command_table.h"
 #include "script/script_image.h"
 #include "script/script_state.h"
@@ -97,7 +99,8 @@ std::vector<LintProblem> DamagedScriptArchives(const ArchiveSet& archives) {
 
 class Linter {
  public:
-  Linter(const ArchiveSet& archives, fs::path gameFolder) : archives_(archives), gameFolder_(std::move(gameFolder)) {}
+  Linter(const ArchiveSet& archives, fs::path gameFolder)
+      : archives_(archives), gameFolder_(std::move(gameFolder)), encoding_(ReadGameConfigurationFrom(archives).ENCODING) {}
 
   std::vector<LintProblem> Run() {
     LoadScripts();
@@ -157,8 +160,13 @@ class Linter {
         Error("line is " + std::to_string(text.size()) + " bytes; a line holds at most " +
               std::to_string(kMaxLineBytes));
       }
-      const size_t bad = FirstBadSjisByte(text);
-      if (bad != std::string_view::npos) Error("not Shift-JIS at byte " + std::to_string(bad + 1));
+      if (encoding_ == TextEncoding::Utf8) {
+        const size_t bad = FirstInvalidUtf8Byte(text);
+        if (bad != std::string_view::npos) Error("not UTF-8 at byte " + std::to_string(bad + 1) + " (drawn as U+FFFD)");
+      } else {
+        const size_t bad = FirstBadSjisByte(text);
+        if (bad != std::string_view::npos) Error("not Shift-JIS at byte " + std::to_string(bad + 1));
+      }
     }
     if (IsTableEntry(UpperCaseSjis(script.name)) || staffRolls_.count(UpperCaseSjis(script.name))) return;
 
@@ -414,6 +422,7 @@ class Linter {
 
   const ArchiveSet& archives_;
   const fs::path gameFolder_;
+  const TextEncoding encoding_;
   std::vector<Script> scripts_;
   std::map<std::string, size_t> scriptByName_;
   const Script* mapTable_ = nullptr;

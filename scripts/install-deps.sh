@@ -16,6 +16,9 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   # self-voicing: the speech service's client library (loaded at run time; optional for players)
   libspeechd-dev
+  # fallback faces for characters the game's face lacks (Korean, Chinese, Latin, Cyrillic, Greek)
+  # and the shaping of proportional text
+  fonts-noto-cjk fonts-dejavu-core libharfbuzz-dev
   # movie files
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # the desktop package: manual pages from --help, checks of its metadata, the .deb

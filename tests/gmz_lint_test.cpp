@@ -8,6 +8,7 @@
 
 #include "archive_files.h"
 #include "archive_writer.h"
+#include "data/config_section.h"
 #include "engine_harness.h"
 #include "gmz_commands.h"
 #include "lint.h"
@@ -178,6 +179,38 @@ TEST(GmzLintTest, SourceTreeIsBuiltAndCheckedByItsScriptLines) {
   std::ostringstream out2, err2;
   EXPECT_EQ(gmz::RunGmz({"lint", (folder.path() / "nothing").string()}, out2, err2), 1);
   EXPECT_NE(err2.str().find("gz_data.gmz"), std::string::npos);
+}
+
+// A UTF-8 game's scripts are stored as written (a byte order mark dropped), and a line that is not
+// UTF-8 is reported at its line; a Shift-JIS game's same bytes are Shift-JIS faults of their own.
+TEST(GmzLintTest, Utf8GameIsStoredUnconvertedAndItsMalformedLinesReported) {
+  testing::TempFolder folder;
+  fs::create_directories(folder.path() / "scripts");
+  std::ofstream(folder.path() / "game.manifest") << "gz_data.gmz: scripts/*.S\n";
+  std::ofstream(folder.path() / "scripts" / "_config.S") << "\xEF\xBB\xBFTITLE:Zo\xC3\xAB\nENCODING:UTF-8\nEND\n";
+  const std::string good = "Привет, 세계! 你好 \xF0\x9F\x98\x80\\";
+  std::ofstream(folder.path() / "scripts" / "main.S")
+      << ";first\n" << good << "\nbad \xC3( here\ncut short \xE4\xBD\n\xED\xA0\x80 a surrogate\n";
+  std::ostringstream out, err;
+  EXPECT_EQ(gmz::RunGmz({"lint", folder.path().string()}, out, err), 1) << err.str();
+  EXPECT_EQ(out.str(),
+            "MAIN:3: error: not UTF-8 at byte 5 (drawn as U+FFFD)\n"
+            "MAIN:4: error: not UTF-8 at byte 11 (drawn as U+FFFD)\n"
+            "MAIN:5: error: not UTF-8 at byte 1 (drawn as U+FFFD)\n");
+
+  // The built archive holds the UTF-8 bytes themselves, and the configuration reads its title.
+  const fs::path built = folder.path() / "built";
+  std::string error;
+  ASSERT_TRUE(gmz::BuildGame(folder.path(), built, &error)) << error;
+  ArchiveSet archives;
+  OpenScriptArchiveSet(built, &archives);
+  std::vector<uint8_t> image;
+  ASSERT_TRUE(ReadScriptEntryByName(archives, "main", &image));
+  const std::string text(image.begin(), image.end());
+  EXPECT_NE(text.find(good), std::string::npos);
+  const GameConfig config = ReadGameConfigurationFrom(archives);
+  EXPECT_EQ(config.ENCODING, TextEncoding::Utf8);
+  EXPECT_EQ(config.TITLE, "Zo\xC3\xAB");
 }
 
 TEST(GmzLintTest, DemoGameIsClean) {

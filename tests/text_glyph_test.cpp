@@ -167,6 +167,78 @@ TEST_F(GlyphTest, BaselinesStayAlignedAcrossSizeChanges) {
   }
 }
 
+TEST_F(GlyphTest, CodepointsAndShiftJisCodesNeverShareACacheEntry) {
+  // あ is U+3042 and Shift-JIS 0x82A0 (cached by the rebuild); U+82A0 is a kanji. Each must come
+  // back as itself whatever the other left in the cache.
+  renderer.PrepareGlyph(0x82A0);
+  const auto hiragana = renderer.GlyphMask();
+  renderer.PrepareCodepoint(0x82A0);
+  const auto kanji = renderer.GlyphMask();
+  EXPECT_NE(kanji, hiragana);
+  GlyphRenderer fresh;
+  ASSERT_TRUE(fresh.OpenFace(kMsGothicSjis, false));
+  fresh.SetPointSize(22);
+  fresh.PrepareCodepoint(0x82A0);
+  EXPECT_EQ(kanji, fresh.GlyphMask());
+  EXPECT_TRUE(renderer.IsCodepointCached(0x82A0));
+  renderer.PrepareGlyph(0x82A0);
+  EXPECT_EQ(renderer.GlyphMask(), hiragana);
+  renderer.PrepareCodepoint(0x3042);
+  EXPECT_EQ(renderer.GlyphMask(), hiragana);
+  renderer.PrepareCodepoint('A');
+  const auto a = renderer.GlyphMask();
+  renderer.PrepareGlyph('A');
+  EXPECT_EQ(renderer.GlyphMask(), a);
+}
+
+TEST_F(GlyphTest, ClosedFallbackFacesOpenAgainAsTheSameFace) {
+  uint32_t glyph = 0;
+  const int korean = renderer.FaceFor(U'\uD55C', &glyph);  // 한: not in the Japanese face
+  ASSERT_GT(korean, 0);
+  renderer.PrepareCodepoint(U'\uD55C');
+  const auto first = renderer.GlyphMask();
+  // Opening more faces than stay open closes the Korean one; it comes back the same.
+  for (int face = 1; face <= 3 * kFallbackFacesOpen; ++face) renderer.FaceAtCurrentSize(face);
+  renderer.RebuildCache();
+  EXPECT_FALSE(renderer.IsCodepointCached(U'\uD55C'));
+  renderer.PrepareFaceGlyph(korean, glyph);
+  EXPECT_EQ(renderer.GlyphMask(), first);
+  renderer.PrepareCodepoint(U'\uD55C');
+  EXPECT_EQ(renderer.GlyphMask(), first);
+  // A character no installed face has, and values past Unicode, draw nothing.
+  for (char32_t none : {U'\U0010FFFD', char32_t{0x110000}, char32_t{0xFFFFFFFF}}) {
+    renderer.PrepareCodepoint(none);
+    EXPECT_FALSE(AnyInk(renderer)) << std::hex << static_cast<uint32_t>(none);
+  }
+}
+
+// FNV-1a of a mask: a golden value for glyphs of the installed Noto CJK faces.
+uint32_t MaskHash(const GlyphRenderer& r) {
+  uint32_t h = 2166136261u;
+  for (uint8_t b : r.GlyphMask()) h = (h ^ b) * 16777619u;
+  return h;
+}
+
+TEST_F(GlyphTest, KoreanAndChineseComeFromTheInstalledCjkFaces) {
+  // The Japanese face lacks Hangul and simplified hanzi; each is drawn on the Japanese face's
+  // baseline, from the cache the second time, and stays the same glyph it was.
+  struct Case { char32_t c; uint32_t hash; };
+  for (Case c : {Case{U'\uD55C', 86224965u}, Case{U'\uAD6D', 7455577u}, Case{U'\u4EEC', 734318781u},
+                 Case{U'\u8FD9', 3476654755u}}) {
+    SCOPED_TRACE(std::hex);
+    SCOPED_TRACE(static_cast<uint32_t>(c.c));
+    uint32_t glyph = 0;
+    EXPECT_GT(renderer.FaceFor(c.c, &glyph), 0);
+    renderer.PrepareCodepoint(c.c);
+    ASSERT_TRUE(AnyInk(renderer));
+    const int baselineRow = renderer.Ascent() + 2;
+    EXPECT_GE(LowestInkRow(renderer), baselineRow - 3);
+    EXPECT_LE(LowestInkRow(renderer), baselineRow + 4);
+    EXPECT_TRUE(renderer.IsCodepointCached(c.c));
+    EXPECT_EQ(MaskHash(renderer), c.hash);
+  }
+}
+
 TEST_F(GlyphTest, StringsAdvanceOnePitchPerByte) {
   // "A" + "あ": the first character stands one pitch right of x, the next two bytes later.
   Surface left(200, 40), centred(200, 40);

@@ -21,6 +21,7 @@
 #include "platform/text_encoding.h"
 #include "script/choices.h"
 #include "text/message_window.h"
+#include "text/text_shaper.h"
 
 namespace glomix::testing {
 namespace {
@@ -68,10 +69,15 @@ class TextWindowTest : public ::testing::Test {
  protected:
   // Packs the game: the configuration, `main` and the "map" table; the system pictures and a
   // background; then starts it.
-  void Start(const std::string& mainUtf8) {
+  // A UTF-8 game (`utf8Game`) keeps the configuration, with `configLines` before its END, and the
+  // script as they are written.
+  void Start(const std::string& mainUtf8, bool utf8Game = false, const std::string& configLines = "") {
+    std::string config = kConfig;
+    config.insert(config.rfind("END\n"), configLines);
+    auto stored = [&](const std::string& text) { return utf8Game ? text : Utf8ToSjis(text); };
     WriteScriptArchive(folder.path() / "gz_data.gmz",
-                       {{"_config", Utf8ToSjis(kConfig)},
-                        {"main", Utf8ToSjis(mainUtf8)},
+                       {{"_config", stored(config)},
+                        {"main", stored(mainUtf8)},
                         {"map", Utf8ToSjis(":MAP1\n2\n*door,100,100,300,200\n$F00,1\n:END\n")}});
     Surface background(800, 600);
     for (int y = 0; y < 600; ++y) {
@@ -145,7 +151,7 @@ class TextWindowTest : public ::testing::Test {
     std::string s;
     for (int i = 0; i < kPageLineBytes; ++i) s.push_back(p[i] ? p[i] : '_');
     while (!s.empty() && s.back() == '_') s.pop_back();
-    return SjisToUtf8(s);
+    return GameTextToUtf8(form->Config.ENCODING, s);
   }
   // Notes the window under `name` for the golden file.
   void Frame(const std::string& name) { golden.Add(name, host.WindowImage()); }
@@ -301,6 +307,125 @@ TEST_F(TextWindowTest, ExportsEachFinishedPageAsUtf8) {
   Click(400, 300);
   RunToWait();
   EXPECT_EQ(form->TextWindow.LastExportedPage, "【アオイ】\nこんにちは。\n");
+}
+
+// ---- A game whose text is UTF-8.
+
+constexpr const char* kUtf8Config = "ENCODING:UTF-8\nNAME:3,Zoë,GG0\n";
+
+// Accented Latin, Russian, Korean and Chinese lines. Latin and Cyrillic letters take one place
+// whatever their bytes, Hangul and Han characters two; the speaker's plate and the page's lines
+// hold the UTF-8 bytes, and the export gives them back. Korean and Chinese the game's face lacks
+// are drawn from the installed faces that have them. The face (IPAPGothic) has proportional Latin. With PROPORTIONAL the Latin and Cyrillic
+// lines stand at the face's advances while Hangul and Han keep their cells.
+class Utf8PageTest : public TextWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Utf8PageTest, TypesWholeCharactersInEveryScript) {
+  const bool proportional = GetParam();
+  Start("*bg BG01\n>Zoë\nÀ bientôt, Zoë ! Ça va très bien.\nПривет, как дела?\n"
+        "안녕하세요, 반갑습니다.\n你好，很高兴见到你。\\\n",
+        true, std::string(kUtf8Config) + "FONT_NAME:IPAPGothic\n" + (proportional ? "PROPORTIONAL:1\n" : ""));
+  form->TextWindow.ExportEnabled = 1;
+  RunToWait();
+  ASSERT_EQ(form->State.WaitState, 1);
+  EXPECT_EQ(Line(0), "Zoë");
+  EXPECT_EQ(Line(1), "__À bientôt, Zoë ! Ça va très bien.");
+  EXPECT_EQ(Line(2), "__Привет, как дела?");
+  EXPECT_EQ(Line(3), "__안녕하세요, 반갑습니다.");
+  EXPECT_EQ(Line(4), "__你好，很高兴见到你。");
+  EXPECT_EQ(form->Config.PROPORTIONAL, proportional ? 1 : 0);
+  Frame(proportional ? "utf8_page_proportional" : "utf8_page");
+  // The backlog holds the speaker and the lines whole.
+  const char* records = form->Script.BacklogStore.data();
+  EXPECT_STREQ(records, "Zoë");
+  EXPECT_STREQ(records + kBacklogRecordSize * 2, "Привет, как дела?");
+  Click(400, 300);
+  EXPECT_EQ(form->TextWindow.LastExportedPage,
+            "【Zoë】\nÀ bientôt, Zoë ! Ça va très bien.\nПривет, как дела?\n안녕하세요, 반갑습니다.\n"
+            "你好，很高兴见到你。\n");
+  CheckGolden();
+}
+
+INSTANTIATE_TEST_SUITE_P(TextWindow, Utf8PageTest, ::testing::Bool());
+
+// Where each line's characters end tells how many places they took: a character of two to four
+// bytes takes one place or two, never its byte count; a malformed byte takes one place and is kept
+// (and exported, and drawn) as U+FFFD, never dropped.
+TEST_F(TextWindowTest, Utf8PlacesCountCharactersNotBytes) {
+  struct Case {
+    std::string text;
+    int places;
+    std::string exported;
+  } const kCases[] = {
+      {"éèê", 3, "éèê"},
+      {"Жж", 2, "Жж"},
+      {"한글", 4, "한글"},
+      {"a\xF0\x9F\x98\x80" "b", 4, "a😀b"},
+      {"a\xFF" "b\xC3", 4, "a\uFFFDb\uFFFD"},  // a lead byte cut off at the line's end too
+  };
+  std::string script = "*bg BG01\n*mode 1\n";
+  for (const Case& c : kCases) script += c.text + "\n";
+  Start(script + "\\\n", true, kUtf8Config);
+  RunToWait();
+  ASSERT_EQ(form->State.WaitState, 1);
+  std::string exported;
+  for (int i = 0; i < static_cast<int>(std::size(kCases)); ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(c.exported);
+    exported += c.exported + "\n";
+    EXPECT_EQ(PageByteOfColumn(TextEncoding::Utf8, form->TextWindow.PageText.data() + i * kPageLineBytes, c.places),
+              static_cast<int>(c.text.size()));
+  }
+  EXPECT_EQ(PageTextUtf8(form->TextWindow, true, TextEncoding::Utf8), exported);
+}
+
+// Word wrap in a UTF-8 game: a line ending in a word too long for what is left of it carries the
+// whole word to the next line, accented letters counted as one place each, and the space before it
+// is not typed at the new line's start; a word longer than a line still breaks.
+TEST_F(TextWindowTest, Utf8WordWrapCarriesTheLongLastWord) {
+  // 46 places of text, a space, then a word of 15 places with its full stop: they do not fit 56.
+  const std::string head = "Ils étaient là, près de la fenêtre, à regarder";
+  const std::string longWord(60, 'w');
+  ASSERT_EQ(CountChars(TextEncoding::Utf8, head), 46u);
+  Start("*bg BG01\n*mode 1\n" + head + " extraordinaire.\nAn " + longWord + "\\\n", true,
+        std::string(kUtf8Config) + "WORD_WRAP:1\n");
+  RunToWait();
+  ASSERT_EQ(form->State.WaitState, 1);
+  EXPECT_EQ(Line(0), head + " ");
+  EXPECT_EQ(Line(1), "extraordinaire.");
+  EXPECT_EQ(Line(2), "An " + longWord.substr(0, 53));
+  EXPECT_EQ(Line(3), longWord.substr(53));
+  Frame("utf8_word_wrap");
+  CheckGolden();
+}
+
+TEST_F(TextWindowTest, ProportionalTextBreaksBetweenMeasuredWordsAndTheMarkFollowsTheLine) {
+  // A face with proportional, kerned Latin letters. Each page line must hold what the shaper fits
+  // on a line of 56 pitches of 12 pixels, whole words only, and the click-wait mark of the novel
+  // layout stands right after the last line's measured end.
+  const std::string text =
+      "AVATAR Typography: WWWW iiii, the quick brown fox jumps over the lazy dog while "
+      "Wolfgang waves. Tomorrow, Valerie and Yves travel to Vienna; LAVA TV.";
+  Start("*bg BG01\n*mode 1\n" + text + "\\\n", false, "FONT_NAME:IPAPGothic\nPROPORTIONAL:1\n");
+  RunToWait();
+  ASSERT_EQ(form->State.WaitState, 1);
+  ASSERT_NE(form->Glyphs.FaceFamily().find("IPAPGothic"), std::string::npos) << form->Glyphs.FaceFamily();
+  TextShaper shaper(form->Glyphs);
+  shaper.SetCellWidth(24);
+  std::u32string rest(text.begin(), text.end());
+  std::vector<std::string> expected;
+  while (!rest.empty()) {
+    const size_t fits = shaper.FitOnLine(rest, 56 * 12);
+    expected.emplace_back(rest.begin(), rest.begin() + fits);
+    rest.erase(0, fits);
+  }
+  ASSERT_GE(expected.size(), 2u);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Line(static_cast<int>(i)), expected[i]) << i;
+  host.Run(host.Now() + 60);  // the mark animates while the page waits
+  ASSERT_EQ(form->TextWindow.MarkDrawn, 1);
+  const std::u32string last(expected.back().begin(), expected.back().end());
+  EXPECT_EQ(form->TextWindow.MarkX, 60 + shaper.Measure(last));
+  EXPECT_EQ(form->TextWindow.MarkY, 40 + static_cast<int>(expected.size() - 1) * 36);
 }
 
 }  // namespace

@@ -14,7 +14,12 @@ TForm1::TForm1(Host& host, std::filesystem::path gameFolder)
 void TForm1::FormCreate() {
   host_.SetCaption(kStartingCaption);
   StartUp();
-  host_.SetCaption(Config.TITLE);
+  ShowGameCaption();
+}
+
+void TForm1::ShowGameCaption() {
+  if (Config.ENCODING == TextEncoding::Utf8) host_.SetCaptionUtf8(GameTextToUtf8(Config.ENCODING, Config.TITLE));
+  else host_.SetCaption(Config.TITLE);
 }
 
 void TForm1::StartUp() {
@@ -45,7 +50,7 @@ void TForm1::StartUp() {
   host_.SetClientSize(kStageWidth, kStageHeight + 4);
   ReadUserSettings();
   host_.PlaceWindow(Settings.Left, Settings.Top);
-  host_.SetCaption(Config.TITLE);
+  ShowGameCaption();
   s.PerCharDelay = Settings.Delay == 0;
   Banks.S(50) = Settings.DatePanel;
   Banks.S(51) = Settings.TXWStyle;

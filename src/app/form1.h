@@ -51,6 +51,7 @@
 #include "text/glyph_renderer.h"
 #include "text/message_window.h"
 #include "tools/script_editor.h"
+#include "text/text_shaper.h"
 #include "tools/script_selector.h"
 #include "tools/script_sources.h"
 #include "tools/variable_editor.h"
@@ -222,6 +223,7 @@ class TForm1 {
   std::vector<std::string> ConfigProblems;  // lines of "_config" that had to be guessed at
   SoundState Sound{Settings.Vol};  // playback slots, the device, the looped effect's name
   GlyphRenderer Glyphs;            // the text font and its glyph cache
+  TextShaper Shaper{Glyphs};       // advances of proportional text in the text font
   GlyphRenderer RubyGlyphs, LabelGlyphs;  // ruby (9 pixels) and click-map labels (16 pixels)
   TextWindowState TextWindow;      // the page, the window pictures, the click-wait mark
   SaveData Saves;                  // where saves live, the recollection slots, the page snapshots
@@ -382,6 +384,10 @@ class TForm1 {
   void EndOfImage();
   void SetAutoWait();
   bool AppendBacklog(uint8_t byte);
+  bool AppendBacklogChar(const uint8_t* bytes, int length);
+  int TypedCharLength(const char* at, size_t available) const;
+  // A player's name as a name slot holds it: cut to the slot, at a character boundary in UTF-8.
+  std::string NameSlotFrom(const std::string& name) const;
   void TypeSubstitution();
   bool VoiceVariantExists(const std::string& name);
   void ReturnFromCall();
@@ -413,14 +419,21 @@ class TForm1 {
   bool NovelLayout();
   void PrepareWindowPicture();
   void TextPosition(int column, int line, int* x, int* y);
+  void ShowGameCaption();  // the window's caption: the game's title
   void PrepareTextChar(const uint8_t* bytes, int length);
+  // The glyph of one character of game text (Shift-JIS or UTF-8, as the game's ENCODING says).
+  void PrepareGameChar(GlyphRenderer& font, const uint8_t* bytes, int length);
   void DrawGlyphOnStage(int x, int y);
-  bool AfterWordByte();
-  int WordBytesAhead();
+  bool AfterWordChar();
+  int WordCellsAhead();
+  void RedrawUtf8Line(int line, int width, int* lastColor);
   void DrawNamePlate(const std::string& name);
   void RedrawPage();
   void FadeWindow(const Surface& from, const Surface& to);
   void ExportPageText();
+  // Proportional text (text/proportional_text.cpp).
+  int MeasuredLineX(int line, int column);
+  bool ProportionalWrapDue(const uint8_t* bytes, int length);
   // Choices (script/choices.cpp).
   void LoadChoicePictures();
   void CollectCases(bool clickmap);

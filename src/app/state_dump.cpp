@@ -104,16 +104,16 @@ std::string DumpStateJson(const TForm1& form) {
   }
   w.EndArray();
   w.BeginArray("NameSlots");
-  for (const std::string& slot : script.NameSlots) w.String(nullptr, SjisToUtf8(slot));
+  for (const std::string& slot : script.NameSlots) w.String(nullptr, GameTextToUtf8(form.Config.ENCODING, slot));
   w.EndArray();
-  w.String("SpeakerName", SjisToUtf8(script.SpeakerName));
+  w.String("SpeakerName", GameTextToUtf8(form.Config.ENCODING, script.SpeakerName));
   w.String("LastVoiceName", SjisToUtf8(script.LastVoiceName));
   // The finished backlog records, oldest first, and the one being filled.
   w.BeginArray("Backlog");
   for (int i = 0; i <= script.BacklogCount && i <= kBacklogRecords; ++i) {
     const char* record = script.BacklogStore.data() + i * kBacklogRecordSize;
     if (i == script.BacklogCount && record[0] == 0) break;
-    w.String(nullptr, SjisToUtf8(std::string(record, strnlen(record, kBacklogRecordSize))));
+    w.String(nullptr, GameTextToUtf8(form.Config.ENCODING, std::string(record, strnlen(record, kBacklogRecordSize))));
   }
   w.EndArray();
   w.Close();
@@ -132,7 +132,7 @@ std::string DumpStateJson(const TForm1& form) {
   w.Close();
   w.Number("RandomSeed", form.Random.SeedValue());
   w.Open("text");
-  w.String("Page", PageTextUtf8(form.TextWindow, b.S(160) == 1));
+  w.String("Page", PageTextUtf8(form.TextWindow, b.S(160) == 1, form.Config.ENCODING));
   w.Number("PageEmpty", form.TextWindow.PageEmpty);
   w.Number("ColorIndex", form.TextWindow.ColorIndex);
   w.Number("WideSpacing", form.TextWindow.WideSpacing);
@@ -143,7 +143,7 @@ std::string DumpStateJson(const TForm1& form) {
   w.Number("Hovered", s.ChoiceKind != 0 ? form.Choice.Hovered : 0);
   w.BeginArray("Cases");
   for (int i = 1; s.ChoiceKind != 0 && i <= form.Choice.Count && i <= kMaxChoices; ++i) {
-    w.String(nullptr, SjisToUtf8(form.Choice.Text[i]));
+    w.String(nullptr, GameTextToUtf8(form.Config.ENCODING, form.Choice.Text[i]));
   }
   w.EndArray();
   w.Close();
@@ -229,14 +229,14 @@ std::string DumpStateJson(const TForm1& form) {
   const RecollectionData& records = form.Saves.Recollection;
   for (int i = 0; i < kRecollectionSlotCount; ++i) {
     w.Open();
-    w.String("name", SjisToUtf8(records.SlotNames[i]));
+    w.String("name", SjisToUtf8(records.SlotNames[i]));  // typed by the player, kept in Shift-JIS
     const auto first = records.Slots.begin() + i * kRecollectionEntries;
     w.Numbers("entries", first, std::find(first, first + kSlotRowsUsed, 0));
     w.Close();
   }
   w.EndArray();
   w.BeginArray("list");
-  for (const std::string& title : recollection.List().titles) w.String(nullptr, SjisToUtf8(title));
+  for (const std::string& title : recollection.List().titles) w.String(nullptr, GameTextToUtf8(form.Config.ENCODING, title));
   w.EndArray();
   w.Close();
   w.Close();

@@ -96,7 +96,7 @@ const KeyRule kKeyRules[] = {
     GLOMIX_INT(TX_OFS_X), GLOMIX_INT(TX_OFS_Y), GLOMIX_INT(TX_PITCH_X), GLOMIX_INT(TX_PITCH_Y),
     GLOMIX_INT(MOJI_MAX_X), GLOMIX_INT(MOJI_MAX_Y),
     GLOMIX_INT(TX2_OFS_X), GLOMIX_INT(TX2_OFS_Y), GLOMIX_INT(TX2_PITCH_X), GLOMIX_INT(TX2_PITCH_Y),
-    GLOMIX_INT(MOJI_MAX2_X), GLOMIX_INT(MOJI_MAX2_Y), GLOMIX_INT(WORD_WRAP),
+    GLOMIX_INT(MOJI_MAX2_X), GLOMIX_INT(MOJI_MAX2_Y), GLOMIX_INT(WORD_WRAP), GLOMIX_INT(PROPORTIONAL),
     GLOMIX_INT(GZD_GRA), GLOMIX_INT(GZD_GJP), GLOMIX_INT(GZD_GDT), GLOMIX_INT(GZD_WAV),
     GLOMIX_INT(GZD_OGG), GLOMIX_INT(GZD_SE), GLOMIX_INT(GZD_ANIM),
     KeyRule{"VOLUME1", KeyKind::Ints, 1, [](GameConfig& c) -> void* { return &c.VOLUME[0]; }},
@@ -174,6 +174,13 @@ bool ApplyConfigLine(std::string_view line, GameConfig* config, std::string* pro
     speaker.Name = std::string(Field(fields, 1));
     speaker.Color = SpeakerColor(Field(fields, 2));
     speaker.Defined = true;
+    return true;
+  }
+  if (key == "ENCODING") {
+    const std::string name = UpperCaseSjis(Field(fields, 0));
+    if (name == "UTF-8" || name == "UTF8") config->ENCODING = TextEncoding::Utf8;
+    else if (name == "SHIFT-JIS" || name == "SHIFT_JIS" || name == "SJIS") config->ENCODING = TextEncoding::ShiftJis;
+    else *problem = "unknown text encoding: \"" + std::string(Field(fields, 0)) + "\"";
     return true;
   }
   if (key == "CFG_GRA") {

@@ -1,11 +1,13 @@
 #pragma once
 // The game's fixed settings, read from the "_config" section of the script data. Every value
-// starts as 0 or the empty string; strings are Shift-JIS.
+// starts as 0 or the empty string; strings are in the game's ENCODING (Shift-JIS unless it says UTF-8).
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/char_encoding.h"
 
 namespace glomix {
 
@@ -52,6 +54,11 @@ struct GameConfig {
   // 1: a run of Latin letters and digits is not broken across lines (a word longer than a whole
   // line still is). 0 keeps breaking at the line length.
   int32_t WORD_WRAP = 0;
+  // 1: Latin, Cyrillic and Greek text stands at the font's advances with kerning and breaks
+  // between words; full-width characters keep their cells. 0 keeps every character in its cells.
+  int32_t PROPORTIONAL = 0;
+  // The encoding of the scripts and of all text kept from them: "ENCODING:UTF-8" or Shift-JIS.
+  TextEncoding ENCODING = TextEncoding::ShiftJis;
 
   // How many archives may be read from the CD folder.
   int32_t GZD_GRA = 0, GZD_GJP = 0, GZD_GDT = 0, GZD_WAV = 0, GZD_OGG = 0, GZD_SE = 0, GZD_ANIM = 0;

@@ -105,9 +105,11 @@ void Flowchart::DrawRow(TForm1& form, int column, int row, const std::string& ti
   const int y = kRowTop + kRowPitch * row;
   const uint32_t color = form.DefaultTextColor();
   DrawStackedSprite(form.StageSurface, x, y, normal);
-  form.Glyphs.DrawTextCenteredPitch(title, titleX, kTitlePitch, form.StageSurface, 0, y + kTitleDrop, color);
+  DrawTextCellsCentered(form.Glyphs, form.Config.ENCODING, title, form.StageSurface, titleX, y + kTitleDrop, kTitlePitch,
+                        0, color);
   DrawStackedSprite(form.SceneSurface, x, y, lit);
-  form.Glyphs.DrawTextCenteredPitch(title, titleX, kTitlePitch, form.SceneSurface, 2, y + kTitleDrop, color);
+  DrawTextCellsCentered(form.Glyphs, form.Config.ENCODING, title, form.SceneSurface, titleX, y + kTitleDrop, kTitlePitch,
+                        2, color);
 }
 
 void Flowchart::ClearRightColumn(TForm1& form) {

@@ -454,8 +454,8 @@ void GalleryViewer::MouseMove(TForm1& form, int x, int y) {
       CopyArea(form.SceneSurface, capRect.x, capRect.y, capRect.w, capRect.h, form.StageSurface, capRect.x, capRect.y);
       const std::string& caption = layout_.pages[std::clamp(page_, 0, kViewMaxPages - 1)].caption[e];
       const int textY = cap.y1 + (cap.y2 - cap.y1 - form.Config.FONT_SIZE) / 2 - 3;
-      form.Glyphs.DrawTextCentered(caption, (cap.x1 + cap.x2) / 2 - 10, form.StageSurface, 0, textY,
-                                   form.Config.TX_PITCH_X, form.DefaultTextColor());
+      DrawTextCellsCentered(form.Glyphs, form.Config.ENCODING, caption, form.StageSurface, (cap.x1 + cap.x2) / 2 - 10,
+                            textY, form.Config.TX_PITCH_X, 0, form.DefaultTextColor());
       form.host().Present(form.StageSurface, capRect);
     }
   } else if (e == ViewElement::Next || e == ViewElement::Prev) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "gfx/surface.h"
+#include "platform/text_encoding.h"
 
 namespace glomix {
 
@@ -87,6 +88,8 @@ class Host {
 
   // The main window.
   virtual void SetCaption(std::string_view sjis) = 0;
+  // The caption of a UTF-8 game; a host without its own form shows what Shift-JIS can hold of it.
+  virtual void SetCaptionUtf8(std::string_view utf8) { SetCaption(Utf8ToSjis(utf8)); }
   virtual void SetClientSize(int width, int height) = 0;
   virtual void RequestClose() = 0;  // runs the close query; the window closes if it agrees
   virtual void ShowToolStrip(bool shown) = 0;

@@ -9,6 +9,7 @@
 #include "gfx/pixel_routines.h"
 #include "platform/host.h"
 #include "script/script_state.h"
+#include "text/char_encoding.h"
 #include "text/glyph_renderer.h"
 
 namespace glomix {
@@ -22,6 +23,20 @@ struct Box {
   bool Contains(int x, int y) const { return x >= x1 && x < x2 && y >= y1 && y < y2; }
 };
 Box BoxOf(const std::array<int32_t, 4>& r) { return {r[0], r[1], r[2], r[3]}; }
+
+// A UTF-8 record in the text font's cells, `cellWidth` pixels a place (a full-width character
+// takes two), without shadow; a malformed byte shows as U+FFFD.
+void DrawUtf8Record(GlyphRenderer& font, std::string_view record, int cellWidth, Surface& stage, int x, int y) {
+  font.SetTextColor(0, kWhite);
+  const auto* p = reinterpret_cast<const uint8_t*>(record.data());
+  for (size_t at = 0; at < record.size();) {
+    const size_t available = record.size() - at;
+    font.PrepareCodepoint(DecodeChar(TextEncoding::Utf8, p + at, available));
+    font.DrawGlyphPlain(stage, x, y);
+    x += cellWidth * CharCells(TextEncoding::Utf8, p + at, available);
+    at += static_cast<size_t>(CharLength(TextEncoding::Utf8, p + at, available));
+  }
+}
 
 int Lines(const GameConfig& c) { return std::clamp<int>(c.LOG_LINES, 0, BacklogScreen::kMaxRows); }
 
@@ -88,7 +103,9 @@ void BacklogScreen::Draw(BacklogContext c) {
   for (int r = 0; r < lines && first + r < count; ++r) {
     const std::string_view record = Record(c.script, first + r);
     const int x = cfg.LOG_WINDOW[0], y = cfg.LOG_WINDOW[1] + r * cfg.LOG_PITCH;
-    if (record.empty() || record[0] != '@') {
+    if (cfg.ENCODING == TextEncoding::Utf8 && !record.empty() && record[0] != '@') {
+      DrawUtf8Record(c.font, record, (pixels + 1) / 2, c.stage, x, y);
+    } else if (record.empty() || record[0] != '@') {
       c.font.DrawLine(record, pixels, &c.stage, x, y, kWhite);
     } else if (r != 0) {  // a voice record in the top row shows nothing
       rowVoices_[r] = std::string(record.substr(1));

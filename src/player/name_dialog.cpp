@@ -14,6 +14,21 @@ bool IsFullWidthName(std::string_view sjis) {
   return true;
 }
 
+bool IsValidUtf8Name(std::string_view utf8) {
+  if (utf8.empty() || FirstInvalidUtf8Byte(utf8) != std::string_view::npos) return false;
+  if (CountChars(TextEncoding::Utf8, utf8) > static_cast<size_t>(kMaxNameChars)) return false;
+  for (const char c : utf8) {
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+namespace {
+bool IsValidName(TextEncoding encoding, std::string_view name) {
+  return encoding == TextEncoding::Utf8 ? IsValidUtf8Name(name) : IsFullWidthName(name);
+}
+}  // namespace
+
 void TForm2::FormShow() {
   Edit1 = form_.Script.NameSlots[0];
   Edit2 = form_.Script.NameSlots[1];
@@ -27,13 +42,14 @@ void TForm2::Button2Click() {
 
 void TForm2::Button1Click() {
   auto& slots = form_.Script.NameSlots;
-  if (!IsFullWidthName(Edit1)) {
+  const TextEncoding encoding = form_.Config.ENCODING;
+  if (!IsValidName(encoding, Edit1)) {
     Edit1 = slots[0];
     return;
   }
   slots[0] = Edit1;
   form_.Settings.PlayerName = Edit1;
-  if (!IsFullWidthName(Edit2)) {
+  if (!IsValidName(encoding, Edit2)) {
     Edit2 = slots[1];
     return;
   }
@@ -45,6 +61,10 @@ void TForm2::Button1Click() {
 }
 
 bool TForm2::SetEditUtf8(int edit, std::string_view utf8) {
+  if (form_.Config.ENCODING == TextEncoding::Utf8) {
+    (edit == 1 ? Edit1 : Edit2) = std::string(utf8);  // checked by "ＯＫ" like any name
+    return true;
+  }
   std::string sjis;
   if (!Utf8ToSjisExact(utf8, &sjis)) {
     form_.host().ShowMessage(kNameNotConvertibleText, kNameDialogCaption, MessageIcon::Warning,
@@ -53,6 +73,10 @@ bool TForm2::SetEditUtf8(int edit, std::string_view utf8) {
   }
   (edit == 1 ? Edit1 : Edit2) = std::move(sjis);
   return true;
+}
+
+std::string TForm2::EditUtf8(int edit) const {
+  return GameTextToUtf8(form_.Config.ENCODING, edit == 1 ? Edit1 : Edit2);
 }
 
 // The "setname" command shows the dialog modally; a host without one leaves the names as they are.

@@ -19,12 +19,14 @@ inline constexpr const char* kNameNotConvertibleText =
 // One to six two-byte Shift-JIS characters: every character a lead byte followed by a valid
 // trail byte, with no single byte left over at the end.
 bool IsFullWidthName(std::string_view sjis);
+// A name of a UTF-8 game: one to six characters of any script, well-formed, no control characters.
+bool IsValidUtf8Name(std::string_view utf8);
 
 class TForm2 {
  public:
   explicit TForm2(TForm1& form) : form_(form) {}
 
-  std::string Edit1, Edit2;  // the two edits' texts (Shift-JIS): name slots 0 and 1
+  std::string Edit1, Edit2;  // the two edits' texts (in the game's encoding): name slots 0 and 1
 
   bool IsOpen() const { return open_; }
   void FormShow();     // the edits take name slots 0 and 1
@@ -37,6 +39,8 @@ class TForm2 {
   // What the player typed into edit 1 or 2, as the desktop gives it (UTF-8). Text that
   // Shift-JIS cannot hold is refused: the player is told and the edit keeps its text (false).
   bool SetEditUtf8(int edit, std::string_view utf8);
+  // Edit 1 or 2's text as UTF-8, for the window.
+  std::string EditUtf8(int edit) const;
 
  private:
   TForm1& form_;

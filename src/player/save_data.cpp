@@ -22,7 +22,8 @@ namespace {
 // Little-endian field writer over a zeroed image of fixed size.
 class FieldWriter {
  public:
-  explicit FieldWriter(size_t size) : bytes_(size, 0) {}
+  explicit FieldWriter(size_t size, TextEncoding encoding = TextEncoding::ShiftJis)
+      : bytes_(size, 0), encoding_(encoding) {}
   void Word(size_t at, int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);
     for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<uint8_t>(u >> (8 * i));
@@ -36,15 +37,22 @@ class FieldWriter {
     static_assert(sizeof(T) == 1);
     std::memcpy(bytes_.data() + at, v.data(), N);
   }
-  // A text cut to `field - 1` bytes so that its NUL fits; `full` lets it fill the field.
+  // A text cut to `field - 1` bytes so that its NUL fits; `full` lets it fill the field. UTF-8 text
+  // is cut at a character boundary.
   void Text(size_t at, size_t field, std::string_view text, bool full = false) {
-    const size_t n = std::min(text.size(), full ? field : field - 1);
-    std::memcpy(bytes_.data() + at, text.data(), n);
+    const size_t room = full ? field : field - 1;
+    if (encoding_ == TextEncoding::Utf8) {
+      const std::string kept = CutAtCharBoundary(encoding_, text, room);
+      std::memcpy(bytes_.data() + at, kept.data(), kept.size());
+      return;
+    }
+    std::memcpy(bytes_.data() + at, text.data(), std::min(text.size(), room));
   }
   std::vector<uint8_t> Take() { return std::move(bytes_); }
 
  private:
   std::vector<uint8_t> bytes_;
+  TextEncoding encoding_;
 };
 
 class FieldReader {
@@ -78,9 +86,9 @@ bool InRange(int32_t v, int32_t low, int32_t high) { return v >= low && v <= hig
 
 }  // namespace
 
-std::vector<uint8_t> EncodeSlot(const SlotContents& slot) {
+std::vector<uint8_t> EncodeSlot(const SlotContents& slot, TextEncoding encoding) {
   namespace O = SlotOffset;
-  FieldWriter w(kSlotFileSize);
+  FieldWriter w(kSlotFileSize, encoding);
   w.Text(O::Description, 94, slot.Description);  // bytes 94 and 95 stay 0
   w.Text(O::Comment, 32, slot.Comment.substr(0, std::min(slot.Comment.size(), kSlotCommentMax)));
   w.Bytes(O::BankF, slot.F);
@@ -259,8 +267,8 @@ std::vector<uint8_t> MergeSystemData(std::span<const uint8_t> file, const System
   return out;
 }
 
-std::vector<uint8_t> EncodeRecollection(const RecollectionData& data) {
-  FieldWriter w(kRecollectionFileSize);
+std::vector<uint8_t> EncodeRecollection(const RecollectionData& data, TextEncoding encoding) {
+  FieldWriter w(kRecollectionFileSize, encoding);
   w.Words(0, data.Slots);
   for (int i = 0; i < kRecollectionSlotCount; ++i) {
     w.Text(4 * data.Slots.size() + kRecollectionNameSize * i, kRecollectionNameSize, data.SlotNames[i]);
@@ -268,7 +276,7 @@ std::vector<uint8_t> EncodeRecollection(const RecollectionData& data) {
   return w.Take();
 }
 
-RecollectionData DecodeRecollection(std::span<const uint8_t> bytes) {
+RecollectionData DecodeRecollection(std::span<const uint8_t> bytes, TextEncoding encoding) {
   std::vector<uint8_t> whole(kRecollectionFileSize, 0);
   std::copy_n(bytes.begin(), std::min(bytes.size(), whole.size()), whole.begin());
   const FieldReader r(whole);
@@ -277,8 +285,9 @@ RecollectionData DecodeRecollection(std::span<const uint8_t> bytes) {
   for (int i = 0; i < kRecollectionSlotCount; ++i) {
     // A name that fills its field ends inside it: its NUL stays in the field and no two-byte
     // character is left without its second byte.
-    data.SlotNames[i] = CutSjis(r.Text(4 * data.Slots.size() + kRecollectionNameSize * i, kRecollectionNameSize),
-                                kRecollectionNameSize - 1);
+    data.SlotNames[i] = CutAtCharBoundary(
+        encoding, r.Text(4 * data.Slots.size() + kRecollectionNameSize * i, kRecollectionNameSize),
+        kRecollectionNameSize - 1);
   }
   return data;
 }
@@ -374,15 +383,16 @@ bool SaveFolder::ReadSummary(int slot, SlotSummary* out) const {
   return true;
 }
 
-bool SaveFolder::WriteComment(int slot, std::string_view textSjis, std::string* error) const {
+bool SaveFolder::WriteComment(int slot, std::string_view textSjis, std::string* error, TextEncoding encoding) const {
   std::vector<uint8_t> bytes;
   if (!SlotExists(slot) || !ReadFile(SlotPath(slot), kSlotFileSize, &bytes) || bytes.size() < 128) {
     if (error) *error = "there is no saved game in that slot";
     return false;
   }
   std::fill_n(bytes.begin() + SlotOffset::Comment, 32, 0);
-  const size_t n = std::min(textSjis.size(), kSlotCommentMax);
-  std::memcpy(bytes.data() + SlotOffset::Comment, textSjis.data(), n);
+  const std::string kept = encoding == TextEncoding::Utf8 ? CutAtCharBoundary(encoding, textSjis, kSlotCommentMax)
+                                                          : std::string(textSjis.substr(0, kSlotCommentMax));
+  std::memcpy(bytes.data() + SlotOffset::Comment, kept.data(), kept.size());
   return WriteFileAtomically(SlotPath(slot), bytes, error);
 }
 
@@ -392,10 +402,11 @@ bool SaveFolder::DeleteSlot(int slot) const {
 }
 
 std::string SlotDescription(int year, int month, int day, int hour, int minute, int second,
-                            std::string_view titleSjis) {
+                            std::string_view titleSjis, TextEncoding encoding) {
   char head[64];
   std::snprintf(head, sizeof head, "%04d/%02d/%02d %02d:%02d:%02d  ", year, month, day, hour, minute, second);
   std::string text = head;
+  if (encoding == TextEncoding::Utf8) return CutAtCharBoundary(encoding, text + CutAtCharBoundary(encoding, titleSjis, 63), 93);
   text.append(titleSjis.substr(0, std::min<size_t>(titleSjis.size(), 63)));
   return text.substr(0, std::min<size_t>(text.size(), 93));
 }

@@ -20,6 +20,7 @@
 
 #include "player/page_snapshots.h"
 #include "script/variable_banks.h"
+#include "text/char_encoding.h"
 
 namespace glomix {
 
@@ -88,8 +89,9 @@ struct SlotContents {
   std::array<uint8_t, kThumbnailBytes> Thumbnail{};  // rows top to bottom, blue green red
 };
 
-// The slot file's bytes (kSlotFileSize). Texts longer than their fields are cut.
-std::vector<uint8_t> EncodeSlot(const SlotContents& slot);
+// The slot file's bytes (kSlotFileSize). Texts longer than their fields are cut (UTF-8 text at a
+// character boundary).
+std::vector<uint8_t> EncodeSlot(const SlotContents& slot, TextEncoding encoding = TextEncoding::ShiftJis);
 // False, with the reason in `error`, when `bytes` is not a slot file this engine can resume from:
 // a wrong size, or a record word that would break play (call depth, positions, script size,
 // screen mode, timed waits, text cursor, backlog counts, snapshot count). Whether the scripts it
@@ -126,9 +128,10 @@ struct RecollectionData {
   std::array<int32_t, kRecollectionSlotCount * kRecollectionEntries> Slots{};
   std::array<std::string, kRecollectionSlotCount> SlotNames;  // each at most 63 bytes
 };
-std::vector<uint8_t> EncodeRecollection(const RecollectionData& data);
+std::vector<uint8_t> EncodeRecollection(const RecollectionData& data,
+                                        TextEncoding encoding = TextEncoding::ShiftJis);
 // A file of another size is read as far as it goes; the rest stays zero.
-RecollectionData DecodeRecollection(std::span<const uint8_t> bytes);
+RecollectionData DecodeRecollection(std::span<const uint8_t> bytes, TextEncoding encoding = TextEncoding::ShiftJis);
 
 // Where one game's saves live, and the file operations on them. Every write is atomic.
 class SaveFolder {
@@ -153,7 +156,8 @@ class SaveFolder {
   bool ReadSummary(int slot, SlotSummary* out) const;
   // Replaces the comment of an existing slot (cut to 30 bytes); false when there is no such
   // slot or it could not be rewritten.
-  bool WriteComment(int slot, std::string_view textSjis, std::string* error) const;
+  bool WriteComment(int slot, std::string_view textSjis, std::string* error,
+                    TextEncoding encoding = TextEncoding::ShiftJis) const;
   bool DeleteSlot(int slot) const;
 
  private:
@@ -172,7 +176,7 @@ struct SaveData {
 // The local date and time and the title, as a slot's description shows them:
 // "YYYY/MM/DD hh:mm:ss  title".
 std::string SlotDescription(int year, int month, int day, int hour, int minute, int second,
-                            std::string_view titleSjis);
+                            std::string_view titleSjis, TextEncoding encoding = TextEncoding::ShiftJis);
 
 // Shrinks an 800 x 600 (or any size) picture of 3-byte pixels to the 160 x 120 thumbnail, each
 // thumbnail pixel the average of the source area it covers.

@@ -6,6 +6,7 @@
 
 #include "app/form1.h"
 #include "data/archive.h"
+#include "platform/text_encoding.h"
 
 namespace glomix {
 namespace {
@@ -33,18 +34,16 @@ int CompareText(const std::string& a, const std::string& b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// The first `limit` bytes of a Shift-JIS text, never ending in half a character.
-std::string CutToWholeCharacters(std::string_view text, size_t limit) {
-  size_t end = 0;
-  while (end < text.size()) {
-    const size_t width = IsSjisLeadByte(static_cast<uint8_t>(text[end])) ? 2 : 1;
-    if (end + width > limit || end + width > text.size()) break;
-    end += width;
-  }
-  return std::string(text.substr(0, end));
+}  // namespace
+
+void TForm9::SetCommentUtf8(std::string_view utf8) {
+  comment_ = form_.Config.ENCODING == TextEncoding::Utf8 ? std::string(utf8) : Utf8ToSjis(utf8);
 }
 
-}  // namespace
+std::string TForm9::TextUtf8(std::string_view text) const {
+  if (text == kEmptySlot) return SjisToUtf8(text);  // the engine's own caption, not the game's text
+  return GameTextToUtf8(form_.Config.ENCODING, text);
+}
 
 bool TForm9::Row::Empty() const { return columns[DateColumn] == kEmptySlot; }
 
@@ -80,7 +79,11 @@ TForm9::Row TForm9::ReadRow(int slot) const {
   }
   const std::string& d = summary.Description;
   row.columns[DateColumn] = d.substr(0, std::min(d.size(), kDateLength));
-  if (d.size() > kDetailStart) row.columns[DetailColumn] = d.substr(kDetailStart, kDetailEnd - kDetailStart);
+  if (d.size() > kDetailStart) {
+    row.columns[DetailColumn] = form_.Config.ENCODING == TextEncoding::Utf8
+                                    ? CutAtCharBoundary(TextEncoding::Utf8, d.substr(kDetailStart), kDetailEnd - kDetailStart)
+                                    : d.substr(kDetailStart, kDetailEnd - kDetailStart);
+  }
   row.columns[CommentColumn] = summary.Comment;
   return row;
 }
@@ -148,7 +151,7 @@ void TForm9::SortRows() {
 
 void TForm9::RegisterComment() {
   if (selected_ < 0 || rows_[selected_].Empty()) return;
-  comment_ = CutToWholeCharacters(comment_, kCommentMax);
+  comment_ = CutAtCharBoundary(form_.Config.ENCODING, comment_, kCommentMax);
   if (form_.WriteComment(rows_[selected_].slot, comment_)) rows_[selected_].columns[CommentColumn] = comment_;
 }
 
@@ -171,7 +174,7 @@ bool TForm9::Choose(const std::function<void()>& hide) {
   if (hide) hide();
   if (saving_) {
     // The box's text becomes the new game's comment (a save starts with none).
-    const std::string comment = CutToWholeCharacters(comment_, kCommentMax);
+    const std::string comment = CutAtCharBoundary(form_.Config.ENCODING, comment_, kCommentMax);
     if (form_.SaveGame(slot, true) && !comment.empty()) form_.WriteComment(slot, comment);
   } else {
     form_.LoadGame(slot, true);

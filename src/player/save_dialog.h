@@ -55,6 +55,10 @@ class TForm9 {
   // The comment box and its button, which works only for a slot holding a game.
   const std::string& CommentText() const { return comment_; }
   void SetCommentText(std::string_view textSjis) { comment_ = std::string(textSjis); }
+  // The box's text as the desktop gives it (UTF-8), kept in the game's encoding.
+  void SetCommentUtf8(std::string_view utf8);
+  // A text of the list or the box (in the game's encoding) as UTF-8, for the window.
+  std::string TextUtf8(std::string_view text) const;
   bool CommentEnabled() const { return commentEnabled_; }
   // Writes the box's text (cut to 30 bytes) as the selected slot's comment.
   void RegisterComment();

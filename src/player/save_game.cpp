@@ -76,7 +76,7 @@ void TForm1::CaptureSlot(SlotContents* slot, bool withPicture) {
   SlotContents& c = *slot;
   const bool onMap = State.ScreenMode == Screen::Map;
   const Host::DateTime t = host_.LocalDateTime();
-  c.Description = SlotDescription(t.year, t.month, t.day, t.hour, t.minute, t.second, Script.NameSlots[9]);
+  c.Description = SlotDescription(t.year, t.month, t.day, t.hour, t.minute, t.second, Script.NameSlots[9], Config.ENCODING);
   if (onMap) c.Description += kMapSuffix;
   c.Comment.clear();
   c.F = Banks.F.bytes;
@@ -186,7 +186,7 @@ bool TForm1::SaveGame(int slot, bool silent) {
   auto contents = std::make_unique<SlotContents>();
   CaptureSaveContents(contents.get());
   std::string error;
-  const bool written = Saves.Folder.WriteSlot(slot, EncodeSlot(*contents), &error);
+  const bool written = Saves.Folder.WriteSlot(slot, EncodeSlot(*contents, Config.ENCODING), &error);
   SyncSystemData();
   if (written && !silent) ShowBanner(kSavedText, kSavedBannerMs);
   State.Busy = busy;
@@ -293,8 +293,8 @@ void TForm1::ApplySlot(const SlotContents& c) {
   Saves.Pages = c.Snapshots;
 
   // The player's names are the player's, not the save's.
-  Script.NameSlots[0] = Settings.PlayerName.substr(0, kNameSlotSize - 1);
-  Script.NameSlots[1] = Settings.PlayerName2.substr(0, kNameSlotSize - 1);
+  Script.NameSlots[0] = NameSlotFrom(Settings.PlayerName);
+  Script.NameSlots[1] = NameSlotFrom(Settings.PlayerName2);
   Banks.S(6) = (Settings.PlayerName != Config.DEFAULT_NAME || Settings.PlayerName2 != Config.DEFAULT_NAME2) ? 1 : 0;
 
   InvalidateWindowImage();
@@ -332,7 +332,7 @@ void TForm1::ResumeLoopingEffect(const std::string& name) {
 
 bool TForm1::WriteComment(int slot, std::string_view textSjis) {
   std::string error;
-  return Saves.Folder.WriteComment(slot, textSjis, &error);
+  return Saves.Folder.WriteComment(slot, textSjis, &error, Config.ENCODING);
 }
 
 bool TForm1::DeleteSave(int slot) { return Saves.Folder.DeleteSlot(slot); }

@@ -212,7 +212,10 @@ void TForm1::ShowSelect(int32_t preset) {
     const int pitch = Config.SELECT_Y_PITCH;
     c.PanelY = Config.SELECT_Y_POS - (pitch / 2) * c.Count;
     size_t longest = 0;
-    for (int i = 1; i <= c.Count; ++i) longest = std::max(longest, c.Text[i].size());
+    for (int i = 1; i <= c.Count; ++i) {
+      longest = std::max(longest, Config.ENCODING == TextEncoding::Utf8 ? CountCells(Config.ENCODING, c.Text[i])
+                                                                        : c.Text[i].size());
+    }
     // Without wide pictures (SELECT_EXPAND 0) the normal rows serve every length.
     const bool wide = Config.SELECT_EXPAND != 0 && longest >= static_cast<size_t>(2 * Config.SELECT_EXPAND);
     const Surface& normal = wide ? c.WideRowPicture : c.RowPicture;
@@ -224,20 +227,20 @@ void TForm1::ShowSelect(int32_t preset) {
       const int top = c.PanelY + i * pitch;
       if (normal.width > 0) DrawStackedSprite(StageSurface, c.PanelX, top, normal);
       if (hot.width > 0) DrawStackedSprite(c.Highlight, c.PanelX, top, hot);
-      Glyphs.DrawTextCentered(c.Text[i + 1], 400, StageSurface, 0, top + textOffset, Config.TX_PITCH_X,
-                              DefaultTextColor());
-      Glyphs.DrawTextCentered(c.Text[i + 1], 400, c.Highlight, 2, top + textOffset, Config.TX_PITCH_X,
-                              DefaultTextColor());
+      DrawTextCellsCentered(Glyphs, Config.ENCODING, c.Text[i + 1], StageSurface, 400, top + textOffset,
+                            Config.TX_PITCH_X, 0, DefaultTextColor());
+      DrawTextCellsCentered(Glyphs, Config.ENCODING, c.Text[i + 1], c.Highlight, 400, top + textOffset,
+                            Config.TX_PITCH_X, 2, DefaultTextColor());
     }
   } else {
     for (int i = 1; i <= c.Count; ++i) {
       const ChoiceArea& a = c.Areas[i];
       if (c.WideRowPicture.width > 0) DrawStackedSprite(StageSurface, a.x1, a.y1, c.WideRowPicture);
       if (c.WideRowPictureHot.width > 0) DrawStackedSprite(c.Highlight, a.x1, a.y1, c.WideRowPictureHot);
-      Glyphs.DrawTextCentered(c.Text[i], (a.x1 + a.x2) / 2, StageSurface, 7, a.y1 + 5, Config.TX_PITCH_X,
-                              DefaultTextColor());
-      Glyphs.DrawTextCentered(c.Text[i], (a.x1 + a.x2) / 2, c.Highlight, 4, a.y1 + 5, Config.TX_PITCH_X,
-                              DefaultTextColor());
+      DrawTextCellsCentered(Glyphs, Config.ENCODING, c.Text[i], StageSurface, (a.x1 + a.x2) / 2, a.y1 + 5,
+                            Config.TX_PITCH_X, 7, DefaultTextColor());
+      DrawTextCellsCentered(Glyphs, Config.ENCODING, c.Text[i], c.Highlight, (a.x1 + a.x2) / 2, a.y1 + 5,
+                            Config.TX_PITCH_X, 4, DefaultTextColor());
     }
   }
   Glyphs.SetTextColor(0, DefaultTextColor());
@@ -438,10 +441,14 @@ void TForm1::ParseClickMapCases() {
     const std::string& label = c.Text[k];
     if (label.empty()) continue;  // a timeout case has no text
     int textWidth = 0;
-    for (size_t i = 0; i < label.size();) {
-      const bool two = static_cast<uint8_t>(label[i]) >= 0x80 && i + 1 < label.size();
-      textWidth += two ? 16 : 8;
-      i += two ? 2 : 1;
+    if (Config.ENCODING == TextEncoding::Utf8) {
+      textWidth = 8 * static_cast<int>(CountCells(Config.ENCODING, label));
+    } else {
+      for (size_t i = 0; i < label.size();) {
+        const bool two = static_cast<uint8_t>(label[i]) >= 0x80 && i + 1 < label.size();
+        textWidth += two ? 16 : 8;
+        i += two ? 2 : 1;
+      }
     }
     const ChoiceArea& a = c.Areas[k];
     const int boxWidth = textWidth + 32;
@@ -454,13 +461,15 @@ void TForm1::ParseClickMapCases() {
     }
     LabelGlyphs.SetTextColor(0, kWhite);
     int x = boxX + 16;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(label.data());
     for (size_t i = 0; i < label.size();) {
       int length = 0;
-      CharacterCode(reinterpret_cast<const uint8_t*>(label.data()) + i, label.size() - i, &length);
+      if (Config.ENCODING == TextEncoding::Utf8) length = CharLength(Config.ENCODING, bytes + i, label.size() - i);
+      else CharacterCode(bytes + i, label.size() - i, &length);
       if (length == 0) break;
-      LabelGlyphs.PrepareChar(reinterpret_cast<const uint8_t*>(label.data()) + i, label.size() - i);
+      PrepareGameChar(LabelGlyphs, bytes + i, static_cast<int>(label.size() - i));
       LabelGlyphs.DrawGlyph(StageSurface, x, boxY + 2 - 2);
-      x += length == 2 ? 16 : 8;
+      x += 8 * (Config.ENCODING == TextEncoding::Utf8 ? CharCells(Config.ENCODING, bytes + i, length) : length);
       i += static_cast<size_t>(length);
     }
     drew = true;

@@ -20,14 +20,30 @@ constexpr int kMaxLinesPerStep = 2000;
 // half-width kana, which is a character of its own (paired, it swallowed the byte after it).
 bool IsTypingLeadByte(uint8_t b) { return (b < 0x20 || b >= 0x7F) && !IsHalfWidthKana(b); }
 
-bool IsMark(const char* p, uint8_t second) {
-  return static_cast<uint8_t>(p[0]) == 0x81 && static_cast<uint8_t>(p[1]) == second;
+// The marks of the script text, as the game's encoding writes them.
+struct ScriptMarks {
+  std::string_view pageEnd, newPage, lineWait, name;  // ▼ ▽ 〓 ＄
+};
+constexpr ScriptMarks kSjisMarks{"\x81\xA5", "\x81\xA4", "\x81\xAC", "\x81\x90"};
+constexpr ScriptMarks kUtf8Marks{"\xE2\x96\xBC", "\xE2\x96\xBD", "\xE3\x80\x93", "\xEF\xBC\x84"};
+const ScriptMarks& MarksOf(TextEncoding encoding) { return encoding == TextEncoding::Utf8 ? kUtf8Marks : kSjisMarks; }
+
+// `p` is NUL-terminated, so the comparison stops at its end.
+bool IsMark(const char* p, std::string_view mark) { return std::strncmp(p, mark.data(), mark.size()) == 0; }
+
+// A name slot after the name marker: one byte, then a letter 'O' to 'X'. -1 when there is none.
+int NameSlotAfterMark(const char* afterMark) {
+  return afterMark[0] != 0 && afterMark[1] >= 'O' && afterMark[1] <= 'X' ? afterMark[1] - 'O' : -1;
 }
 
-constexpr uint8_t kPageEndMark = 0xA5;      // ▼
-constexpr uint8_t kNewPageMark = 0xA4;      // ▽
-constexpr uint8_t kLineWaitMark = 0xAC;     // 〓
-constexpr uint8_t kNameMarker = 0x90;       // ＄
+// Characters typed but kept out of the backlog: ◆ § √.
+bool IsUnloggedChar(TextEncoding encoding, const uint8_t* bytes, int length) {
+  if (encoding == TextEncoding::Utf8) {
+    const uint32_t code = DecodeChar(encoding, bytes, static_cast<size_t>(length));
+    return code == 0x25C6 || code == 0xA7 || code == 0x221A;
+  }
+  return length == 2 && bytes[0] == 0x81 && (bytes[1] == 0x9F || bytes[1] == 0x98 || bytes[1] == 0xE3);
+}
 
 }  // namespace
 
@@ -116,13 +132,18 @@ TForm1::LineResult TForm1::NameLine() {
     return LineResult::Type;
   }
   std::string name;
-  if (IsMark(line + 1, kNameMarker) && line[3] != 0 && line[4] >= 'O' && line[4] <= 'X') {
-    name = Script.NameSlots[line[4] - 'O'];
+  const std::string_view nameMark = MarksOf(Config.ENCODING).name;
+  if (IsMark(line + 1, nameMark) && NameSlotAfterMark(line + 1 + nameMark.size()) >= 0) {
+    name = Script.NameSlots[NameSlotAfterMark(line + 1 + nameMark.size())];
   } else {
     name = line + 1;
   }
   Script.SpeakerName = name;
-  for (char c : name) AppendBacklog(static_cast<uint8_t>(c));
+  for (size_t i = 0; i < name.size();) {
+    const int length = TypedCharLength(name.data() + i, name.size() - i);
+    AppendBacklogChar(reinterpret_cast<const uint8_t*>(name.data()) + i, length);
+    i += static_cast<size_t>(length);
+  }
   FinishBacklogLine();
   ShowSpeaker(name);
   return LineResult::NextLine;
@@ -132,6 +153,7 @@ TForm1::LineResult TForm1::NameLine() {
 // EndStep: the step ends (a wait, the typing pace, or the line's end without skipping).
 TForm1::LineResult TForm1::TypeLine() {
   char* line = Script.LineBuffer.data();
+  const ScriptMarks& marks = MarksOf(Config.ENCODING);
   for (;;) {
     if (Script.SubstPos < Script.SubstText.size()) {
       TypeSubstitution();
@@ -177,7 +199,7 @@ TForm1::LineResult TForm1::TypeLine() {
         Script.LinePos = end ? static_cast<int32_t>(end - line) + 1 : static_cast<int32_t>(std::strlen(line));
         continue;
       }
-      if (IsMark(at, kPageEndMark)) {
+      if (IsMark(at, marks.pageEnd)) {
         FinishBacklogLine();
         State.WaitState = 1;
         SetAutoWait();
@@ -185,45 +207,40 @@ TForm1::LineResult TForm1::TypeLine() {
         Script.NeedLine = 1;
         return LineResult::EndStep;
       }
-      if (IsMark(at, kNewPageMark)) {
+      if (IsMark(at, marks.newPage)) {
         FinishBacklogLine();
         NewPage();
         Script.NeedLine = 1;
         return LineResult::EndStep;
       }
-      if (IsMark(at, kLineWaitMark)) {
+      if (IsMark(at, marks.lineWait)) {
         State.WaitState = 2;
         SetAutoWait();
         State.ClickRequest = 0;
         if (Script.LinePos == 0) Script.NeedLine = 1;  // nothing of the line is left to type
-        else Script.LinePos += 2;
+        else Script.LinePos += static_cast<int32_t>(marks.lineWait.size());
         return LineResult::EndStep;
       }
-      if (IsMark(at, kNameMarker)) {
-        // ＄, one byte, a letter: name slot 'O' to 'X' is typed; the four bytes go in any case.
-        if (at[2] != 0 && at[3] >= 'O' && at[3] <= 'X') {
-          Script.SubstText = Script.NameSlots[at[3] - 'O'];
+      if (IsMark(at, marks.name)) {
+        // ＄, one byte, a letter: name slot 'O' to 'X' is typed; the mark and two bytes go in any case.
+        const int markBytes = static_cast<int>(marks.name.size());
+        const int slot = NameSlotAfterMark(at + markBytes);
+        if (slot >= 0) {
+          Script.SubstText = Script.NameSlots[slot];
           Script.SubstPos = 0;
         }
-        int consumed = 2;
-        while (consumed < 4 && at[consumed] != 0) ++consumed;
+        int consumed = markBytes;
+        while (consumed < markBytes + 2 && at[consumed] != 0) ++consumed;
         Script.LinePos += consumed;
         continue;
       }
       // An ordinary character.
-      uint8_t bytes[2] = {c, 0};
-      int length = 1;
-      if (IsTypingLeadByte(c) && at[1] != 0) {
-        bytes[1] = static_cast<uint8_t>(at[1]);
-        length = 2;
-      }
-      bool logged = true;
-      for (int i = 0; i < length; ++i) logged = AppendBacklog(bytes[i]) && logged;
+      const int length = TypedCharLength(at, std::strlen(at));
+      const auto* bytes = reinterpret_cast<const uint8_t*>(at);
+      const bool logged = AppendBacklogChar(bytes, length);
       Script.LinePos += length;
       // ◆, § and √ are typed but kept out of the backlog.
-      if (logged && length == 2 && c == 0x81 && (bytes[1] == 0x9F || bytes[1] == 0x98 || bytes[1] == 0xE3)) {
-        Script.BacklogLen -= 2;
-      }
+      if (logged && IsUnloggedChar(Config.ENCODING, bytes, length)) Script.BacklogLen -= length;
       PlaceChar(bytes, length);
     }
     // The typing pace: one character per step while typing one by one or in auto mode.
@@ -237,15 +254,32 @@ TForm1::LineResult TForm1::TypeLine() {
 
 void TForm1::TypeSubstitution() {
   const std::string& text = Script.SubstText;
-  uint8_t bytes[2] = {static_cast<uint8_t>(text[Script.SubstPos]), 0};
-  int length = 1;
-  if (IsTypingLeadByte(bytes[0]) && Script.SubstPos + 1 < text.size()) {
-    bytes[1] = static_cast<uint8_t>(text[Script.SubstPos + 1]);
-    length = 2;
-  }
+  const int length = TypedCharLength(text.data() + Script.SubstPos, text.size() - Script.SubstPos);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data() + Script.SubstPos);
   Script.SubstPos += length;
-  for (int i = 0; i < length; ++i) AppendBacklog(bytes[i]);
+  AppendBacklogChar(bytes, length);
   PlaceChar(bytes, length);
+}
+
+// The bytes of the character typed next. Shift-JIS: a byte below 0x20 or from 0x7F up takes the
+// byte after it (but a half-width kana); UTF-8: a whole character, or a malformed byte alone.
+int TForm1::TypedCharLength(const char* at, size_t available) const {
+  if (Config.ENCODING == TextEncoding::Utf8) {
+    return CharLength(Config.ENCODING, reinterpret_cast<const uint8_t*>(at), available);
+  }
+  return IsTypingLeadByte(static_cast<uint8_t>(at[0])) && available > 1 && at[1] != 0 ? 2 : 1;
+}
+
+// Shift-JIS bytes go in one by one, as far as the record holds them; a UTF-8 character goes in
+// whole or not at all, so that no record ends inside a character. False when anything was dropped.
+bool TForm1::AppendBacklogChar(const uint8_t* bytes, int length) {
+  if (Config.ENCODING == TextEncoding::Utf8) {
+    const int32_t recordEnd = Script.BacklogCount * kBacklogRecordSize + kBacklogRecordSize - 1;
+    if (Script.BacklogLen + length > recordEnd) return false;
+  }
+  bool logged = true;
+  for (int i = 0; i < length; ++i) logged = AppendBacklog(bytes[i]) && logged;
+  return logged;
 }
 
 // An inline tag at LinePos ('['). Returns Type when typing goes on after the tag.
@@ -371,8 +405,13 @@ void TForm1::ClearCallStack() { Script.CallDepth = 0; }
 
 void TForm1::ResetNameSlots() {
   for (std::string& slot : Script.NameSlots) slot.clear();
-  Script.NameSlots[0] = Settings.PlayerName.substr(0, kNameSlotSize - 1);
-  Script.NameSlots[1] = Settings.PlayerName2.substr(0, kNameSlotSize - 1);
+  Script.NameSlots[0] = NameSlotFrom(Settings.PlayerName);
+  Script.NameSlots[1] = NameSlotFrom(Settings.PlayerName2);
+}
+
+std::string TForm1::NameSlotFrom(const std::string& name) const {
+  if (Config.ENCODING == TextEncoding::Utf8) return CutAtCharBoundary(Config.ENCODING, name, kNameSlotSize - 1);
+  return name.substr(0, kNameSlotSize - 1);
 }
 
 std::string TForm1::NameSlotText(int slot) {

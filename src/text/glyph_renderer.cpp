@@ -134,16 +134,116 @@ uint32_t CharacterCode(const uint8_t* p, size_t available, int* length) {
   return p[0];
 }
 
+namespace {
+
+// The cache holds three kinds of glyph under one key space: Shift-JIS codes as they are (at most
+// 0xFFFF), Unicode characters tagged with 1 in the upper half, and shaped glyphs of face n tagged
+// with n + 2, so that no two of them share a key.
+constexpr uint64_t kCodepointKeyTag = uint64_t{1} << 32;
+uint64_t FaceGlyphKey(int face, uint32_t glyphIndex) {
+  return (static_cast<uint64_t>(face) + 2) << 32 | glyphIndex;
+}
+
+}  // namespace
+
 struct GlyphRenderer::FreeTypeState {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   iconv_t toUnicode = reinterpret_cast<iconv_t>(-1);
-  std::unordered_map<uint32_t, int> cacheIndex;
+  std::unordered_map<uint64_t, int> cacheIndex;
+
+  // Fallback faces: fontconfig's faces sorted for the game's face, read once it is first needed;
+  // face n is entry n - 1. At most kFallbackFacesOpen stay open, the least recently used closed.
+  FcFontSet* sorted = nullptr;
+  bool sortedRead = false;
+  struct OpenFallback {
+    int number;
+    FT_Face face;
+    int appliedPixels;
+    uint64_t lastUse;
+  };
+  std::vector<OpenFallback> fallbacks;
+  uint64_t useClock = 0;
+  std::unordered_map<char32_t, int> faceForCodepoint;  // memo of the search; -1: no face has it
+  std::unordered_map<uint32_t, char32_t> unicodeOf;    // Shift-JIS codes met so far
 
   ~FreeTypeState() {
+    CloseFallbacks();
     if (face) FT_Done_Face(face);
     if (library) FT_Done_FreeType(library);
     if (toUnicode != reinterpret_cast<iconv_t>(-1)) iconv_close(toUnicode);
+  }
+
+  void CloseFallbacks() {
+    for (OpenFallback& f : fallbacks) FT_Done_Face(f.face);
+    fallbacks.clear();
+    if (sorted) FcFontSetDestroy(sorted);
+    sorted = nullptr;
+    sortedRead = false;
+    faceForCodepoint.clear();
+  }
+
+  // Every installed outline face, the ones nearest the game's family first.
+  void ReadSortedFaces(const std::string& family) {
+    sortedRead = true;
+    FcPattern* pattern = FcPatternCreate();
+    if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    FcPatternDestroy(pattern);
+  }
+
+  // The number of the first sorted face whose character set holds `codepoint`; -1 when none.
+  int SearchFallback(char32_t codepoint, const std::string& family) {
+    if (auto memo = faceForCodepoint.find(codepoint); memo != faceForCodepoint.end()) return memo->second;
+    if (!sortedRead) ReadSortedFaces(family);
+    int found = -1;
+    for (int i = 0; sorted && i < sorted->nfont && found < 0; ++i) {
+      FcCharSet* chars = nullptr;
+      FcBool outline = FcFalse;
+      if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch && chars &&
+          FcCharSetHasChar(chars, codepoint) &&
+          FcPatternGetBool(sorted->fonts[i], FC_OUTLINE, 0, &outline) == FcResultMatch && outline) {
+        found = i + 1;
+      }
+    }
+    if (faceForCodepoint.size() >= 8192) faceForCodepoint.clear();  // bounded memo
+    faceForCodepoint[codepoint] = found;
+    return found;
+  }
+
+  // Fallback face `number` at `pixels`, opened when it is not (closing the least recently used).
+  FT_Face Fallback(int number, int pixels) {
+    OpenFallback* open = nullptr;
+    for (OpenFallback& f : fallbacks) {
+      if (f.number == number) open = &f;
+    }
+    if (!open) {
+      if (!sorted || number < 1 || number > sorted->nfont) return nullptr;
+      FcChar8* path = nullptr;
+      int index = 0;
+      if (FcPatternGetString(sorted->fonts[number - 1], FC_FILE, 0, &path) != FcResultMatch) return nullptr;
+      FcPatternGetInteger(sorted->fonts[number - 1], FC_INDEX, 0, &index);
+      FT_Face face = nullptr;
+      if (FT_New_Face(library, reinterpret_cast<const char*>(path), index, &face) != 0) return nullptr;
+      if (fallbacks.size() >= static_cast<size_t>(kFallbackFacesOpen)) {
+        auto oldest = std::min_element(fallbacks.begin(), fallbacks.end(),
+                                       [](const OpenFallback& a, const OpenFallback& b) { return a.lastUse < b.lastUse; });
+        FT_Done_Face(oldest->face);
+        fallbacks.erase(oldest);
+      }
+      fallbacks.push_back({number, face, 0, 0});
+      open = &fallbacks.back();
+    }
+    open->lastUse = ++useClock;
+    if (open->appliedPixels != pixels) {
+      FT_Set_Pixel_Sizes(open->face, 0, static_cast<FT_UInt>(pixels));
+      open->appliedPixels = pixels;
+    }
+    return open->face;
   }
 
   // The Unicode scalar of a Shift-JIS code; 0 when it has none.
@@ -183,6 +283,7 @@ bool GlyphRenderer::OpenFace(std::string_view nameSjis, bool bold, const char* f
     FT_Done_Face(ft_->face);
     ft_->face = nullptr;
   }
+  ft_->CloseFallbacks();
   faceFile_.clear();
   faceFamily_.clear();
   appliedPixels_ = 0;
@@ -241,6 +342,10 @@ void GlyphRenderer::SetExternalCharPicture(const Surface& gaiji) {
 
 bool GlyphRenderer::IsCached(uint32_t code) const { return ft_->cacheIndex.count(code) != 0; }
 
+bool GlyphRenderer::IsCodepointCached(char32_t codepoint) const {
+  return ft_->cacheIndex.count(kCodepointKeyTag | codepoint) != 0;
+}
+
 void GlyphRenderer::RebuildCache() {
   cacheCodes_.clear();
   cacheCells_.clear();
@@ -255,14 +360,30 @@ void GlyphRenderer::RebuildCache() {
   for (uint32_t code : PrerenderedCodes()) PrepareGlyph(code);
 }
 
-bool GlyphRenderer::Rasterise(uint32_t code, std::array<uint8_t, kGlyphCellBytes>& cell) {
-  FT_Face face = ft_->face;
-  if (!face) return false;
-  const uint32_t unicode = ft_->Unicode(code);
-  if (unicode == 0) return false;
-  const FT_UInt glyph = FT_Get_Char_Index(face, unicode);
-  if (glyph == 0) return false;
-  if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return false;
+int GlyphRenderer::FaceFor(char32_t codepoint, uint32_t* glyphIndex) {
+  *glyphIndex = 0;
+  if (!ft_->face || codepoint == 0) return -1;
+  if (const FT_UInt own = FT_Get_Char_Index(ft_->face, codepoint); own != 0) {
+    *glyphIndex = own;
+    return 0;
+  }
+  const int number = ft_->SearchFallback(codepoint, faceFamily_);
+  if (number < 0) return -1;
+  FT_Face face = FaceAtCurrentSize(number);
+  *glyphIndex = face ? FT_Get_Char_Index(face, codepoint) : 0;
+  return *glyphIndex != 0 ? number : -1;
+}
+
+FT_FaceRec_* GlyphRenderer::FaceAtCurrentSize(int face) {
+  ApplyPixelSize();
+  if (face == 0) return ft_->face;
+  return ft_->Fallback(face, pixelHeight_);
+}
+
+bool GlyphRenderer::Rasterise(int faceNumber, uint32_t glyphIndex, std::array<uint8_t, kGlyphCellBytes>& cell) {
+  FT_Face face = FaceAtCurrentSize(faceNumber);
+  if (!face || glyphIndex == 0) return false;
+  if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return false;
   FT_GlyphSlot slot = face->glyph;
   if (bold_ && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
     FT_Outline_Embolden(&slot->outline, face->size->metrics.y_ppem * 2);  // about 1/32 em
@@ -275,6 +396,7 @@ bool GlyphRenderer::Rasterise(uint32_t code, std::array<uint8_t, kGlyphCellBytes
   const long bytes = static_cast<long>(rows) * ((width + 3) & ~3);
   if (bytes == 0 || bytes >= kGlyphCellBytes || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
   cell.fill(0);
+  // Every face, fallbacks too, stands on the game's face's baseline.
   const int top = ascent_ - slot->bitmap_top + 2;
   for (int j = 0; j < rows; ++j) {
     const int row = top + j;
@@ -291,18 +413,47 @@ bool GlyphRenderer::Rasterise(uint32_t code, std::array<uint8_t, kGlyphCellBytes
 
 void GlyphRenderer::PrepareGlyph(uint32_t code) {
   ApplyPixelSize();
+  if (ft_->cacheIndex.count(code) != 0) return PrepareCached(code, 0, 0);
+  const uint32_t unicode = ft_->Unicode(code);
+  uint32_t glyphIndex = 0;
+  const int face = unicode != 0 ? FaceFor(unicode, &glyphIndex) : -1;
+  PrepareCached(code, face, glyphIndex);
+}
+
+void GlyphRenderer::PrepareCodepoint(char32_t codepoint) {
+  ApplyPixelSize();
+  const uint64_t key = kCodepointKeyTag | codepoint;
+  if (ft_->cacheIndex.count(key) != 0) return PrepareCached(key, 0, 0);
+  uint32_t glyphIndex = 0;
+  const int face = FaceFor(codepoint, &glyphIndex);
+  PrepareCached(key, face, glyphIndex);
+}
+
+char32_t GlyphRenderer::UnicodeOf(uint32_t code) {
+  if (code < 0x80) return code;
+  auto [known, added] = ft_->unicodeOf.try_emplace(code, 0);
+  if (added) known->second = ft_->Unicode(code);
+  return known->second;
+}
+
+void GlyphRenderer::PrepareFaceGlyph(int face, uint32_t glyphIndex) {
+  ApplyPixelSize();
+  PrepareCached(FaceGlyphKey(face, glyphIndex), face, glyphIndex);
+}
+
+void GlyphRenderer::PrepareCached(uint64_t key, int face, uint32_t glyphIndex) {
   glyphMask_.fill(0);
   shadowMask_.fill(0);
   const std::array<uint8_t, kGlyphCellBytes>* cell = nullptr;
   std::array<uint8_t, kGlyphCellBytes> fresh;
-  auto found = ft_->cacheIndex.find(code);
+  auto found = ft_->cacheIndex.find(key);
   if (found != ft_->cacheIndex.end()) {
     cell = &cacheCells_[found->second];
   } else {
-    if (!Rasterise(code, fresh)) return;
+    if (face < 0 || !Rasterise(face, glyphIndex, fresh)) return;
     if (cacheCodes_.size() < kGlyphCacheCapacity) {
-      ft_->cacheIndex[code] = static_cast<int>(cacheCodes_.size());
-      cacheCodes_.push_back(code);
+      ft_->cacheIndex[key] = static_cast<int>(cacheCodes_.size());
+      cacheCodes_.push_back(key);
       cacheCells_.push_back(fresh);
     }
     cell = &fresh;

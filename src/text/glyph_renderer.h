@@ -1,10 +1,12 @@
 #pragma once
-// Anti-aliased Shift-JIS glyphs with a soft shadow, blended onto 24-bit surfaces.
+// Anti-aliased glyphs with a soft shadow, blended onto 24-bit surfaces.
 //
-// A character becomes pixels in two steps: PrepareGlyph turns a code into a 32 x 36 coverage mask
-// and a blurred shadow mask (from the cache where possible), and DrawGlyph blends the shadow in
-// black one pixel right and down, then the glyph in the current text colour. Glyphs come from
-// FreeType; the face is found by name through fontconfig, falling back to a Japanese Gothic.
+// A character becomes pixels in two steps: PrepareGlyph (a Shift-JIS code) or PrepareCodepoint
+// (any Unicode character) turns it into a 32 x 36 coverage mask and a blurred shadow mask (from the
+// cache where possible), and DrawGlyph blends the shadow in black one pixel right and down, then
+// the glyph in the current text colour. Glyphs come from FreeType; the face is found by name
+// through fontconfig, falling back to a Japanese Gothic. A character that face lacks is drawn from
+// the first installed face that has it (fontconfig's sorted list of faces).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -14,6 +16,8 @@
 
 #include "gfx/surface.h"
 
+struct FT_FaceRec_;  // FreeType's face, handed to the shaper
+
 namespace glomix {
 
 constexpr int kGlyphCellWidth = 32;
@@ -21,6 +25,7 @@ constexpr int kGlyphCellRows = 72;        // only rows 0..35 are ever shown
 constexpr int kGlyphShownRows = 36;
 constexpr int kGlyphCellBytes = kGlyphCellWidth * kGlyphCellRows;  // 2304
 constexpr int kGlyphCacheCapacity = 1000;
+constexpr int kFallbackFacesOpen = 8;  // fallback faces kept open at once
 constexpr uint32_t kExternalCharCode = 0x9B95;  // drawn from the "sys_gaiji" picture
 
 // 0x00BBGGRR: red in the low byte.
@@ -68,11 +73,26 @@ class GlyphRenderer {
   void RebuildCache();
   int CacheCount() const { return static_cast<int>(cacheCodes_.size()); }
   bool IsCached(uint32_t code) const;
+  bool IsCodepointCached(char32_t codepoint) const;
 
   // Makes the masks describe `code`. A code that cannot be rasterised leaves both masks empty.
   void PrepareGlyph(uint32_t code);
   // PrepareGlyph of the character at `p` (two bytes when the first is a lead byte).
   void PrepareChar(const uint8_t* p, size_t available);
+  // Makes the masks describe a Unicode character; empty when no installed face has it.
+  void PrepareCodepoint(char32_t codepoint);
+  // The Unicode character of a Shift-JIS code; 0 when it has none.
+  char32_t UnicodeOf(uint32_t code);
+
+  // Faces by number: 0 is the game's face, n > 0 the n-th entry of fontconfig's sorted list of
+  // faces (stable while the face stays open). FaceFor gives the face that draws `codepoint` and
+  // its glyph index there; -1 when no face has it.
+  int FaceFor(char32_t codepoint, uint32_t* glyphIndex);
+  // The face set to the current pixel size; null when it cannot be opened.
+  FT_FaceRec_* FaceAtCurrentSize(int face);
+  // Makes the masks describe glyph `glyphIndex` of face `face` (a shaped glyph), its origin at
+  // the cell's left edge and the baseline where every other glyph has it.
+  void PrepareFaceGlyph(int face, uint32_t glyphIndex);
 
   // The colour of the colour pass: index 0 is `defaultColor`, others the table entry index & 7.
   void SetTextColor(int index, uint32_t defaultColor);
@@ -106,8 +126,10 @@ class GlyphRenderer {
 
  private:
   struct FreeTypeState;
-  bool Rasterise(uint32_t code, std::array<uint8_t, kGlyphCellBytes>& cell);
+  bool Rasterise(int face, uint32_t glyphIndex, std::array<uint8_t, kGlyphCellBytes>& cell);
   void ApplyPixelSize();
+  // The masks of the glyph cached under `key`, rasterised and cached first when it is not.
+  void PrepareCached(uint64_t key, int face, uint32_t glyphIndex);
   void MasksFromCell(const std::array<uint8_t, kGlyphCellBytes>& cell);
   void DrawString(std::string_view sjis, Surface& surface, int colorIndex, int y,
                   uint32_t defaultColor, int x0, int pitch);
@@ -121,7 +143,7 @@ class GlyphRenderer {
   int pixelHeight_ = 29;
   int ascent_ = 0;
 
-  std::vector<uint32_t> cacheCodes_;
+  std::vector<uint64_t> cacheCodes_;  // keys: see GlyphKey in the .cpp
   std::vector<std::array<uint8_t, kGlyphCellBytes>> cacheCells_;
   std::array<uint8_t, 24 * 24> gaiji_{};
 

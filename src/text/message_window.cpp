@@ -17,16 +17,40 @@ namespace {
 
 constexpr uint32_t kYellow = 0x00FFFF;  // names while the backlog screen is shown
 
-bool IsOpeningBracket(uint32_t code) {
+// Character codes below are Shift-JIS codes or, in a UTF-8 game, Unicode scalars.
+bool IsOpeningBracket(TextEncoding encoding, uint32_t code) {
+  if (encoding == TextEncoding::Utf8) return code == 0x300C || code == 0xFF08 || code == 0x300E;
   return code == 0x8175 || code == 0x8169 || code == 0x8177;  // 「 （ 『
 }
 
-// Word wrapping: the bytes of a word, and the punctuation that should stay at a word's end.
-bool IsWordByte(uint8_t b) {
-  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '\'';
+uint32_t FullWidthSpace(TextEncoding encoding) { return encoding == TextEncoding::Utf8 ? 0x3000 : 0x8140; }
+
+bool HangsPastMargin(TextEncoding encoding, uint32_t code) {
+  if (encoding == TextEncoding::ShiftJis) return IsNoBreakBefore(code);
+  // 、。，．？！ー…」』）and the small kana, as in Shift-JIS games.
+  static constexpr uint32_t kCodes[] = {0x3000, 0x3001, 0x3002, 0xFF1F, 0xFF01, 0x30FC, 0xFF5E, 0xFF09,
+                                        0x300D, 0x300F, 0xFF05, 0x2026, 0x3041, 0x3043, 0x3045, 0x3047,
+                                        0x3049, 0x3063, 0x3083, 0x3085, 0x3087, 0x308E, 0x30A1, 0x30A3,
+                                        0x30A5, 0x30A7, 0x30A9, 0x30C3, 0x30E3, 0x30E5, 0x30E7, 0x30EE,
+                                        0x30F5, 0xFF0C, 0xFF0E};
+  return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
 }
-bool IsTrailingPunctuation(uint8_t b) {
-  return b == '.' || b == ',' || b == '!' || b == '?' || b == ';' || b == ':' || b == ')' || b == '"';
+
+// Word wrapping: the characters of a word, and the punctuation that should stay at a word's end.
+// Beyond ASCII (UTF-8 games) the letters of the Latin, Greek and Cyrillic alphabets.
+bool IsWordChar(uint32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '\'';
+  return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x3FF) ||
+         (c >= 0x400 && c <= 0x52F) || (c >= 0x1E00 && c <= 0x1EFF) || c == 0x2019;
+}
+bool IsTrailingPunctuation(TextEncoding encoding, uint32_t c) {
+  if (c == '.' || c == ',' || c == '!' || c == '?' || c == ';' || c == ':' || c == ')' || c == '"') return true;
+  return encoding == TextEncoding::Utf8 && (c == 0x201D || c == 0xBB || c == 0x2026);  // ” » …
+}
+
+// A Shift-JIS code of one byte above 0x7F is not a UTF-8 game's letter.
+bool IsWordCharIn(TextEncoding encoding, uint32_t code) {
+  return encoding == TextEncoding::Utf8 ? IsWordChar(code) : code < 0x80 && IsWordChar(code);
 }
 
 // Blends `rows` x `width` pixels of `picture` (image rows from `srcY`, coverage rows from
@@ -60,7 +84,50 @@ bool IsNoBreakBefore(uint32_t code) {
   return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
 }
 
-std::string PageTextUtf8(const TextWindowState& page, bool novelLayout) {
+int PageByteOfColumn(TextEncoding encoding, const uint8_t* line, int column) {
+  if (encoding == TextEncoding::ShiftJis) return column;
+  int at = 0;
+  for (int cells = 0; cells < column && at < kPageLineBytes;) {
+    if (line[at] == 0) {
+      ++at, ++cells;
+      continue;
+    }
+    const size_t available = static_cast<size_t>(kPageLineBytes - at);
+    cells += CharCells(encoding, line + at, available);
+    at += CharLength(encoding, line + at, available);
+  }
+  return at;
+}
+
+void DrawTextCells(GlyphRenderer& font, TextEncoding encoding, std::string_view text, Surface& surface, int x,
+                   int y, int pitch, int colorIndex, uint32_t defaultColor) {
+  if (encoding == TextEncoding::ShiftJis) {
+    font.DrawTextLeft(text, x, surface, colorIndex, y, pitch, defaultColor);
+    return;
+  }
+  font.SetTextColor(colorIndex, defaultColor);
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  int cells = 0;
+  for (size_t at = 0; at < text.size() && p[at] != 0;) {
+    const size_t available = text.size() - at;
+    font.PrepareCodepoint(DecodeChar(encoding, p + at, available));
+    font.DrawGlyph(surface, x + (cells + 1) * pitch, y);
+    cells += CharCells(encoding, p + at, available);
+    at += static_cast<size_t>(CharLength(encoding, p + at, available));
+  }
+}
+
+void DrawTextCellsCentered(GlyphRenderer& font, TextEncoding encoding, std::string_view text, Surface& surface,
+                           int x, int y, int pitch, int colorIndex, uint32_t defaultColor) {
+  if (encoding == TextEncoding::ShiftJis) {
+    font.DrawTextCentered(text, x, surface, colorIndex, y, pitch, defaultColor);
+    return;
+  }
+  const int cells = static_cast<int>(CountCells(encoding, text.substr(0, std::min(text.find('\0'), text.size()))));
+  DrawTextCells(font, encoding, text, surface, x - (cells * pitch) / 2, y, pitch, colorIndex, defaultColor);
+}
+
+std::string PageTextUtf8(const TextWindowState& page, bool novelLayout, TextEncoding encoding) {
   std::string out;
   for (int line = 0; line < kPageLines; ++line) {
     const char* bytes = reinterpret_cast<const char*>(page.PageText.data() + line * kPageLineBytes);
@@ -69,8 +136,8 @@ std::string PageTextUtf8(const TextWindowState& page, bool novelLayout) {
       if (bytes[i] != 0) text.push_back(bytes[i]);  // skipped places (indents, wide spacing) are zero
     }
     if (text.empty()) continue;
-    if (line == 0 && !novelLayout) out += "\xE3\x80\x90" + SjisToUtf8(text) + "\xE3\x80\x91\n";  // 【name】
-    else out += SjisToUtf8(text) + "\n";
+    if (line == 0 && !novelLayout) out += "\xE3\x80\x90" + GameTextToUtf8(encoding, text) + "\xE3\x80\x91\n";  // 【name】
+    else out += GameTextToUtf8(encoding, text) + "\n";
   }
   return out;
 }
@@ -78,7 +145,10 @@ std::string PageTextUtf8(const TextWindowState& page, bool novelLayout) {
 // ---- Start-up.
 
 void TForm1::CreateTextFont() {
-  const std::string& name = Settings.FontName.empty() ? Config.FONT_NAME : Settings.FontName;
+  // The face is looked up by a Shift-JIS name; a UTF-8 game's FONT_NAME is converted to one.
+  const std::string name = !Settings.FontName.empty()                   ? Settings.FontName
+                           : Config.ENCODING == TextEncoding::Utf8 ? Utf8ToSjis(Config.FONT_NAME)
+                                                                   : Config.FONT_NAME;
   Glyphs.OpenFace(name, Settings.FONTBold != 0);
   Glyphs.SetPointSize(TextPointSize());
   RubyGlyphs.OpenFace(name, false);
@@ -163,11 +233,18 @@ void TForm1::TextPosition(int column, int line, int* x, int* y) {
     *x = column * Config.TX_PITCH_X + Config.TXW_OFS_X + Config.TX_OFS_X;
     *y = line * Config.TX_PITCH_Y + Config.TXW_OFS_Y + Config.TX_OFS_Y;
   }
+  // Proportional text stands where the page's characters before it measure.
+  if (Config.PROPORTIONAL == 1) *x += MeasuredLineX(line, column) - column * (NovelLayout() ? Config.TX2_PITCH_X : Config.TX_PITCH_X);
 }
 
 void TForm1::PrepareTextChar(const uint8_t* bytes, int length) {
   Glyphs.SetPointSize(TextPointSize());
-  Glyphs.PrepareChar(bytes, static_cast<size_t>(length));
+  PrepareGameChar(Glyphs, bytes, length);
+}
+
+void TForm1::PrepareGameChar(GlyphRenderer& font, const uint8_t* bytes, int length) {
+  if (Config.ENCODING == TextEncoding::Utf8) font.PrepareCodepoint(DecodeChar(Config.ENCODING, bytes, static_cast<size_t>(length)));
+  else font.PrepareChar(bytes, static_cast<size_t>(length));
 }
 
 void TForm1::DrawGlyphOnStage(int x, int y) {
@@ -199,7 +276,7 @@ void TForm1::ClearPage() {
 void TForm1::ExportPageText() {
   TextWindowState& w = TextWindow;
   if (!w.ExportEnabled) return;
-  const std::string text = PageTextUtf8(w, NovelLayout());
+  const std::string text = PageTextUtf8(w, NovelLayout(), Config.ENCODING);
   if (text.empty()) return;
   w.LastExportedPage = text;
   host_.CopyTextToClipboard(text);
@@ -251,11 +328,16 @@ void TForm1::NewPage() {
 void TForm1::PlaceChar(const uint8_t* bytes, int length) {
   TextWindowState& w = TextWindow;
   EngineState& s = State;
-  if (length < 1 || length > 2) return;
+  const TextEncoding encoding = Config.ENCODING;
+  if (length < 1 || length > (encoding == TextEncoding::Utf8 ? 4 : 2)) return;
   if (!s.TextWindowShown) NewPage();
   const bool novel = NovelLayout();
   if (!novel && s.TextColumn == 0 && s.TextRow == 0) s.TextRow = 1;
-  const uint32_t code = length == 2 ? bytes[0] * 256u + bytes[1] : bytes[0];
+  // A Shift-JIS character is as wide as its bytes, whatever its first byte.
+  const bool utf8 = encoding == TextEncoding::Utf8;
+  const uint32_t code = utf8 ? DecodeChar(encoding, bytes, static_cast<size_t>(length))
+                             : (length == 2 ? bytes[0] * 256u + bytes[1] : bytes[0]);
+  const int cells = utf8 ? CharCells(encoding, bytes, static_cast<size_t>(length)) : length;
   // Wrap. Characters that may not begin a line hang past the margin by up to two places.
   // A game without a line length never wraps (every character would otherwise start a line).
   const int limit = novel ? Config.MOJI_MAX2_X : Config.MOJI_MAX_X;
@@ -265,28 +347,33 @@ void TForm1::PlaceChar(const uint8_t* bytes, int length) {
     FinishBacklogLine();
     Banks.S(38) = 1;
   };
-  const bool wordWrap = Config.WORD_WRAP == 1 && limit > 0;
+  const bool proportional = Config.PROPORTIONAL == 1;  // measured widths instead of places
+  const bool wordWrap = Config.WORD_WRAP == 1 && limit > 0 && !proportional;
   const int lineStart = novel ? 0 : 2;  // where a wrapped line's text begins
-  if (wordWrap && length == 1 && IsWordByte(bytes[0]) && !AfterWordByte()) {
+  if (wordWrap && IsWordCharIn(encoding, code) && !AfterWordChar()) {
     // A word that would cross the margin starts the next line, when it fits a line at all.
     const int step = (w.WideSpacing && !novel) ? 3 : 1;
-    const int need = (1 + WordBytesAhead()) * step;
+    const int need = (cells + WordCellsAhead()) * step;
     if (s.TextColumn > lineStart && s.TextColumn + need > limit && need <= limit - lineStart) wrapLine();
   }
-  if (limit > 0 && s.TextColumn >= limit) {
-    const bool hangs = length == 2 && IsNoBreakBefore(code);
+  if (proportional && ProportionalWrapDue(bytes, length)) wrapLine();
+  if (limit > 0 && !proportional && s.TextColumn >= limit) {
+    const bool hangs = cells == 2 && HangsPastMargin(encoding, code);
     if (!hangs || s.TextColumn > limit + 2) wrapLine();
   }
   if (!novel) {
-    if (s.TextColumn == 0 && s.TextRow != 0 && !IsOpeningBracket(code)) s.TextColumn = 2;
-    if (s.TextColumn == 2 && Banks.S(38) == 1 && code == 0x8140) return;  // no space after a wrap
+    if (s.TextColumn == 0 && s.TextRow != 0 && !IsOpeningBracket(encoding, code)) s.TextColumn = 2;
+    if (s.TextColumn == 2 && Banks.S(38) == 1 && code == FullWidthSpace(encoding)) return;  // no space after a wrap
   }
   // With word wrapping a half-width space does not begin a wrapped line either.
-  if (wordWrap && code == ' ' && s.TextColumn == lineStart && Banks.S(38) == 1) return;
-  // Store the character and its colour; text past the page's 20 x 100 bytes is drawn but not kept.
-  if (s.TextRow >= 0 && s.TextRow < kPageLines && s.TextColumn >= 0 &&
-      s.TextColumn + length <= kPageLineBytes) {
-    const int at = s.TextRow * kPageLineBytes + s.TextColumn;
+  if ((wordWrap || proportional) && code == ' ' && s.TextColumn == lineStart && Banks.S(38) == 1) return;
+  // Store the character and its colour; text past the page's 20 x 100 bytes is drawn but not kept
+  // (a whole character or nothing).
+  const int lineByte = s.TextRow >= 0 && s.TextRow < kPageLines && s.TextColumn >= 0
+                           ? PageByteOfColumn(encoding, w.PageText.data() + s.TextRow * kPageLineBytes, s.TextColumn)
+                           : -1;
+  if (lineByte >= 0 && lineByte + length <= kPageLineBytes) {
+    const int at = s.TextRow * kPageLineBytes + lineByte;
     for (int i = 0; i < length; ++i) {
       w.PageText[at + i] = bytes[i];
       w.PageColors[at + i] = static_cast<uint8_t>(w.ColorIndex);
@@ -298,33 +385,54 @@ void TForm1::PlaceChar(const uint8_t* bytes, int length) {
   TextPosition(s.TextColumn, s.TextRow, &x, &y);
   DrawGlyphOnStage(x, y);
   s.CharCount += 1;
-  s.TextColumn += (w.WideSpacing && !novel) ? 3 : length;
+  s.TextColumn += (w.WideSpacing && !novel) ? 3 : cells;
 }
 
-// Whether the page's byte just left of the cursor belongs to a word.
-bool TForm1::AfterWordByte() {
+// Whether the page's character just left of the cursor belongs to a word.
+bool TForm1::AfterWordChar() {
   const EngineState& s = State;
   if (s.TextColumn <= 0 || s.TextRow < 0 || s.TextRow >= kPageLines || s.TextColumn > kPageLineBytes) return false;
-  return IsWordByte(TextWindow.PageText[s.TextRow * kPageLineBytes + s.TextColumn - 1]);
+  const uint8_t* line = TextWindow.PageText.data() + s.TextRow * kPageLineBytes;
+  if (Config.ENCODING == TextEncoding::ShiftJis) return IsWordCharIn(Config.ENCODING, line[s.TextColumn - 1]);
+  // The character whose cells end at the cursor; an empty place is no letter.
+  int at = 0, cells = 0;
+  while (at < kPageLineBytes) {
+    const size_t available = static_cast<size_t>(kPageLineBytes - at);
+    const int width = line[at] == 0 ? 1 : CharCells(Config.ENCODING, line + at, available);
+    const int length = line[at] == 0 ? 1 : CharLength(Config.ENCODING, line + at, available);
+    if (cells + width >= s.TextColumn) {
+      return cells + width == s.TextColumn && line[at] != 0 && IsWordChar(DecodeChar(Config.ENCODING, line + at, available));
+    }
+    cells += width;
+    at += length;
+  }
+  return false;
 }
 
-// How many bytes of the word being typed follow the current character, with the punctuation
-// that closes it: the rest of a name substitution first, then the rest of the script line.
-int TForm1::WordBytesAhead() {
+// How many places the rest of the word being typed takes after the current character, with the
+// punctuation that closes it: the rest of a name substitution first, then the rest of the line.
+int TForm1::WordCellsAhead() {
+  const TextEncoding encoding = Config.ENCODING;
   int count = 0;
   bool inWord = true;
-  auto take = [&](uint8_t b) {
-    if (inWord && IsWordByte(b)) return ++count, true;
-    inWord = false;
-    if (IsTrailingPunctuation(b)) return ++count, true;
-    return false;
+  // False where the word and its punctuation end.
+  auto take = [&](std::string_view text, size_t at) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data()) + at;
+    const uint32_t code = DecodeChar(encoding, p, text.size() - at);
+    const bool word = inWord && IsWordCharIn(encoding, code);
+    inWord = word;
+    if (!word && !IsTrailingPunctuation(encoding, code)) return false;
+    count += CharCells(encoding, p, text.size() - at);
+    return true;
   };
   const ScriptState& sc = Script;
-  for (size_t i = sc.SubstPos; i < sc.SubstText.size(); ++i) {
-    if (!take(static_cast<uint8_t>(sc.SubstText[i]))) return count;
+  for (size_t i = sc.SubstPos; i < sc.SubstText.size(); i += static_cast<size_t>(CharLength(encoding, sc.SubstText, i))) {
+    if (!take(sc.SubstText, i)) return count;
   }
-  for (int32_t i = std::max(sc.LinePos, 0); i < kLineBufferSize && sc.LineBuffer[i] != 0; ++i) {
-    if (!take(static_cast<uint8_t>(sc.LineBuffer[i]))) return count;
+  const std::string_view rest(sc.LineBuffer.data(), strnlen(sc.LineBuffer.data(), kLineBufferSize));
+  for (size_t i = static_cast<size_t>(std::max(sc.LinePos, 0)); i < rest.size();
+       i += static_cast<size_t>(CharLength(encoding, rest, i))) {
+    if (!take(rest, i)) return count;
   }
   return count;
 }
@@ -349,14 +457,16 @@ void TForm1::PlaceRuby(const std::string& reading) {
   const auto* p = reinterpret_cast<const uint8_t*>(reading.data());
   size_t i = 0;
   int left = x;
+  const TextEncoding encoding = Config.ENCODING;
   while (i < reading.size()) {
     int length = 0;
-    CharacterCode(p + i, reading.size() - i, &length);
+    if (encoding == TextEncoding::Utf8) length = CharLength(encoding, p + i, reading.size() - i);
+    else CharacterCode(p + i, reading.size() - i, &length);
     if (length == 0) break;
-    RubyGlyphs.PrepareChar(p + i, reading.size() - i);
+    PrepareGameChar(RubyGlyphs, p + i, length);
     // The ruby face is 9 pixels high; its cell starts two rows above the text.
     RubyGlyphs.DrawGlyphPlain(StageSurface, x, y - 2);
-    x += length == 2 ? 9 : 5;
+    x += CharCells(encoding, p + i, static_cast<size_t>(length)) == 2 ? 9 : 5;
     i += static_cast<size_t>(length);
   }
   const Rect area = ClipRect({left, y - 2, x - left + 2, 14}, kStageWidth, kStageHeight);
@@ -375,7 +485,9 @@ void TForm1::SetWideSpacing(bool on) { TextWindow.WideSpacing = on ? 1 : 0; }
 void TForm1::ShowSpeaker(const std::string& name) {
   TextWindowState& w = TextWindow;
   std::fill(w.PageText.begin(), w.PageText.begin() + kPageLineBytes, 0);
-  std::memcpy(w.PageText.data(), name.data(), std::min<size_t>(name.size(), kPageLineBytes - 1));
+  const std::string kept = Config.ENCODING == TextEncoding::Utf8 ? CutAtCharBoundary(Config.ENCODING, name, kPageLineBytes - 1)
+                                                                 : name.substr(0, kPageLineBytes - 1);
+  std::memcpy(w.PageText.data(), kept.data(), kept.size());
   DrawNamePlate(name);
 }
 
@@ -397,7 +509,7 @@ void TForm1::DrawNamePlate(const std::string& name) {
   CopyArea(SceneSurface, Config.NP_OFS_X, Config.NP_OFS_Y, plate.width, plate.height, plate, 0, 0);
   if (w.NamePlatePicture.width > 0) DrawStackedSprite(plate, 0, 0, w.NamePlatePicture);
   Glyphs.SetPointSize(TextPointSize());
-  Glyphs.DrawTextLeft(name, 32, plate, 0, 6, Config.TX_PITCH_X, DefaultTextColor());
+  DrawTextCells(Glyphs, Config.ENCODING, name, plate, 32, 6, Config.TX_PITCH_X, 0, DefaultTextColor());
   CopyArea(plate, 0, 0, plate.width, plate.height, StageSurface, Config.NP_OFS_X, Config.NP_OFS_Y);
   const Rect area = ClipRect({Config.NP_OFS_X, Config.NP_OFS_Y, plate.width, plate.height}, kStageWidth, kStageHeight);
   if (!area.Empty()) host_.Present(StageSurface, area);
@@ -417,13 +529,18 @@ void TForm1::RedrawPage() {
     DrawNamePlate(name);  // the plate stands even without a speaker
     firstLine = 1;
   }
-  const int width = std::min((novel ? Config.MOJI_MAX2_X : Config.MOJI_MAX_X) + 2, kPageLineBytes);
+  const int width = Config.PROPORTIONAL == 1 ? kPageLineBytes
+                                              : std::min((novel ? Config.MOJI_MAX2_X : Config.MOJI_MAX_X) + 2, kPageLineBytes);
   int lastColor = 0;
   Glyphs.SetPointSize(TextPointSize());
   Glyphs.SetTextColor(0, DefaultTextColor());
   for (int line = firstLine; line < lines; ++line) {
     const uint8_t* text = w.PageText.data() + line * kPageLineBytes;
     const uint8_t* colors = w.PageColors.data() + line * kPageLineBytes;
+    if (Config.ENCODING == TextEncoding::Utf8) {
+      RedrawUtf8Line(line, width, &lastColor);
+      continue;
+    }
     for (int i = 0; i < width;) {
       if (text[i] == 0) {
         ++i;
@@ -442,6 +559,29 @@ void TForm1::RedrawPage() {
     }
   }
   Glyphs.SetTextColor(w.ColorIndex, DefaultTextColor());
+}
+
+// A UTF-8 page line: its characters in order, a zero byte for each empty place.
+void TForm1::RedrawUtf8Line(int line, int width, int* lastColor) {
+  const uint8_t* text = TextWindow.PageText.data() + line * kPageLineBytes;
+  const uint8_t* colors = TextWindow.PageColors.data() + line * kPageLineBytes;
+  for (int at = 0, column = 0; at < kPageLineBytes && column < width;) {
+    if (text[at] == 0) {
+      ++at, ++column;
+      continue;
+    }
+    const size_t available = static_cast<size_t>(kPageLineBytes - at);
+    if (colors[at] != *lastColor) {
+      *lastColor = colors[at];
+      Glyphs.SetTextColor(*lastColor, DefaultTextColor());
+    }
+    Glyphs.PrepareCodepoint(DecodeChar(TextEncoding::Utf8, text + at, available));
+    int x = 0, y = 0;
+    TextPosition(column, line, &x, &y);
+    DrawGlyphOnStage(x, y);
+    column += CharCells(TextEncoding::Utf8, text + at, available);
+    at += CharLength(TextEncoding::Utf8, text + at, available);
+  }
 }
 
 void TForm1::InvalidateWindowImage() { TextWindow.WindowImageValid = 0; }
@@ -559,8 +699,7 @@ void TForm1::AnimateClickMark() {
   const int timing = std::clamp(Config.CLICK_WAIT_TIMING, 0, 31);
   const int frame = static_cast<int>((w.MarkCounter >> timing) % static_cast<uint32_t>(frames));
   if (NovelLayout()) {
-    w.MarkX = State.TextColumn * Config.TX2_PITCH_X + Config.TX2_OFS_X;
-    w.MarkY = State.TextRow * Config.TX2_PITCH_Y + Config.TX2_OFS_Y;
+    TextPosition(State.TextColumn, State.TextRow, &w.MarkX, &w.MarkY);  // after the line's end
   } else {
     w.MarkX = Config.CLICK_WAIT_OFS_X;
     w.MarkY = Config.CLICK_WAIT_OFS_Y;

@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "gfx/surface.h"
+#include "text/char_encoding.h"
 
 namespace glomix {
 
@@ -49,6 +51,21 @@ bool IsNoBreakBefore(uint32_t code);
 
 // The UTF-8 text of a page: the speaker (when line 0 holds one) on a line of its own in 【】,
 // then each line with text, Shift-JIS converted; empty lines are left out.
-std::string PageTextUtf8(const TextWindowState& page, bool novelLayout);
+std::string PageTextUtf8(const TextWindowState& page, bool novelLayout,
+                         TextEncoding encoding = TextEncoding::ShiftJis);
+
+// Where the character at `column` of a page line is kept. A Shift-JIS line holds each character
+// at its column; a UTF-8 line (whose characters may be longer than the places they take) holds its
+// characters in order, with a zero byte for each empty place.
+int PageByteOfColumn(TextEncoding encoding, const uint8_t* line, int column);
+
+class GlyphRenderer;
+// A line of game text with shadow, the first character one pitch right of x, `pitch` pixels per
+// place (a full-width character takes two): GlyphRenderer::DrawTextLeft for Shift-JIS text.
+void DrawTextCells(GlyphRenderer& font, TextEncoding encoding, std::string_view text, Surface& surface, int x,
+                   int y, int pitch, int colorIndex, uint32_t defaultColor);
+// The same line centred on x, as GlyphRenderer::DrawTextCentered.
+void DrawTextCellsCentered(GlyphRenderer& font, TextEncoding encoding, std::string_view text, Surface& surface,
+                           int x, int y, int pitch, int colorIndex, uint32_t defaultColor);
 
 }  // namespace glomix

@@ -151,6 +151,8 @@ void QtHost::SetCaption(std::string_view sjis) {
   window_->setWindowTitle(QString::fromStdString(SjisToUtf8(sjis)));
 }
 
+void QtHost::SetCaptionUtf8(std::string_view utf8) { window_->setWindowTitle(QString::fromStdString(std::string(utf8))); }
+
 void QtHost::SetClientSize(int width, int height) { window_->SetClientSize(width, height); }
 
 void QtHost::RequestClose() { window_->close(); }

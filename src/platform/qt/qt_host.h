@@ -54,6 +54,7 @@ class QtHost : public QObject, public Host {
   void Present(const Surface& stage, const Rect& area) override;
   void CaptureWindow(Surface& out) override;
   void SetCaption(std::string_view sjis) override;
+  void SetCaptionUtf8(std::string_view utf8) override;
   void SetClientSize(int width, int height) override;
   void RequestClose() override;
   void ShowToolStrip(bool shown) override;

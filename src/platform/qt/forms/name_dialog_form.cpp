@@ -52,8 +52,8 @@ NameDialogForm::NameDialogForm(TForm2& dialog, QWidget* parent)
 }
 
 void NameDialogForm::ShowEdits() {
-  edit1_->setText(QString::fromStdString(SjisToUtf8(dialog_.Edit1)));
-  edit2_->setText(QString::fromStdString(SjisToUtf8(dialog_.Edit2)));
+  edit1_->setText(QString::fromStdString(dialog_.EditUtf8(1)));
+  edit2_->setText(QString::fromStdString(dialog_.EditUtf8(2)));
 }
 
 void NameDialogForm::Button1Click() {

@@ -107,7 +107,7 @@ SaveDialogForm::SaveDialogForm(TForm9& dialog, QWidget* parent) : QDialog(parent
   connect(list_, &QTreeWidget::itemClicked, this, [this] { SelectCurrent(); });
   connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { Choose(); });
   connect(edit_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { dialog_.SetCommentText(Utf8ToSjis(text.toStdString())); });
+          [this](const QString& text) { dialog_.SetCommentUtf8(text.toStdString()); });
   connect(comment_, &QPushButton::clicked, this, [this] {
     dialog_.RegisterComment();
     FillList();
@@ -132,7 +132,7 @@ void SaveDialogForm::FillList() {
   const auto& rows = dialog_.Rows();
   for (size_t i = 0; i < rows.size(); ++i) {
     auto* item = new QTreeWidgetItem(list_);
-    for (int c = 0; c < TForm9::ColumnCount; ++c) item->setText(c, FromSjis(rows[i].columns[c]));
+    for (int c = 0; c < TForm9::ColumnCount; ++c) item->setText(c, QString::fromStdString(dialog_.TextUtf8(rows[i].columns[c])));
   }
   const int selected = dialog_.SelectedRow();
   if (selected >= 0) {
@@ -152,7 +152,7 @@ void SaveDialogForm::SelectCurrent() {
 }
 
 void SaveDialogForm::ShowSelected() {
-  edit_->setText(FromSjis(dialog_.CommentText()));
+  edit_->setText(QString::fromStdString(dialog_.TextUtf8(dialog_.CommentText())));
   comment_->setEnabled(dialog_.CommentEnabled());
   choose_->setEnabled(dialog_.ChooseEnabled());
   const Surface& picture = dialog_.Thumbnail();
