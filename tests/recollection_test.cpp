@@ -240,6 +240,27 @@ TEST_F(RecollectionPlay, DragAndDropFillTheSlotInTheOrderKaisoDatKeeps) {
   golden.Check();
 }
 
+// The pad reaches the screen: the reached scenes, the other slots and the buttons are targets, and
+// a move from one slot button to the next, then A, shows that slot.
+TEST_F(RecollectionPlay, ThePadReachesTheScenesTheSlotsAndTheButtons) {
+  auto listed = [&](const std::string& name) {
+    for (const FocusTarget& t : form.CollectFocusTargets()) {
+      if (t.name == name) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(listed("scene 2"));
+  EXPECT_TRUE(listed("scene 3"));
+  EXPECT_FALSE(listed("scene 4")) << "a scene not reached yet";
+  EXPECT_FALSE(listed("slot 1")) << "the slot shown";
+  EXPECT_TRUE(listed("slot 2"));
+  EXPECT_TRUE(listed("action 1"));
+  Play("move " + std::to_string(72 + 44 * 2 + 22) + " 535\npad right\n", 20);
+  EXPECT_EQ(form.FocusedItem(), "slot 4");
+  Play("pad a\n", 20);
+  EXPECT_EQ(form.Recollection.Slot(), 3);
+}
+
 TEST_F(RecollectionPlay, ADoubleClickReplaysTheSceneAndVendComesBackWithTrackEleven) {
   const CallFrame before = form.Script.CallStack[0];
   const int32_t readPos = form.Script.ReadPos;

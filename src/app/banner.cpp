@@ -15,7 +15,7 @@ constexpr int kGroups = 300;  // 8-byte groups in a row of 800 pixels
 }  // namespace
 
 void TForm1::ShowBanner(std::string_view textSjis, int milliseconds) {
-  SayGameText(textSjis);
+  Say(SjisToUtf8(textSjis));
   State.MenuLock = 1;
   RefreshMenus();
   Surface frame;  // what the window shows; only the banner's rows change

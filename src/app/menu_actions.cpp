@@ -174,7 +174,7 @@ void TForm1::AskOnStage(std::string_view messageSjis, int kind) {
   }
   Confirm.Open(PanelContext(), messageSjis);
   State.ConfirmKind = kind;
-  SayGameText(messageSjis);
+  Say(SjisToUtf8(messageSjis));
 }
 
 void TForm1::AskPendingQuestion() {

@@ -102,6 +102,8 @@ FocusTargets TForm1::CollectFocusTargets() {
     Gallery.ListFocusTargets(targets);
   } else if (s.ScreenMode == Screen::PlugBoard) {
     PlugBoardScreen.ListFocusTargets(*this, targets);
+  } else if (s.ScreenMode == Screen::Recollection) {
+    Recollection.ListFocusTargets(*this, targets);
   }
   return targets;
 }

@@ -4,6 +4,7 @@
 
 #include "app/form1.h"
 #include "platform/text_encoding.h"
+#include "text/char_encoding.h"
 
 namespace glomix {
 
@@ -25,7 +26,7 @@ void TForm1::Say(std::string_view utf8) {
   playerActed_ = false;
 }
 
-void TForm1::SayGameText(std::string_view text) { Say(SjisToUtf8(text)); }
+void TForm1::SayGameText(std::string_view text) { Say(GameTextToUtf8(Config.ENCODING, text)); }
 
 // At a click wait: the page's lines not read yet, one utterance, the speaker's name first when
 // the speaker is new to this page.
@@ -33,7 +34,7 @@ void TForm1::SayFinishedPage() {
   if (!SelfVoicingOn() || State.SkipActive) return;
   const bool novel = NovelLayout();
   std::string body;
-  const std::string page = PageTextUtf8(TextWindow, novel);
+  const std::string page = PageTextUtf8(TextWindow, novel, Config.ENCODING);
   size_t start = 0;
   // The adventure layout's first line is the name plate's 【name】, read from the speaker below.
   if (!novel && page.rfind("\xE3\x80\x90", 0) == 0) start = page.find('\n') + 1;
@@ -46,7 +47,7 @@ void TForm1::SayFinishedPage() {
   while (!fresh.empty() && fresh.front() == ' ') fresh.erase(0, 1);
   spokenPage_ = body;
   if (fresh.empty()) return;
-  const std::string speaker = SjisToUtf8(Script.SpeakerName);
+  const std::string speaker = GameTextToUtf8(Config.ENCODING, Script.SpeakerName);
   if (!speaker.empty() && speaker != spokenSpeaker_) fresh = speaker + ": " + fresh;
   spokenSpeaker_ = speaker;
   Say(fresh);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/text_encoding.h"
 #include "app/form1.h"
 #include "data/archive.h"
 #include "extras/view_script.h"
@@ -330,6 +331,41 @@ void RecollectionScreen::MouseMove(TForm1& form, int x, int y) {
   } else if (hover_ != FirstSlotButton + k) {
     ShowStageWith(form, {kSlotButtonX + kSlotButtonWidth * k, kSlotButtonY, kSlotButtonWidth, kSlotButtonHeight});
     hover_ = FirstSlotButton + k;
+  }
+}
+
+void RecollectionScreen::ListFocusTargets(TForm1& form, FocusTargets& targets) {
+  if (preview_ != 0 || dragSource_ != 0) return;
+  for (int t = 0; t < list_.tabCount; ++t) {
+    if (t != tab_) AddAreaTarget(targets, "tab " + std::to_string(t + 1), kTabs[t]);
+  }
+  for (int page = 0; page < list_.pageCounts[tab_] && list_.pageCounts[tab_] > 1; ++page) {
+    if (page != pages_[tab_]) {
+      AddAreaTarget(targets, "page " + std::to_string(page + 1),
+                    {kPagerX, kPagerY + kPagerCell * page, kPagerWidth, kPagerCell});
+    }
+  }
+  for (int cell = 0; cell < kRecollectionCells; ++cell) {
+    if (list_.IsScene(cells_[cell])) {
+      AddAreaTarget(targets, "scene " + std::to_string(cells_[cell]), {CellX(cell), CellY(cell), kCellWidth, kCellHeight},
+                    SjisToUtf8(list_.titles[cells_[cell]]));
+    }
+  }
+  const SlotEntries slot = CurrentSlot(form);
+  for (int row = 0; row < slot.Count(); ++row) {
+    if (list_.IsScene(slot.entries[row])) {
+      AddAreaTarget(targets, "row " + std::to_string(row + 1), {kPanelX, kPanelY + kRowHeight * row, 200, kRowHeight},
+                    SjisToUtf8(list_.titles[slot.entries[row]]));
+    }
+  }
+  for (int n = 1; n <= 7; ++n) {
+    if (kActions[n].w > 0 && kActions[n].x < kStageWidth) AddAreaTarget(targets, "action " + std::to_string(n), kActions[n]);
+  }
+  for (int k = 0; k < kRecollectionSlotCount; ++k) {
+    if (k != slot_) {
+      AddAreaTarget(targets, "slot " + std::to_string(k + 1),
+                    {kSlotButtonX + kSlotButtonWidth * k, kSlotButtonY, kSlotButtonWidth, kSlotButtonHeight});
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/focus.h"
 #include "extras/scene_replay.h"
 #include "extras/slot_name_dialog.h"
 #include "gfx/picture_cache.h"
@@ -78,6 +79,9 @@ class RecollectionScreen {
   void MouseDown(TForm1& form, MouseButton button, int x, int y);
   void MouseUp(TForm1& form, int x, int y);
   void TimerTick();
+  // What the pad's focus can move to: the scenes of the page shown, the scenes of the slot, the
+  // other tabs, pages and slots, and the buttons.
+  void ListFocusTargets(TForm1& form, FocusTargets& targets);
   // vend, "次シーンへ" (stop false) or "回想終了" (stop true) during a replay from this screen.
   void NextScene(TForm1& form, bool stop);
   void Close(TForm1& form);

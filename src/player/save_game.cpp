@@ -342,7 +342,7 @@ void TForm1::OpenSaveDialog(bool saving) { ShowSaveDialog(saving); }
 void TForm1::ShowSaveDialog(bool saving) {
   State.ScriptRunning = 0;
   SaveList.Open(saving);
-  SayGameText(SaveList.Heading());
+  Say(SjisToUtf8(SaveList.Heading()));
   host_.ShowSaveDialog(SaveList);
   SaveList.Close();
   State.ScriptRunning = 1;

@@ -12,11 +12,14 @@
 #include "app/form1.h"
 #include "platform/headless/headless_host.h"
 #include "platform/qt/forms/accessible_names.h"
+#include "platform/qt/forms/edit_log_form.h"
 #include "platform/qt/forms/name_dialog_form.h"
 #include "platform/qt/forms/save_dialog_form.h"
+#include "platform/qt/forms/script_editor_form.h"
 #include "platform/qt/forms/script_selector_form.h"
 #include "platform/qt/forms/settings_dialog_form.h"
 #include "platform/qt/forms/slot_name_dialog_form.h"
+#include "platform/qt/forms/variable_editor_form.h"
 
 namespace glomix {
 namespace {
@@ -64,6 +67,14 @@ TEST(AccessibleNames, EveryDialogsControlsAreNamed) {
   selectorDialog.FormShow({"STITLE", "MAIN"});
   ScriptSelectorForm selector(selectorDialog, nullptr);
   EXPECT_EQ(Unnamed(selector), std::vector<std::string>{});
+  // The developer tools' windows.
+  ScriptEditorForm editor(form.ScriptEditor, nullptr);
+  EXPECT_EQ(Unnamed(editor), std::vector<std::string>{});
+  VariableEditorForm variables(form.VariableEditor, nullptr);
+  EXPECT_EQ(Unnamed(variables), std::vector<std::string>{});
+  TForm7 editLogDialog{[] { return Host::DateTime{2026, 12, 14, 9, 5, 7}; }, "yu"};
+  EditLogForm editLog(editLogDialog, nullptr);
+  EXPECT_EQ(Unnamed(editLog), std::vector<std::string>{});
 }
 
 }  // namespace

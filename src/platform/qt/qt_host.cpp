@@ -227,7 +227,11 @@ void QtHost::ShowEditLog(TForm7& dialog) { RunModal<EditLogForm>(dialog); }
 
 // The variable editor is no modal dialog: it stays beside the main window while the game runs.
 void QtHost::ShowVariableEditor(TForm4& editor) {
-  if (!variableEditor_) variableEditor_ = new VariableEditorForm(editor, window_.get());
+  if (!variableEditor_) {
+    // Shown beside the game rather than through the modal runner, so it is named here.
+    variableEditor_ = new VariableEditorForm(editor, window_.get());
+    NameControlsForScreenReaders(*variableEditor_);
+  }
   variableEditor_->ShowState();
   variableEditor_->showMaximized();
   variableEditor_->raise();
