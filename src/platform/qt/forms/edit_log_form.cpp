@@ -33,6 +33,7 @@ EditLogForm::EditLogForm(TForm7& dialog, QWidget* parent) : QDialog(parent), dia
   }
   memo1_ = new QPlainTextEdit(this);
   memo1_->setObjectName("Memo1");
+  memo1_->setAccessibleName(QString::fromUtf8("編集履歴"));  // no label beside them to be named after
   memo1_->setGeometry(112, 8, 361, 193);
   memo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
   // The author may edit the history block; what the memo shows is what is written.
@@ -43,6 +44,7 @@ EditLogForm::EditLogForm(TForm7& dialog, QWidget* parent) : QDialog(parent), dia
   });
   edit1_ = new QLineEdit(QString::fromStdString(dialog_.Edit1()), this);
   edit1_->setObjectName("Edit1");
+  edit1_->setAccessibleName(QString::fromUtf8("メモ"));
   edit1_->setGeometry(112, 208, 361, 20);
   connect(edit1_, &QLineEdit::textEdited, this, [this](const QString& text) {
     dialog_.Edit1Change(text.toStdString());

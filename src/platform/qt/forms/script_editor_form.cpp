@@ -76,6 +76,7 @@ ScriptEditorForm::ScriptEditorForm(TForm3& editor, QWidget* parent) : QDialog(pa
   middle->addWidget(SearchGroup());
   memo1_ = new QPlainTextEdit(this);
   memo1_->setObjectName("Memo1");
+  memo1_->setAccessibleName(QString::fromUtf8("スクリプト"));  // no label beside it to be named after
   memo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
   memo1_->setStyleSheet("QPlainTextEdit { background: navy; color: white; }");
   connect(memo1_, &QPlainTextEdit::textChanged, this, [this] {
@@ -90,6 +91,7 @@ ScriptEditorForm::ScriptEditorForm(TForm3& editor, QWidget* parent) : QDialog(pa
 
   auto* bottom = new QHBoxLayout;
   edit10_ = LineEdit("Edit10", this);
+  edit10_->setAccessibleName(QString::fromUtf8("スクリプトフォルダ"));
   edit10_->setText(QString::fromStdString(editor_.Edit10));
   bottom->addWidget(edit10_, 1);
   auto* save = Button("Button2", "保存", this);

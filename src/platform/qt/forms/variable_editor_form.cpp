@@ -115,6 +115,7 @@ VariableEditorForm::VariableEditorForm(TForm4& editor, QWidget* parent)
   label1->move(504, 0);
   edit1_ = new QLineEdit(this);
   edit1_->setObjectName("Edit1");
+  edit1_->setAccessibleName(QString::fromUtf8("値"));  // no label beside it to be named after
   edit1_->setGeometry(496, 16, 49, 20);
   edit1_->setValidator(new QIntValidator(edit1_));
   auto* button2 = new QPushButton("Enter", this);
