@@ -194,12 +194,12 @@ bool TForm3::FormShow(int32_t tag) {
   const StageState& stage = form_.Stage;
   Edit19 = stage.EditorBgName;
   Edit11 = Edit12 = Edit13 = Edit14 = Edit15 = Edit16 = "";
-  const std::vector<std::string> spec = SplitFields(stage.EditorSpriteSpec);
-  auto specField = [&](size_t k) { return k < spec.size() ? spec[k] : std::string(); };
+  const std::vector<std::string> sprites = SplitFields(stage.EditorSpriteSpec);
+  auto spriteAt = [&](size_t k) { return k < sprites.size() ? sprites[k] : std::string(); };
   switch (stage.EditorSpriteLayout) {
     case 1: Edit11 = stage.EditorSpriteSpec, SelectedPlacement = One; break;
-    case 2: Edit12 = specField(0), Edit13 = specField(1), SelectedPlacement = Left; break;
-    case 3: Edit14 = specField(0), Edit15 = specField(1), Edit16 = specField(2), SelectedPlacement = ThreeLeft; break;
+    case 2: Edit12 = spriteAt(0), Edit13 = spriteAt(1), SelectedPlacement = Left; break;
+    case 3: Edit14 = spriteAt(0), Edit15 = spriteAt(1), Edit16 = spriteAt(2), SelectedPlacement = ThreeLeft; break;
     default: SelectedPlacement = Bg; break;
   }
   DrawPreview();
@@ -314,7 +314,7 @@ void TForm3::Image1MouseUp() { DrawPreview(); }
 
 void TForm3::PlacePicture(const std::string& name) {
   StageState& stage = form_.Stage;
-  std::string spec;
+  std::string sprites;
   switch (SelectedPlacement) {
     case Bg:
       Edit19 = name;
@@ -322,15 +322,15 @@ void TForm3::PlacePicture(const std::string& name) {
       Edit17 = "@bg " + name;
       DrawPreview();
       return;
-    case One: Edit11 = spec = name; break;
-    case Left: Edit12 = name, spec = name + "," + Edit13; break;
-    case Right: Edit13 = name, spec = Edit12 + "," + name; break;
-    case ThreeLeft: Edit14 = name, spec = name + "," + Edit15 + "," + Edit16; break;
-    case ThreeMiddle: Edit15 = name, spec = Edit14 + "," + name + "," + Edit16; break;
-    case ThreeRight: Edit16 = name, spec = Edit14 + "," + Edit15 + "," + name; break;
+    case One: Edit11 = sprites = name; break;
+    case Left: Edit12 = name, sprites = name + "," + Edit13; break;
+    case Right: Edit13 = name, sprites = Edit12 + "," + name; break;
+    case ThreeLeft: Edit14 = name, sprites = name + "," + Edit15 + "," + Edit16; break;
+    case ThreeMiddle: Edit15 = name, sprites = Edit14 + "," + name + "," + Edit16; break;
+    case ThreeRight: Edit16 = name, sprites = Edit14 + "," + Edit15 + "," + name; break;
   }
-  stage.EditorSpriteSpec = spec;
-  Edit17 = "@spr " + spec;
+  stage.EditorSpriteSpec = sprites;
+  Edit17 = "@spr " + sprites;
   DrawPreview();
 }
 
