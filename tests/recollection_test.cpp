@@ -135,6 +135,31 @@ TEST(SlotNameDialog, OkCutsTo24BytesCancelRestoresAndTheCloseBoxKeeps) {
   EXPECT_EQ(dialog.Edit1, std::string(36, 'z'));
 }
 
+// In a UTF-8 game the name stays UTF-8 and OK cuts it at a whole character: never a split
+// three- or four-byte sequence in the 24 bytes kaiso.dat keeps.
+TEST(SlotNameDialog, AUtf8GamesNameIsCutAtAWholeCharacter) {
+  const struct {
+    const char* typed;
+    const char* kept;
+  } cases[] = {
+      {"\uAC00\uB098\uB2E4\uB77C\uB9C8\uBC14\uC0AC\uC544\uC790",  // nine Hangul, 27 bytes
+       "\uAC00\uB098\uB2E4\uB77C\uB9C8\uBC14\uC0AC\uC544"},
+      {"ab\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",  // 2 + 6 * 4 bytes
+       "ab\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"},
+      {"Z\u00F6\u00EB's \u0420\u043E\u0441\u0441\u0438\u044F \u4E2D\u6587", "Z\u00F6\u00EB's \u0420\u043E\u0441\u0441\u0438\u044F \u4E2D"},
+  };
+  for (const auto& c : cases) {
+    TForm6 dialog;
+    dialog.Encoding = TextEncoding::Utf8;
+    dialog.FormShow();
+    dialog.SetEditUtf8(c.typed);
+    EXPECT_EQ(dialog.EditUtf8(), dialog.Edit1) << "shown as typed, not as Shift-JIS";
+    dialog.BitBtn1Click();
+    EXPECT_EQ(dialog.Edit1, c.kept);
+    EXPECT_EQ(FirstInvalidUtf8Byte(dialog.Edit1), std::string::npos);
+  }
+}
+
 // ---- The screen in a running game.
 
 Surface Pattern(uint8_t tint) {
@@ -259,6 +284,59 @@ TEST_F(RecollectionPlay, ThePadReachesTheScenesTheSlotsAndTheButtons) {
   EXPECT_EQ(form.FocusedItem(), "slot 4");
   Play("pad a\n", 20);
   EXPECT_EQ(form.Recollection.Slot(), 3);
+}
+
+// The pad fills the slot without the mouse: A takes a scene, the focus moves to a row, A drops it
+// there; a scene of the slot goes away the same way; B puts a carried scene back; A twice without
+// a move replays the scene, as a double click does.
+TEST_F(RecollectionPlay, ThePadTakesAndDropsScenesIntoTheSlot) {
+  auto focusOn = [&](const std::string& name) {
+    for (const FocusTarget& t : form.CollectFocusTargets()) {
+      if (t.name == name) return Play("move " + std::to_string(t.x) + " " + std::to_string(t.y) + "\n", 20);
+    }
+    ADD_FAILURE() << name << " is no target";
+  };
+  focusOn("scene 2");
+  Play("pad a\n", 20);
+  EXPECT_EQ(form.Recollection.DraggedEntry(), 2);
+  Play("pad right\n", 20);
+  EXPECT_EQ(form.FocusedItem(), "drop row 1") << "only the places it can go are targets";
+  Play("pad a\n", 20);
+  EXPECT_EQ(StoredSlot(0), (std::vector<int32_t>{2}));
+  EXPECT_EQ(form.Recollection.DraggedEntry(), 0);
+
+  focusOn("scene 3");  // SECOND after FIRST
+  Play("pad a\n", 20);
+  focusOn("drop row 2");
+  Play("pad a\n", 20);
+  EXPECT_EQ(StoredSlot(0), (std::vector<int32_t>{2, 3}));
+
+  focusOn("row 2");  // the slot's SECOND before FIRST
+  Play("pad a\n", 20);
+  focusOn("drop row 1");
+  Play("pad a\n", 20);
+  EXPECT_EQ(StoredSlot(0), (std::vector<int32_t>{3, 2}));
+
+  focusOn("row 1");  // B puts it back where it was
+  Play("pad a\n", 20);
+  focusOn("drop away");
+  Play("pad b\n", 20);
+  EXPECT_EQ(form.Recollection.DraggedEntry(), 0);
+  EXPECT_EQ(StoredSlot(0), (std::vector<int32_t>{3, 2}));
+  EXPECT_EQ(form.State.ScreenMode, Screen::Recollection) << "B while carrying does not leave the screen";
+
+  focusOn("row 1");  // out of the slot
+  Play("pad a\n", 20);
+  focusOn("drop away");
+  Play("pad a\n", 20);
+  EXPECT_EQ(StoredSlot(0), (std::vector<int32_t>{2}));
+
+  focusOn("scene 3");  // A, A: the scene plays (it sets V011 and ends at once)
+  EXPECT_EQ(form.Banks.V(11), 0);
+  Play("pad a\npad a\n", 100);
+  EXPECT_EQ(form.Banks.V(11), 1);
+  EXPECT_EQ(form.State.ScreenMode, Screen::Recollection);
+  EXPECT_EQ(StoredSlot(0), (std::vector<int32_t>{2})) << "a replay leaves the slot as it was";
 }
 
 TEST_F(RecollectionPlay, ADoubleClickReplaysTheSceneAndVendComesBackWithTrackEleven) {

@@ -151,6 +151,9 @@ void TForm1::PadPress(PadButton button) {
     case PadButton::Left: return MoveFocus(PadDirection::Left);
     case PadButton::Right: return MoveFocus(PadDirection::Right);
     case PadButton::A: {
+      if (s.ScreenMode == Screen::Recollection && Recollection.PadTakeOrDrop(*this, State.LastMouseX, State.LastMouseY)) {
+        return;
+      }
       // The focus stands where the pointer is, so A is a click there.
       const std::string focused = FocusedItem();
       ClickAtLastMouse(MouseButton::Left);
@@ -160,7 +163,9 @@ void TForm1::PadPress(PadButton button) {
       if (!stays) PadFocus = {};  // a choice taken, a screen closed: nothing is focused
       return;
     }
-    case PadButton::B: return ClickAtLastMouse(MouseButton::Right);
+    case PadButton::B:
+      if (s.ScreenMode == Screen::Recollection && Recollection.PadPutBack(*this)) return;
+      return ClickAtLastMouse(MouseButton::Right);
     case PadButton::X: return FormKeyPress('w');
     case PadButton::Y: return FormKeyPress('\b');
     case PadButton::L1:

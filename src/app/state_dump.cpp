@@ -222,6 +222,7 @@ std::string DumpStateJson(const TForm1& form) {
   w.Number("page", recollection.PageOfTab(recollection.Tab()));
   w.Number("slot", recollection.Slot());
   w.Number("hover", recollection.Hover());
+  w.Number("dragged", recollection.DraggedEntry());  // the scene dragged or carried by the pad, 0 none
   std::array<int32_t, kRecollectionCells> cells{};
   for (int c = 0; c < kRecollectionCells; ++c) cells[c] = recollection.CellEntry(c);
   w.Numbers("cells", cells.begin(), cells.end());
@@ -229,7 +230,7 @@ std::string DumpStateJson(const TForm1& form) {
   const RecollectionData& records = form.Saves.Recollection;
   for (int i = 0; i < kRecollectionSlotCount; ++i) {
     w.Open();
-    w.String("name", SjisToUtf8(records.SlotNames[i]));  // typed by the player, kept in Shift-JIS
+    w.String("name", GameTextToUtf8(form.Config.ENCODING, records.SlotNames[i]));  // typed by the player
     const auto first = records.Slots.begin() + i * kRecollectionEntries;
     w.Numbers("entries", first, std::find(first, first + kSlotRowsUsed, 0));
     w.Close();

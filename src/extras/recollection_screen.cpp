@@ -34,6 +34,9 @@ constexpr int kNameTextY = 564;
 constexpr Rect kActions[8] = {{}, {561, 547, 110, 42}, {674, 547, 110, 42}, {674, 504, 103, 30},
                               {999, 999, 0, 0}, {999, 999, 0, 0}, {999, 999, 0, 0}, {418, 559, 102, 28}};
 constexpr int kLabelWidth = 160, kLabelHeight = 16;
+// Where a dragged label is dropped, from its top left corner; the pad holds its label so that
+// this point lies under the pointer.
+constexpr int kDropPointX = 50, kDropPointY = 10;
 
 bool Inside(const Rect& r, int x, int y) { return r.x <= x && x < r.x + r.w && r.y <= y && y < r.y + r.h; }
 int CellX(int c) { return kCellX + (c % 3) * kCellWidth; }
@@ -288,7 +291,10 @@ int32_t RecollectionScreen::HoveredEntry(TForm1& form) {
 void RecollectionScreen::MouseMove(TForm1& form, int x, int y) {
   using namespace RecollectionElement;
   if (preview_ != 0) return;
-  if (dragSource_ != 0) return MoveLabel(form, x, y);
+  if (dragSource_ != 0) {
+    if (padCarry_ && (x != labelX_ + kDropPointX || y != labelY_ + kDropPointY)) padCarryMoved_ = true;
+    return MoveLabel(form, x, y);
+  }
   if (x >= kCellX && x <= 522 && y >= kCellY && y < 500) {
     const int cell = (x - kCellX) / kCellWidth + (y - kCellY) / kCellHeight * 3;
     if (cell < kRecollectionCells && cells_[cell] != 0 && hover_ != FirstCell + cell) {
@@ -335,7 +341,11 @@ void RecollectionScreen::MouseMove(TForm1& form, int x, int y) {
 }
 
 void RecollectionScreen::ListFocusTargets(TForm1& form, FocusTargets& targets) {
-  if (preview_ != 0 || dragSource_ != 0) return;
+  if (preview_ != 0) return;
+  if (dragSource_ != 0) {
+    if (padCarry_) ListDropTargets(form, targets);
+    return;
+  }
   for (int t = 0; t < list_.tabCount; ++t) {
     if (t != tab_) AddAreaTarget(targets, "tab " + std::to_string(t + 1), kTabs[t]);
   }
@@ -369,11 +379,64 @@ void RecollectionScreen::ListFocusTargets(TForm1& form, FocusTargets& targets) {
   }
 }
 
+// A carried scene goes before any row of the slot or after its last; one taken from the slot
+// can also leave it.
+void RecollectionScreen::ListDropTargets(TForm1& form, FocusTargets& targets) {
+  const int rows = std::min(CurrentSlot(form).Count() + 1, kSlotRowsUsed);
+  for (int row = 0; row < rows; ++row) {
+    AddAreaTarget(targets, "drop row " + std::to_string(row + 1), {kPanelX, kPanelY + kRowHeight * row, 200, kRowHeight});
+  }
+  if (dragSource_ >= RecollectionElement::FirstSlotRow) {
+    AddAreaTarget(targets, "drop away", {kCellX, kCellY, 3 * kCellWidth, kCellHeight * (kRecollectionCells / 3)});
+  }
+}
+
+bool RecollectionScreen::PadTakeOrDrop(TForm1& form, int x, int y) {
+  using namespace RecollectionElement;
+  if (preview_ != 0) return false;
+  if (padCarry_) {
+    padCarry_ = false;
+    if (padCarryMoved_) {
+      MouseUp(form, x, y);
+    } else {
+      const int32_t entry = dragEntry_;
+      dragSource_ = 0;
+      dragEntry_ = 0;
+      form.host().Present(form.StageSurface, form.StageSurface.Bounds());  // the label goes
+      ReplaySingle(form, entry);
+    }
+    return true;
+  }
+  if (dragSource_ != 0) return false;  // the mouse drags
+  const bool onCell = hover_ >= FirstCell && hover_ < FirstCell + kRecollectionCells;
+  const bool onRow = hover_ >= FirstSlotRow && hover_ < FirstSlotRow + kSlotRowsUsed;
+  const int32_t entry = HoveredEntry(form);
+  if ((!onCell && !onRow) || entry == 0) return false;
+  StartDrag(form, hover_, entry, x - kDropPointX, y - kDropPointY, x, y);
+  padCarry_ = true;
+  padCarryMoved_ = false;
+  return true;
+}
+
+bool RecollectionScreen::PadPutBack(TForm1& form) {
+  if (!padCarry_) return false;
+  padCarry_ = false;
+  dragSource_ = 0;
+  dragEntry_ = 0;
+  hover_ = RecollectionElement::None;
+  form.host().Present(form.StageSurface, form.StageSurface.Bounds());  // the label goes
+  return true;
+}
+
 void RecollectionScreen::MouseDown(TForm1& form, MouseButton button, int x, int y) {
   using namespace RecollectionElement;
   if (preview_ == 1) {
     preview_ = 2;
     return;
+  }
+  if (padCarry_) {  // the mouse takes over a scene the pad carries: a click drops it
+    padCarry_ = false;
+    return MouseUp(form, x, y);
   }
   for (int t = 0; t < list_.tabCount; ++t) {
     if (t != tab_ && Inside(kTabs[t], x, y)) {
@@ -599,6 +662,7 @@ void RecollectionScreen::Preview(TForm1& form, int32_t entry) {
 }
 
 void RecollectionScreen::NameSlot(TForm1& form) {
+  SlotNameDialog.Encoding = form.Config.ENCODING;
   SlotNameDialog.Edit1 = form.Saves.Recollection.SlotNames[slot_];
   SlotNameDialog.FormShow();
   form.host().ShowSlotNameDialog(SlotNameDialog);

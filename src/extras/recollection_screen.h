@@ -82,6 +82,12 @@ class RecollectionScreen {
   // What the pad's focus can move to: the scenes of the page shown, the scenes of the slot, the
   // other tabs, pages and slots, and the buttons.
   void ListFocusTargets(TForm1& form, FocusTargets& targets);
+  // The pad carries a scene as the mouse drags one. A on a scene takes it; the focus then moves
+  // between the places it can go ("drop row N", and "drop away" for a scene taken from the slot);
+  // A drops it there, and A again before any move replays it, as a double click does. B puts it
+  // back. Both return false when the button means nothing here, so it acts as a click.
+  bool PadTakeOrDrop(TForm1& form, int x, int y);
+  bool PadPutBack(TForm1& form);
   // vend, "次シーンへ" (stop false) or "回想終了" (stop true) during a replay from this screen.
   void NextScene(TForm1& form, bool stop);
   void Close(TForm1& form);
@@ -95,6 +101,7 @@ class RecollectionScreen {
   int Hover() const { return hover_; }
   int CellEntry(int cell) const { return cells_[cell]; }
   bool Dragging() const { return dragSource_ != 0; }
+  int32_t DraggedEntry() const { return dragEntry_; }
   const std::array<int32_t, 50>& Playlist() const { return playlist_; }
   int PlayIndex() const { return playIndex_; }
 
@@ -111,6 +118,7 @@ class RecollectionScreen {
   SlotEntries CurrentSlot(TForm1& form);
   int32_t HoveredEntry(TForm1& form);
   int32_t EntryAt(TForm1& form, int x, int y);
+  void ListDropTargets(TForm1& form, FocusTargets& targets);
   void StartDrag(TForm1& form, int source, int32_t entry, int originX, int originY, int x, int y);
   void MoveLabel(TForm1& form, int x, int y);
   bool PlayScene(TForm1& form, int32_t entry);
@@ -128,6 +136,8 @@ class RecollectionScreen {
   int32_t dragEntry_ = 0;
   int grabX_ = 0, grabY_ = 0, labelX_ = 0, labelY_ = 0;
   int doubleClick_ = 0;
+  bool padCarry_ = false;        // the drag is the pad's: no button is held
+  bool padCarryMoved_ = false;   // the focus left the scene since it was taken
   int preview_ = 0;  // 0 idle, 1 playing, 2 stop requested
   SharedPicture base_ = NoPicture(), lit_ = NoPicture(), pager_ = NoPicture();  // the screen, lit, the page buttons
   Surface label_, panel_, shown_;

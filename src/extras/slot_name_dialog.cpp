@@ -10,7 +10,10 @@ void TForm6::FormShow() {
 }
 
 void TForm6::BitBtn1Click() {
-  if (Edit1.size() > kSlotNameMaxBytes) Edit1 = CutSjis(Edit1, kSlotNameMaxBytes);
+  if (Edit1.size() > kSlotNameMaxBytes) {
+    Edit1 = Encoding == TextEncoding::Utf8 ? CutAtCharBoundary(Encoding, Edit1, kSlotNameMaxBytes)
+                                           : CutSjis(Edit1, kSlotNameMaxBytes);
+  }
   open_ = false;
 }
 
@@ -25,6 +28,10 @@ void TForm6::SetEditUtf8(std::string_view utf8) {
   for (int chars = 0; end < utf8.size() && chars < kSlotNameEditMaxLength; ++chars) {
     ++end;
     while (end < utf8.size() && (static_cast<uint8_t>(utf8[end]) & 0xC0) == 0x80) ++end;
+  }
+  if (Encoding == TextEncoding::Utf8) {
+    Edit1 = GameTextToUtf8(Encoding, utf8.substr(0, end));  // malformed bytes become U+FFFD
+    return;
   }
   // One '?' for each character Shift-JIS cannot hold, however many bytes it took in UTF-8.
   Edit1.clear();

@@ -1,10 +1,12 @@
 #pragma once
 // The slot-name dialog (TForm6, "回想スロット"): the name of a recollection record slot. OK keeps
-// at most 24 bytes of the text (twelve full-width characters), Cancel puts back the text it
+// at most 24 bytes of the text (twelve full-width characters, cut at a whole character), Cancel puts back the text it
 // was shown with; the window's close box cancels as Cancel does. The window itself belongs to
 // the host, which shows this state modally; the caller reads Edit1 afterwards.
 #include <string>
 #include <string_view>
+
+#include "text/char_encoding.h"
 
 namespace glomix {
 
@@ -18,16 +20,18 @@ inline constexpr size_t kSlotNameMaxBytes = 24;
 
 class TForm6 {
  public:
-  std::string Edit1;  // Shift-JIS
+  std::string Edit1;  // in the game's encoding
+  TextEncoding Encoding = TextEncoding::ShiftJis;  // the game's; set before the dialog is shown
 
   bool IsOpen() const { return open_; }
   void FormShow();     // remembers the text it is shown with
   void BitBtn1Click();  // OK
   void BitBtn2Click();  // Cancel
   void FormClose() { open_ = false; }  // closed without OK or Cancel: the text stays as it is
-  // What the player typed, as the desktop gives it (UTF-8); characters Shift-JIS cannot hold
-  // become '?', and the edit keeps at most its 36 characters.
+  // What the player typed, as the desktop gives it (UTF-8); in a Shift-JIS game characters
+  // Shift-JIS cannot hold become '?'. The edit keeps at most its 36 characters.
   void SetEditUtf8(std::string_view utf8);
+  std::string EditUtf8() const { return GameTextToUtf8(Encoding, Edit1); }  // for the desktop's edit
 
  private:
   std::string remembered_;

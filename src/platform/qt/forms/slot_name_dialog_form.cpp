@@ -19,7 +19,7 @@ SlotNameDialogForm::SlotNameDialogForm(TForm6& dialog, QWidget* parent)
   auto* grid = new QGridLayout(this);
   auto* label = new QLabel(QString::fromStdString(SjisToUtf8(kSlotNameDialogText)), this);
   label->setObjectName("Label1");
-  edit1_ = new QLineEdit(QString::fromStdString(SjisToUtf8(dialog_.Edit1)), this);
+  edit1_ = new QLineEdit(QString::fromStdString(dialog_.EditUtf8()), this);
   edit1_->setObjectName("Edit1");
   label->setBuddy(edit1_);  // screen readers name the field after the question above it
   edit1_->setMaxLength(kSlotNameEditMaxLength);
