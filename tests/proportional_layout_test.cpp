@@ -31,7 +31,7 @@ const char kConfig[] =
     "LOG_WINDOW:40,60,700,560\nLOG_FONTSIZE:16\nLOG_PITCH:30\nLOG_LINES:8\n"
     "NAME:1,Zoë,GG0\nNAME:2,Léa,GG0\nEND\n";
 
-const std::string kFirstLine = "À bientôt, Zoë ! Ça va très bien, Léa ?";
+const std::string kFirstLine = "À bientôt, Zoë ! Ça va très bien, Léa ?";  // "Léa ?" goes on a line of its own
 const std::string kCarriedWord = "anticonstitutionnellement";
 
 // Two pages. The first is typed in yellow (colour 4), as the page review draws every earlier page,
@@ -100,9 +100,10 @@ class ProportionalLayoutTest : public ::testing::Test {
 TEST_F(ProportionalLayoutTest, RedrawsAndTheReviewShowThePageAsItWasTyped) {
   RunToWait();
   EXPECT_EQ(Line(0), "Zoë");
-  EXPECT_EQ(Line(1), "__" + kFirstLine);
-  EXPECT_EQ(Line(2), "__Élodie répondit : « C'est ");
-  EXPECT_EQ(Line(3), "__" + kCarriedWord + " ! »");
+  EXPECT_EQ(Line(1), "__À bientôt, Zoë ! Ça va très bien, ");
+  EXPECT_EQ(Line(2), "__Léa ?");
+  EXPECT_EQ(Line(3), "__Élodie répondit : « C'est ");
+  EXPECT_EQ(Line(4), "__" + kCarriedWord + " ! »");  // a fourth line of text, one more than MOJI_MAX_Y
   const Surface typed = form.StageSurface;
   Frame("proportional_page");
 
@@ -132,8 +133,11 @@ TEST_F(ProportionalLayoutTest, TheBacklogLaysEachLineOutByMeasuredWidths) {
   ASSERT_EQ(form.State.BacklogOpen, 1);
   Frame("proportional_backlog");
 
-  // Records: "Zoë", the first line, the line before the carried word, the carried word's line,
-  // "Léa", "Nous verrons demain." (row r at y 60 + 30 r).
+  // Each page line is one record, ending where the line ended (row r at y 60 + 30 r).
+  const char* records = form.Script.BacklogStore.data();
+  const std::string kRecords[] = {"Zoë", "À bientôt, Zoë ! Ça va très bien, ", "Léa ?", "Élodie répondit : « C'est ",
+                                  kCarriedWord + " ! »", "Léa", "Nous verrons demain."};
+  for (int i = 0; i < static_cast<int>(std::size(kRecords)); ++i) EXPECT_STREQ(records + i * kBacklogRecordSize, kRecords[i].c_str()) << i;
   GlyphRenderer font;
   ASSERT_TRUE(font.OpenFace("IPAPGothic", false));
   font.SetPixelHeight(PixelHeightForPoints(16));
@@ -142,7 +146,7 @@ TEST_F(ProportionalLayoutTest, TheBacklogLaysEachLineOutByMeasuredWidths) {
   struct Row {
     int row;
     std::u32string text;
-  } const kRows[] = {{1, U"À bientôt, Zoë ! Ça va très bien, Léa ?"}, {3, U"anticonstitutionnellement ! »"}};
+  } const kRows[] = {{1, U"À bientôt, Zoë ! Ça va très bien,"}, {4, U"anticonstitutionnellement ! »"}};
   for (const Row& r : kRows) {
     SCOPED_TRACE(r.row);
     // The rightmost column whose pixels the row's text changed against the darkened scene beside it.

@@ -534,7 +534,8 @@ void TForm1::RedrawPage() {
   if (w.PageEmpty) return;
   const bool novel = NovelLayout();
   int firstLine = 0;
-  int lines = std::min(novel ? Config.MOJI_MAX2_Y : Config.MOJI_MAX_Y, kPageLines);
+  // Measured lines may take one line more than cells would: every line the page holds is drawn.
+  int lines = Config.PROPORTIONAL == 1 ? kPageLines : std::min(novel ? Config.MOJI_MAX2_Y : Config.MOJI_MAX_Y, kPageLines);
   if (!novel) {
     const std::string name(reinterpret_cast<const char*>(w.PageText.data()),
                            strnlen(reinterpret_cast<const char*>(w.PageText.data()), kPageLineBytes));
