@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "engine_harness.h"
+#include "platform/text_encoding.h"
 
 namespace glomix {
 namespace {
@@ -80,6 +81,29 @@ TEST_F(RouteExplorerTest, FindsBothRoutesTheirEndsAndWhatIsMissing) {
   // The failed call left the first script running: it is the only one the route ran.
   EXPECT_EQ(right->scripts, std::vector<std::string>{"main"});
   EXPECT_NE(json.find("\"scripts\":[\"main\"]"), std::string::npos) << json;
+}
+
+// The report gives each case's text in UTF-8: a Shift-JIS game's converted, a UTF-8 game's as it is
+// (not read as Shift-JIS, which garbled it).
+TEST_F(RouteExplorerTest, ChoiceTextsAreReportedInUtf8WhateverTheGamesEncoding) {
+  struct Case {
+    bool utf8Game;
+    std::string first, second;
+  } const kCases[] = {{false, "左へ行く", "右へ"}, {true, "Café crème", "Привет, 안녕"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.first);
+    const std::string main = "*select\n{" + c.first + "\n*exitgame\n{" + c.second + "\n*exitgame\n}\n";
+    if (c.utf8Game) testing::WriteScriptArchive(game_.path() / "gz_data.gmz", {{"_config", "ENCODING:UTF-8\nEND\n"}, {"main", main}});
+    else Pack(Utf8ToSjis(main));
+    game_.Touch("gz_gra.gmz");
+    const ExploreResult result = Explore();
+    ASSERT_EQ(result.routes.size(), 2u) << FormatRoutesText(result);
+    const std::string text = FormatRoutesText(result), json = FormatRoutesJson(result);
+    for (const std::string& caseText : {c.first, c.second}) {
+      EXPECT_NE(text.find(" \"" + caseText + "\"\n"), std::string::npos) << text;
+      EXPECT_NE(json.find("\"text\":\"" + caseText + "\""), std::string::npos) << json;
+    }
+  }
 }
 
 // Choices nested two deep give four routes; the bounds cut them short and say so.

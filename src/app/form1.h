@@ -225,6 +225,8 @@ class TForm1 {
   GlyphRenderer Glyphs;            // the text font and its glyph cache
   TextShaper Shaper{Glyphs};       // advances of proportional text in the text font
   GlyphRenderer RubyGlyphs, LabelGlyphs;  // ruby (9 pixels) and click-map labels (16 pixels)
+  GlyphRenderer LogGlyphs;          // under PROPORTIONAL, the text face at the backlog's size
+  TextShaper LogShaper{LogGlyphs};
   TextWindowState TextWindow;      // the page, the window pictures, the click-wait mark
   SaveData Saves;                  // where saves live, the recollection slots, the page snapshots
   TForm9 SaveList{*this};      // the save/load list

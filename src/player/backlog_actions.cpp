@@ -5,7 +5,8 @@
 namespace glomix {
 
 BacklogContext TForm1::BacklogDrawing() {
-  return {StageSurface, SceneSurface, host_, Glyphs, Archives, Config, Script};
+  if (Config.PROPORTIONAL != 1) return {StageSurface, SceneSurface, host_, Glyphs, Archives, Config, Script};
+  return {StageSurface, SceneSurface, host_, Glyphs, Archives, Config, Script, &LogGlyphs, &LogShaper};
 }
 
 void TForm1::OpenBacklog() {

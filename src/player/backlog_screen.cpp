@@ -11,6 +11,8 @@
 #include "script/script_state.h"
 #include "text/char_encoding.h"
 #include "text/glyph_renderer.h"
+#include "text/proportional_text.h"
+#include "text/text_shaper.h"
 
 namespace glomix {
 namespace {
@@ -103,7 +105,11 @@ void BacklogScreen::Draw(BacklogContext c) {
   for (int r = 0; r < lines && first + r < count; ++r) {
     const std::string_view record = Record(c.script, first + r);
     const int x = cfg.LOG_WINDOW[0], y = cfg.LOG_WINDOW[1] + r * cfg.LOG_PITCH;
-    if (cfg.ENCODING == TextEncoding::Utf8 && !record.empty() && record[0] != '@') {
+    if (c.measuredShaper && !record.empty() && record[0] != '@') {
+      c.measuredShaper->SetCellWidth(2 * ((pixels + 1) / 2));
+      c.measuredFont->SetTextColor(0, kWhite);
+      DrawProportionalLine(*c.measuredFont, *c.measuredShaper, cfg.ENCODING, record, c.stage, x, y, false);
+    } else if (cfg.ENCODING == TextEncoding::Utf8 && !record.empty() && record[0] != '@') {
       DrawUtf8Record(c.font, record, (pixels + 1) / 2, c.stage, x, y);
     } else if (record.empty() || record[0] != '@') {
       c.font.DrawLine(record, pixels, &c.stage, x, y, kWhite);

@@ -15,6 +15,7 @@ struct GameConfig;
 struct ScriptState;
 class GlyphRenderer;
 class Host;
+class TextShaper;
 
 // What the backlog draws with and on.
 struct BacklogContext {
@@ -25,6 +26,10 @@ struct BacklogContext {
   const ArchiveSet& archives;
   const GameConfig& config;
   const ScriptState& script;  // BacklogStore and BacklogCount
+  // Under PROPORTIONAL: the text face at the backlog's size and its shaper, so that each record
+  // stands at the measured advances its page line was typed at. Null otherwise.
+  GlyphRenderer* measuredFont = nullptr;
+  TextShaper* measuredShaper = nullptr;
 };
 
 class BacklogScreen {

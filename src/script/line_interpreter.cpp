@@ -12,6 +12,12 @@
 namespace glomix {
 namespace {
 
+// Under PROPORTIONAL a character is placed before it goes into the backlog: when it starts a new
+// line, the line's record ends before it, so each record holds what its page line shows. (Typing
+// in cells logs first, as it always has: the first character of a wrapped line stays with the
+// record of the line before.)
+bool PlacesBeforeLogging(const GameConfig& config) { return config.PROPORTIONAL == 1; }
+
 // A step that never meets a wait (a script jumping in a circle) gives the window back after this
 // many lines instead of hanging; the next idle pass goes on where it stopped.
 constexpr int kMaxLinesPerStep = 2000;
@@ -237,11 +243,13 @@ TForm1::LineResult TForm1::TypeLine() {
       // An ordinary character.
       const int length = TypedCharLength(at, std::strlen(at));
       const auto* bytes = reinterpret_cast<const uint8_t*>(at);
-      const bool logged = AppendBacklogChar(bytes, length);
       Script.LinePos += length;
+      const bool placeFirst = PlacesBeforeLogging(Config);
+      if (placeFirst) PlaceChar(bytes, length);
+      const bool logged = AppendBacklogChar(bytes, length);
       // ◆, § and √ are typed but kept out of the backlog.
       if (logged && IsUnloggedChar(Config.ENCODING, bytes, length)) Script.BacklogLen -= length;
-      PlaceChar(bytes, length);
+      if (!placeFirst) PlaceChar(bytes, length);
     }
     // The typing pace: one character per step while typing one by one or in auto mode.
     if (!Script.NameLineFlag && State.CharDelay != 0 && !State.ClickRequest && !State.SkipActive &&
@@ -257,8 +265,10 @@ void TForm1::TypeSubstitution() {
   const int length = TypedCharLength(text.data() + Script.SubstPos, text.size() - Script.SubstPos);
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data() + Script.SubstPos);
   Script.SubstPos += length;
+  const bool placeFirst = PlacesBeforeLogging(Config);
+  if (placeFirst) PlaceChar(bytes, length);
   AppendBacklogChar(bytes, length);
-  PlaceChar(bytes, length);
+  if (!placeFirst) PlaceChar(bytes, length);
 }
 
 // The bytes of the character typed next. Shift-JIS: a byte below 0x20 or from 0x7F up takes the

@@ -10,6 +10,7 @@
 #include "gfx/picture.h"
 #include "gfx/pixel_routines.h"
 #include "platform/text_encoding.h"
+#include "text/proportional_text.h"
 
 namespace glomix {
 
@@ -155,6 +156,10 @@ void TForm1::CreateTextFont() {
   RubyGlyphs.SetPixelHeight(9);
   LabelGlyphs.OpenFace(name, false);
   LabelGlyphs.SetPixelHeight(16);
+  if (Config.PROPORTIONAL == 1) {  // the backlog measures its lines at its own size
+    LogGlyphs.OpenFace(name, Settings.FONTBold != 0);
+    LogGlyphs.SetPixelHeight(PixelHeightForPoints(Config.LOG_FONTSIZE > 0 ? Config.LOG_FONTSIZE : 16));
+  }
 }
 
 int TForm1::TextPointSize() const {
@@ -509,7 +514,14 @@ void TForm1::DrawNamePlate(const std::string& name) {
   CopyArea(SceneSurface, Config.NP_OFS_X, Config.NP_OFS_Y, plate.width, plate.height, plate, 0, 0);
   if (w.NamePlatePicture.width > 0) DrawStackedSprite(plate, 0, 0, w.NamePlatePicture);
   Glyphs.SetPointSize(TextPointSize());
-  DrawTextCells(Glyphs, Config.ENCODING, name, plate, 32, 6, Config.TX_PITCH_X, 0, DefaultTextColor());
+  if (Config.PROPORTIONAL == 1) {
+    // The name stands as a line of the page would: its first character one pitch in.
+    Shaper.SetCellWidth(2 * Config.TX_PITCH_X);
+    Glyphs.SetTextColor(0, DefaultTextColor());
+    DrawProportionalLine(Glyphs, Shaper, Config.ENCODING, name, plate, 32 + Config.TX_PITCH_X, 6, true);
+  } else {
+    DrawTextCells(Glyphs, Config.ENCODING, name, plate, 32, 6, Config.TX_PITCH_X, 0, DefaultTextColor());
+  }
   CopyArea(plate, 0, 0, plate.width, plate.height, StageSurface, Config.NP_OFS_X, Config.NP_OFS_Y);
   const Rect area = ClipRect({Config.NP_OFS_X, Config.NP_OFS_Y, plate.width, plate.height}, kStageWidth, kStageHeight);
   if (!area.Empty()) host_.Present(StageSurface, area);
@@ -522,7 +534,8 @@ void TForm1::RedrawPage() {
   if (w.PageEmpty) return;
   const bool novel = NovelLayout();
   int firstLine = 0;
-  int lines = std::min(novel ? Config.MOJI_MAX2_Y : Config.MOJI_MAX_Y, kPageLines);
+  // Measured lines may take one line more than cells would: every line the page holds is drawn.
+  int lines = Config.PROPORTIONAL == 1 ? kPageLines : std::min(novel ? Config.MOJI_MAX2_Y : Config.MOJI_MAX_Y, kPageLines);
   if (!novel) {
     const std::string name(reinterpret_cast<const char*>(w.PageText.data()),
                            strnlen(reinterpret_cast<const char*>(w.PageText.data()), kPageLineBytes));

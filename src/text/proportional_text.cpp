@@ -2,6 +2,8 @@
 // when Latin, Cyrillic and Greek letters take their font's advances, and when the next word must
 // start a new line. The page keeps its bytes as always; positions are measured from them, so
 // typing, redrawing and the click-wait mark agree.
+#include "text/proportional_text.h"
+
 #include <algorithm>
 #include <string>
 
@@ -30,6 +32,28 @@ char32_t PageCharacter(TextEncoding encoding, GlyphRenderer& glyphs, const uint8
 bool IsWordCharacter(char32_t c) { return c != 0 && !IsBreakSpace(c) && !KeepsCell(c); }
 
 }  // namespace
+
+int DrawProportionalLine(GlyphRenderer& font, TextShaper& shaper, TextEncoding encoding, std::string_view text,
+                         Surface& surface, int x, int y, bool shadow) {
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  const size_t end = std::min(text.find('\0'), text.size());
+  int length = 0, places = 0;
+  char32_t c = end > 0 ? PageCharacter(encoding, font, p, end, &length, &places) : 0;
+  int64_t pen = 0;  // in 1/64 pixel
+  for (size_t at = 0; at < end;) {
+    const size_t next = at + static_cast<size_t>(length);
+    int nextLength = 0;
+    const char32_t following = next < end ? PageCharacter(encoding, font, p + next, end - next, &nextLength, &places) : 0;
+    if (encoding == TextEncoding::Utf8) font.PrepareCodepoint(c);
+    else font.PrepareChar(p + at, static_cast<size_t>(length));  // the external character too
+    const int glyphX = x + static_cast<int>((pen + 32) / 64);
+    if (shadow) font.DrawGlyph(surface, glyphX, y);
+    else font.DrawGlyphPlain(surface, glyphX, y);
+    pen += shaper.PairAdvance(c, following);
+    at = next, c = following, length = nextLength;
+  }
+  return static_cast<int>((pen + 32) / 64);
+}
 
 // Pixels from the line's first place to `column`: each empty place (an indent) is one pitch, each
 // character its advance, kerned with the character after it.

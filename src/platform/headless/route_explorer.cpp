@@ -162,7 +162,7 @@ ExploredRoute PlayRoute(const std::filesystem::path& folder, const ExploreOption
           choice.kind = s.ChoiceKind;
           choice.number = pick;
           choice.count = form.Choice.Count;
-          if (pick >= 1 && pick <= kMaxChoices) choice.text = form.Choice.Text[pick];
+          if (pick >= 1 && pick <= kMaxChoices) choice.text = GameTextToUtf8(form.Config.ENCODING, form.Choice.Text[pick]);
           choice.script = form.Script.LoadedScriptName;
           route.choices.push_back(std::move(choice));
           taken.push_back(pick);
@@ -255,7 +255,7 @@ std::string FormatRoutesText(const ExploreResult& result) {
     for (const TakenChoice& c : r.choices) {
       out += "  " + std::string(c.kind == 4 ? "clickmap" : "select") + " in " + SjisToUtf8(c.script) + ": " +
              std::to_string(c.number) + " of " + std::to_string(c.count);
-      if (!c.text.empty()) out += " \"" + SjisToUtf8(c.text) + "\"";
+      if (!c.text.empty()) out += " \"" + c.text + "\"";
       out += "\n";
     }
     out += "  end: " + std::string(RouteEndName(r.end)) + " at " + std::to_string(r.endTimeMs) + " ms in " +
@@ -289,7 +289,7 @@ std::string FormatRoutesJson(const ExploreResult& result) {
       const TakenChoice& c = r.choices[j];
       if (j) out += ",";
       out += "{\"kind\":" + std::to_string(c.kind) + ",\"number\":" + std::to_string(c.number) +
-             ",\"count\":" + std::to_string(c.count) + ",\"text\":" + JsonString(SjisToUtf8(c.text)) +
+             ",\"count\":" + std::to_string(c.count) + ",\"text\":" + JsonString(c.text) +
              ",\"script\":" + JsonString(SjisToUtf8(c.script)) + "}";
     }
     out += "],\"end\":" + JsonString(RouteEndName(r.end)) + ",\"time_ms\":" + std::to_string(r.endTimeMs) +

@@ -38,7 +38,7 @@ struct TakenChoice {
   int kind = 0;          // 1 or 2: a `select`; 4: a `clickmap`
   int number = 0;        // the case taken, from 1
   int count = 0;         // cases (select) or areas (clickmap) on offer
-  std::string text;      // the case's text (Shift-JIS, as in the script)
+  std::string text;      // the case's text in UTF-8, whatever the game's encoding
   std::string script;    // the script that showed the choice
 };
 
