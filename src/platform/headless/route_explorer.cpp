@@ -24,13 +24,20 @@ namespace glomix {
 namespace {
 
 // The exploration starts from empty system data and leaves the player's saves alone: its saves
-// and system files go to a folder of its own that is removed afterwards.
+// and system files go to a folder of its own that is removed afterwards. Every resume writes the
+// system file a few times, each write flushed to the disk, so the folder is made in memory
+// (/dev/shm) where the system offers that.
 class ScratchSaveFolder {
  public:
   ScratchSaveFolder() {
     std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "glomix-route-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
+    for (const std::filesystem::path& parent : {std::filesystem::path("/dev/shm"), std::filesystem::temp_directory_path(ec)}) {
+      std::string pattern = (parent / "glomix-route-XXXXXX").string();
+      if (!parent.empty() && ::mkdtemp(pattern.data())) {
+        path_ = pattern;
+        break;
+      }
+    }
   }
   ~ScratchSaveFolder() {
     std::error_code ec;
@@ -119,13 +126,16 @@ void PutText(std::string& key, std::string_view text) {
 
 // The bytes of what decides how play goes on from a choice: the script position, the loaded
 // script and the call stack, every variable bank a script can read (V, S, G and the rest of the
-// integer table, F, T, E), the random generator, the stage (background, sprites, overlay, the
+// integer table, F, T, E), the stage (background, sprites, overlay, the
 // looped effect, the music in S005), the text window (page, colours, cursor, layout, the line
 // being read, speaker and names). Left out is what only looks back: the backlog and its counts,
 // the kept pages of the page review and their count, the read marks, the pictures seen (CG) and
 // scenes reached (R) that only the extras screens show, and the last voice, which only the
-// replay-voice button plays. The whole key is kept, so two states never pass for one.
-std::string StateKey(const SlotContents& c, const VariableBanks& banks, const RandomGenerator& random) {
+// replay-voice button plays. The random generator is left out too: it moves with every idle pass,
+// so it tells when the player clicked, not where the game stands, and a state is explored with
+// the generator of the first path that reached it. The whole key is kept, so two states never
+// pass for one.
+std::string StateKey(const SlotContents& c, const VariableBanks& banks) {
   namespace W = RecordWord;
   std::string key;
   key.reserve(16384);
@@ -147,7 +157,6 @@ std::string StateKey(const SlotContents& c, const VariableBanks& banks, const Ra
   PutBytes(key, banks.F.bytes);
   PutBytes(key, banks.T.bytes);
   PutBytes(key, banks.E.bytes);
-  PutBytes(key, random.SeedValue());
   return key;
 }
 
@@ -340,7 +349,7 @@ Stretch Explorer::Play(size_t nextSnapshot, int choicesTaken) {
     stretch.atChoice = true;
     stretch.choice = ChoiceOnScreen();
     stretch.saved = Save();
-    stretch.key = StateKey(stretch.saved->slot, stretch.saved->banks, stretch.saved->random);
+    stretch.key = StateKey(stretch.saved->slot, stretch.saved->banks);
   }
   return stretch;
 }
@@ -383,17 +392,20 @@ bool Explorer::Resume(const SavedChoice& saved, const OfferedChoice& choice) {
   if (!form.ResumeGame(saved.slot, true)) return false;
   form.Banks = saved.banks;
   form.Random = saved.random;
-  constexpr int kResumeSlices = 20;
-  for (int i = 0; i < kResumeSlices && !(ChoiceWaiting(form) && OfferedCases(form) == choice.cases); ++i) {
-    host.Run(kSliceMs);
-  }
-  const bool back = ChoiceWaiting(form) && OfferedCases(form) == choice.cases &&
-                    form.Script.LoadedScriptName == choice.script;
+  auto back = [&] {
+    return ChoiceWaiting(form) && OfferedCases(form) == choice.cases && form.Script.LoadedScriptName == choice.script;
+  };
+  // The choice's line normally shows the choice again in the first idle pass, with no time passing;
+  // a few slices more are allowed for a choice that waits for a tick.
+  constexpr int kIdlePasses = 4, kSlices = 20;
+  for (int i = 0; i < kIdlePasses && !back(); ++i) form.AppIdle();
+  for (int i = 0; i < kSlices && !back(); ++i) host.Run(kSliceMs);
+  const bool resumed = back();
   host.SetClock(saved.clock);
   form.ScriptsRun.clear();
   form.TitleReached = false;
   problemsSeen_ = form.Problems.size();
-  return back;
+  return resumed;
 }
 
 void Explorer::AddState(int parent, int parentCase, Stretch&& stretch) {
