@@ -508,11 +508,10 @@ ExploreResult Explorer::Run() {
       Stretch stretch;
       if (Resume(*saved, choice)) {
         form_->ConfirmChoiceCase(number);
-        const uint32_t resumedAt = host_->Now();
+        // The snapshots due by the choice were taken on the way to it.
         const auto& times = options_.snapshotTimesMs;
-        Stretch played = Play(std::upper_bound(times.begin(), times.end(), resumedAt) - times.begin(),
-                              states_[n].depth + 1);
-        stretch = std::move(played);
+        const size_t nextSnapshot = std::upper_bound(times.begin(), times.end(), host_->Now()) - times.begin();
+        stretch = Play(nextSnapshot, states_[n].depth + 1);
       } else {
         stretch.end = RouteEnd::ResumeFailed;
         stretch.endTimeMs = saved->clock.now;
