@@ -94,6 +94,11 @@ TEST_F(DemoRoutesTest, OneRoutePerMenuCaseAndClickMapArea) {
   }
   // Each pair once: every menu branch meets every area.
   EXPECT_EQ(pairs.size(), result.routes.size());
+  // The menu, then the click map in a state of its own after each menu case (the case is kept in
+  // a variable); no two choices come up in the same state, so each route is one path.
+  EXPECT_EQ(result.states, size_t{1 + kMenuCasesOffered});
+  EXPECT_EQ(result.merged, 0u);
+  EXPECT_EQ(result.routeCount, result.routes.size());
 }
 
 TEST_F(DemoRoutesTest, WindowMatchesItsGoldenFramesOnEveryRoute) {

@@ -33,8 +33,8 @@ struct CommandLine {
   std::string exportTextFile;
   // --explore: play every route through the choices instead of one run.
   bool explore = false;
-  uint32_t exploreDepth = 8;
-  uint32_t exploreMax = 64;
+  uint32_t exploreDepth = 64;   // choices deep at most
+  uint32_t exploreMax = 1024;   // distinct choice states explored at most
   std::string exploreJson;
   // --dev: developer mode, for a game's authors (exports the composite backgrounds at start-up).
   bool developerMode = false;

@@ -170,6 +170,12 @@ class TForm1 {
   // false when nothing was done; a failed write or a refused load is reported to the player.
   bool SaveGame(int slot, bool silent);
   bool LoadGame(int slot, bool silent);
+  // A game kept in memory instead of a slot file (the route explorer branches from one at each
+  // choice): the slot a save would write, without the thumbnail, and resuming from it as a load
+  // does once the file is read. ResumeGame is false, with SaveProblem() saying why, when the
+  // scripts it names cannot hold it.
+  void CaptureGame(SlotContents* slot) { CaptureSlot(slot, false); }
+  bool ResumeGame(const SlotContents& slot, bool silent);
   bool WriteComment(int slot, std::string_view textSjis);
   bool DeleteSave(int slot);
   // Shows the save/load list over the game until the player closes it or chooses a slot; the

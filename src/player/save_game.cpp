@@ -210,10 +210,19 @@ bool TForm1::LoadGame(int slot, bool silent) {
   std::string error;
   if (!SaveFolder::ReadFile(Saves.Folder.SlotPath(slot), kSlotFileSize, &bytes)) {
     error = "the file cannot be read";
-  } else if (DecodeSlot(bytes, contents.get(), &error)) {
-    error = ScriptsProblem(Archives, *contents);
+  } else {
+    DecodeSlot(bytes, contents.get(), &error);  // says why whenever it fails
   }
   if (!error.empty()) {
+    ReportSaveProblem(kLoadRefusedText, error);
+    return false;
+  }
+  return ResumeGame(*contents, silent);
+}
+
+bool TForm1::ResumeGame(const SlotContents& contents, bool silent) {
+  saveProblem_.clear();
+  if (const std::string error = ScriptsProblem(Archives, contents); !error.empty()) {
     ReportSaveProblem(kLoadRefusedText, error);
     return false;
   }
@@ -230,7 +239,7 @@ bool TForm1::LoadGame(int slot, bool silent) {
   SyncSystemData();
   SetMusic(0);
   if (!silent) ShowBanner(kLoadingText, kLoadingBannerMs);
-  ApplySlot(*contents);
+  ApplySlot(contents);
   State.Busy = 0;
   RefreshMenus();
   return true;

@@ -59,6 +59,19 @@ class HeadlessHost : public Host {
   int CursorY() const { return cursorY_; }
   // Lets virtual time pass up to `t`, delivering the ticks and input that fall due on the way.
   void AdvanceTo(uint32_t t);
+  // The virtual clock with the phase of the timer ticks and the sound pulled so far. The route
+  // explorer sets it back to where it stood at a choice it resumes, so that a route's times and
+  // ticks fall as they would on a play from the start.
+  struct Clock {
+    uint32_t now = 0, nextTick = 0;
+    uint64_t audioFrames = 0;
+  };
+  Clock SavedClock() const { return {now_, nextTick_, audioFrames_}; }
+  void SetClock(const Clock& clock) {
+    now_ = clock.now;
+    nextTick_ = clock.nextTick;
+    audioFrames_ = clock.audioFrames;
+  }
 
   // Host.
   uint32_t Now() override { return now_; }

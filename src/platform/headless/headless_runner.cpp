@@ -19,7 +19,7 @@ namespace {
 int RunExplore(const CommandLine& cl, const std::string& gameFolder) {
   ExploreOptions options;
   options.maxDepth = static_cast<int>(std::min<uint32_t>(cl.exploreDepth, kMaxChoices * 64));
-  options.maxRoutes = static_cast<int>(std::min<uint32_t>(cl.exploreMax, 1u << 20));
+  options.maxStates = static_cast<int>(std::min<uint32_t>(cl.exploreMax, 1u << 20));
   options.timeLimitMs = cl.timeLimitMs;
   options.seed = cl.seed.value_or(1);
   const ExploreResult result = ExploreRoutes(gameFolder, options);
