@@ -175,30 +175,31 @@ class TracedChild {
   bool traced_ = false;
 };
 
-// A write killed at every system call boundary in turn, from before its first call to after its
-// last: each file below `folder` is always its old or its new self. Temporary files are counted.
+// A write stopped at every system call boundary, from before its first call to after its last:
+// the files then are what a kill at that moment leaves (a killed process writes nothing more), and
+// each file below `folder` must be its old or its new self. Temporary files are counted.
 void KillAtEverySystemCall(const fs::path& folder, const std::function<void()>& work, int* stops, int* temporaries) {
   const FileTree before = ReadTree({folder});
   {
     TracedChild whole(work);
     ASSERT_TRUE(whole.Traced()) << "no ptrace here";
-    for (*stops = 0; whole.NextStop();) ++*stops;
+    while (whole.NextStop()) {
+    }
   }
   const FileTree after = ReadTree({folder});
   ASSERT_NE(before, after);
-  for (int stop = 0; stop <= *stops; ++stop) {
-    RestoreTree({folder}, before);
-    TracedChild child(work);
-    for (int i = 0; i < stop && child.NextStop(); ++i) {
-    }
-    child.Kill();
+  RestoreTree({folder}, before);
+  TracedChild child(work);
+  for (*stops = 0;; ++*stops) {
     const std::vector<std::string> torn = TornFiles(before, after, ReadTree({folder}), {}, temporaries);
-    ASSERT_EQ(torn, std::vector<std::string>{}) << "killed at system call stop " << stop << " of " << *stops;
+    ASSERT_EQ(torn, std::vector<std::string>{}) << "stopped at system call stop " << *stops;
+    if (!child.NextStop()) break;
   }
+  EXPECT_EQ(ReadTree({folder}), after);
 }
 
-// The writes themselves, killed between every two system calls: a slot, a settings value and the
-// script editor's save with its five backup generations and the edit log.
+// The writes themselves, as a kill between any two system calls leaves them: a slot, a settings
+// value and the script editor's save with its five backup generations and the edit log.
 TEST(KillAtEverySystemCallTest, EachWriteLeavesEveryFileOldOrNew) {
   TempFolder folder;
   const fs::path root = folder.path();
@@ -244,7 +245,7 @@ TEST(KillAtEverySystemCallTest, EachWriteLeavesEveryFileOldOrNew) {
     c.setUp();
     int stops = 0, temporaries = 0;
     KillAtEverySystemCall(root, c.work, &stops, &temporaries);
-    std::printf("%s: killed at each of %d system call stops, %d temporary files left\n", c.what, stops, temporaries);
+    std::printf("%s: checked at each of %d system call stops, a temporary file there at %d\n", c.what, stops, temporaries);
   }
 }
 
