@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "tools/edit_log.h"
 #include "tools/script_editor.h"
 #include "tools/script_selector.h"
@@ -23,11 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path& SourceFolder() {
-  static const fs::path folder = [] {
-    std::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    return base / ("glomix-developer-fuzz-" + std::to_string(::getpid()));
-  }();
+  static const fs::path folder = glomix::fuzzing::ScratchPath("glomix-developer-fuzz");
   return folder;
 }
 

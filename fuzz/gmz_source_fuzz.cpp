@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "gmz_commands.h"
 #include "lint.h"
 
@@ -20,11 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path& GameFolder() {
-  static const fs::path folder = [] {
-    std::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    return base / ("glomix-gmz-fuzz-" + std::to_string(::getpid()));
-  }();
+  static const fs::path folder = glomix::fuzzing::ScratchPath("glomix-gmz-fuzz");
   return folder;
 }
 

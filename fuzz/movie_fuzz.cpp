@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/mixer.h"
+#include "fuzz_support.h"
 #include "gfx/movie_player.h"
 
 namespace {
@@ -21,14 +22,8 @@ constexpr uint32_t kStepMs = 40;
 constexpr uint32_t kPlayedMsMax = 2000;
 constexpr int kMovieSlot = 6;
 
-// The input's file: in shared memory when there is some, one per fuzzing process.
 const std::filesystem::path& MovieFile() {
-  static const std::filesystem::path file = [] {
-    std::error_code ec;
-    const std::filesystem::path folder =
-        std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
-    return folder / ("glomix-movie-fuzz-" + std::to_string(::getpid()) + ".bin");
-  }();
+  static const std::filesystem::path file = glomix::fuzzing::ScratchPath("glomix-movie-fuzz");
   return file;
 }
 

@@ -2,38 +2,11 @@
 // command with arbitrary arguments. The first byte picks skipping, typing one by one and auto.
 #include <cstring>
 
-#include "app/form1.h"
-#include "platform/headless/headless_host.h"
-#include "script/command_table.h"
-
-namespace {
-
-class QuietHost : public glomix::HeadlessHost {
- public:
-  QuietHost() { SetEchoMessages(false); }
-  void OpenExternal(const std::string&) override {}
-};
-
-// The interpreter alone: the commands that draw, play or open screens do nothing here (they have
-// fuzz targets of their own where they parse outside data).
-class InterpreterOnly : public glomix::TForm1 {
- public:
-  using TForm1::TForm1;
-
- protected:
-  int StageCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  int ChoiceCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  int EffectCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  int AnimationCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  int ExtrasCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  int ObjectCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  void UpdateScreen(int) override {}
-};
-
-}  // namespace
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace glomix;
+  using namespace glomix::fuzzing;
   if (size < 1) return 0;
   // One engine for all inputs (its surfaces and buffers are large); each input starts it afresh.
   static QuietHost host;

@@ -12,17 +12,13 @@
 #include <string_view>
 
 #include "data/settings_store.h"
+#include "fuzz_support.h"
 #include "tools/script_editor.h"
 
 namespace {
 
 const std::filesystem::path& SettingsFile() {
-  static const std::filesystem::path file = [] {
-    std::error_code ec;
-    const std::filesystem::path folder =
-        std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
-    return folder / ("glomix-settings-fuzz-" + std::to_string(::getpid())) / "game.ini";
-  }();
+  static const std::filesystem::path file = glomix::fuzzing::ScratchPath("glomix-settings-fuzz") / "game.ini";
   return file;
 }
 

@@ -14,45 +14,20 @@
 #include <string>
 #include <string_view>
 
-#include "app/form1.h"
 #include "archive_writer.h"
-#include "platform/headless/headless_host.h"
-#include "script/command_table.h"
+#include "fuzz_support.h"
 #include "text/char_encoding.h"
 
 namespace {
 
 using glomix::TextEncoding;
 
-class QuietHost : public glomix::HeadlessHost {
- public:
-  QuietHost() { SetEchoMessages(false); }
-  void OpenExternal(const std::string&) override {}
-};
-
-// Text lines and the markers within them; the commands that draw, play or open screens do
-// nothing here (they have targets of their own).
-class TextOnly : public glomix::TForm1 {
- public:
-  using TForm1::TForm1;
-
- protected:
-  int StageCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  int ChoiceCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  int EffectCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  int AnimationCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  int ExtrasCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  int ObjectCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  void UpdateScreen(int) override {}
-};
-
 // A UTF-8 game with a proportional face, in shared memory when there is some: started once, as
 // the program starts it, so the message window has its pictures and surfaces.
 std::filesystem::path MakeGame() {
   namespace fs = std::filesystem;
+  const fs::path folder = glomix::fuzzing::ScratchPath("glomix-utf8-fuzz");
   std::error_code ec;
-  const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-  const fs::path folder = base / ("glomix-utf8-fuzz-" + std::to_string(::getpid()));
   fs::create_directories(folder, ec);
   const std::vector<glomix::gmz::ArchiveEntry> entries{
       {"_CONFIG", glomix::gmz::ScriptTextToEntry("TITLE:fuzz\nENCODING:UTF-8\nFONT_NAME:IPAPGothic\nMOJI_MAX_X:40\n"
@@ -113,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // One engine for all inputs (its surfaces and buffers are large); each input starts it afresh.
   static const std::filesystem::path game = MakeGame();
-  static QuietHost host;
-  static TextOnly form(host, game);
+  static fuzzing::QuietHost host;
+  static fuzzing::InterpreterOnly form(host, game);
   static bool started = [] {
     form.SaveDirOverride = game / "saves";
     host.Attach(&form);
