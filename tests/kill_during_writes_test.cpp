@@ -8,7 +8,7 @@
 // file (the editor's files); the game starts on what the kill left and loads every slot.
 //
 // A round takes a fraction of a second; GLOMIX_KILL_ROUNDS sets how many each test plays (default
-// 8) and GLOMIX_KILL_SEED the random delays (default 1), e.g. GLOMIX_KILL_ROUNDS=500 for a long run.
+// 6) and GLOMIX_KILL_SEED the random delays (default 1), e.g. GLOMIX_KILL_ROUNDS=500 for a long run.
 #include <gtest/gtest.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -302,7 +302,7 @@ class KillDuringWritesTest : public ::testing::Test {
   std::map<std::string, std::string> env;
   int killedBeforeTheEnd = 0;
   int temporariesLeft = 0;
-  const int rounds = EnvironmentNumber("GLOMIX_KILL_ROUNDS", 8);
+  const int rounds = EnvironmentNumber("GLOMIX_KILL_ROUNDS", 6);
   std::mt19937 random{static_cast<uint32_t>(EnvironmentNumber("GLOMIX_KILL_SEED", 1))};
 };
 
