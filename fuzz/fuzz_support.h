@@ -42,4 +42,30 @@ class InterpreterOnly : public TForm1 {
   void UpdateScreen(int) override {}
 };
 
+// Each input starts the interpreter afresh: its state, the banks and the script's position.
+inline void ResetInterpreter(TForm1& form) {
+  form.State = EngineState{};
+  form.Banks = VariableBanks{};
+  ScriptState& script = form.Script;
+  script.ReadPos = script.CallDepth = 0;
+  script.SubstText.clear();
+  script.SubstPos = 0;
+  script.BacklogCount = script.BacklogLen = 0;
+  for (std::string& slot : script.NameSlots) slot.clear();
+}
+
+// Runs the script loaded in the buffer for a few idle passes, releasing every wait it stops at.
+inline void RunScriptPasses(TForm1& form) {
+  form.Script.NeedLine = 1;
+  form.State.ScriptRunning = 1;
+  for (int step = 0; step < 8 && form.State.ScriptRunning; ++step) {
+    form.ReleaseWait();
+    form.State.WaitTicks = 0;
+    form.State.SleepCount = 0;
+    form.State.ChoiceKind = 0;
+    form.State.VoiceWait = 0;
+    form.AppIdle();
+  }
+}
+
 }  // namespace glomix::fuzzing

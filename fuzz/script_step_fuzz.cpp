@@ -13,34 +13,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static InterpreterOnly form(host, "/nonexistent-glomix-fuzz");
   static bool attached = (host.Attach(&form), true);
   (void)attached;
-  form.State = EngineState{};
-  form.Banks = VariableBanks{};
-  ScriptState& script = form.Script;
-  script.ReadPos = 0;
-  script.CallDepth = 0;
-  script.SubstText.clear();
-  script.SubstPos = 0;
-  script.BacklogCount = 0;
-  script.BacklogLen = 0;
-  for (std::string& slot : script.NameSlots) slot.clear();
+  ResetInterpreter(form);
   const uint8_t flags = data[0];
   ++data;
   --size;
   if (size > static_cast<size_t>(kScriptBufferSize)) size = kScriptBufferSize;
   std::memcpy(form.Script.ScriptBuffer.data(), data, size);
   form.Script.ScriptSize = static_cast<int32_t>(size);
-  form.Script.NeedLine = 1;
-  form.State.ScriptRunning = 1;
   form.State.SkipActive = flags & 1;
   form.State.PerCharDelay = (flags >> 1) & 1;
   form.Banks.S(26) = (flags >> 2) & 3;
-  for (int step = 0; step < 8 && form.State.ScriptRunning; ++step) {
-    form.ReleaseWait();
-    form.State.WaitTicks = 0;
-    form.State.SleepCount = 0;
-    form.State.ChoiceKind = 0;
-    form.State.VoiceWait = 0;
-    form.AppIdle();
-  }
+  RunScriptPasses(form);
   return 0;
 }

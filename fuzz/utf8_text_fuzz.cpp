@@ -98,42 +98,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return form.Config.ENCODING == TextEncoding::Utf8;
   }();
   if (!started) std::abort();
-  form.State = EngineState{};
-  form.Banks = VariableBanks{};
+  fuzzing::ResetInterpreter(form);
   form.TextWindow.PageText.fill(0);
   form.TextWindow.PageColors.fill(0);
   form.TextWindow.PageEmpty = 1;
   form.TextWindow.WideSpacing = (flags >> 3) & 1;
-  ScriptState& script = form.Script;
-  script.ReadPos = script.CallDepth = 0;
-  script.SubstText.clear();
-  script.SubstPos = 0;
-  script.BacklogCount = script.BacklogLen = 0;
-  for (std::string& slot : script.NameSlots) slot.clear();
   form.Config.PROPORTIONAL = flags & 1;
   form.Config.WORD_WRAP = (flags >> 1) & 1;
   form.Config.MOJI_MAX_X = form.Config.MOJI_MAX2_X = lineLength % 80;
   form.Banks.S(160) = (flags >> 2) & 1;
 
   // The script image: the input's lines, each ended by a NUL.
+  ScriptState& script = form.Script;
   size_t used = std::min(text.size(), static_cast<size_t>(kScriptBufferSize) - 1);
   std::memcpy(script.ScriptBuffer.data(), text.data(), used);
   for (size_t i = 0; i < used; ++i)
     if (script.ScriptBuffer[i] == '\n') script.ScriptBuffer[i] = 0;
   script.ScriptBuffer[used++] = 0;
   script.ScriptSize = static_cast<int32_t>(used);
-  script.NeedLine = 1;
-  form.State.ScriptRunning = 1;
   form.State.SkipActive = (flags >> 4) & 1;
   form.State.PerCharDelay = (flags >> 5) & 1;
-  for (int step = 0; step < 8 && form.State.ScriptRunning; ++step) {
-    form.ReleaseWait();
-    form.State.WaitTicks = 0;
-    form.State.SleepCount = 0;
-    form.State.ChoiceKind = 0;
-    form.State.VoiceWait = 0;
-    form.AppIdle();
-  }
+  fuzzing::RunScriptPasses(form);
   if (!WellFormedUtf8(PageTextUtf8(form.TextWindow, form.Banks.S(160) == 1, TextEncoding::Utf8))) std::abort();
   return 0;
 }
