@@ -46,6 +46,9 @@ bool PackScriptPatch(const fs::path& gameFolder, const PackSource& source, std::
     *error = archive.string() + ": " + *error;
     return false;
   }
+  // The editor saves inside the running game, which holds its instance lock: a patch write that a
+  // kill cut short is nobody else's.
+  RemoveLeftoverTemporaries(gameFolder, [](std::string_view name) { return name == kScriptPatchArchive; });
   return WriteFileAtomically(archive, bytes, error);
 }
 

@@ -1,6 +1,7 @@
 // Saved games and the system and recollection files from arbitrary bytes: a slot is either
 // refused or decodes to contents that encode and decode again to the same fields; the system data
-// merge and the recollection reader take any file.
+// merge takes any file; the recollection file, read as a Shift-JIS or a UTF-8 game reads it,
+// writes back to what it read.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -43,7 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MergeSystemData(system, {&e, &cg, &r, &marks}, &sprites, false, &rebuilt);
   if (rebuilt) std::abort();
 
-  const RecollectionData recollection = DecodeRecollection(bytes);
-  if (EncodeRecollection(recollection).size() != kRecollectionFileSize) std::abort();
+  // "kaiso.dat" in either encoding of the game: what is read is written back and read the same.
+  for (TextEncoding encoding : {TextEncoding::ShiftJis, TextEncoding::Utf8}) {
+    const RecollectionData recollection = DecodeRecollection(bytes, encoding);
+    const std::vector<uint8_t> written = EncodeRecollection(recollection, encoding);
+    if (written.size() != kRecollectionFileSize) std::abort();
+    const RecollectionData back = DecodeRecollection(written, encoding);
+    if (back.Slots != recollection.Slots || back.SlotNames != recollection.SlotNames) std::abort();
+  }
   return 0;
 }

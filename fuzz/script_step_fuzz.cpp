@@ -2,72 +2,27 @@
 // command with arbitrary arguments. The first byte picks skipping, typing one by one and auto.
 #include <cstring>
 
-#include "app/form1.h"
-#include "platform/headless/headless_host.h"
-#include "script/command_table.h"
-
-namespace {
-
-class QuietHost : public glomix::HeadlessHost {
- public:
-  QuietHost() { SetEchoMessages(false); }
-  void OpenExternal(const std::string&) override {}
-};
-
-// The interpreter alone: the commands that draw, play or open screens do nothing here (they have
-// fuzz targets of their own where they parse outside data).
-class InterpreterOnly : public glomix::TForm1 {
- public:
-  using TForm1::TForm1;
-
- protected:
-  int StageCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  int ChoiceCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  int EffectCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  int AnimationCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  int ExtrasCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  int ObjectCommand(int index, const char*) override { return glomix::CommandResult(index); }
-  void UpdateScreen(int) override {}
-};
-
-}  // namespace
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace glomix;
+  using namespace glomix::fuzzing;
   if (size < 1) return 0;
   // One engine for all inputs (its surfaces and buffers are large); each input starts it afresh.
   static QuietHost host;
   static InterpreterOnly form(host, "/nonexistent-glomix-fuzz");
   static bool attached = (host.Attach(&form), true);
   (void)attached;
-  form.State = EngineState{};
-  form.Banks = VariableBanks{};
-  ScriptState& script = form.Script;
-  script.ReadPos = 0;
-  script.CallDepth = 0;
-  script.SubstText.clear();
-  script.SubstPos = 0;
-  script.BacklogCount = 0;
-  script.BacklogLen = 0;
-  for (std::string& slot : script.NameSlots) slot.clear();
+  ResetInterpreter(form);
   const uint8_t flags = data[0];
   ++data;
   --size;
   if (size > static_cast<size_t>(kScriptBufferSize)) size = kScriptBufferSize;
   std::memcpy(form.Script.ScriptBuffer.data(), data, size);
   form.Script.ScriptSize = static_cast<int32_t>(size);
-  form.Script.NeedLine = 1;
-  form.State.ScriptRunning = 1;
   form.State.SkipActive = flags & 1;
   form.State.PerCharDelay = (flags >> 1) & 1;
   form.Banks.S(26) = (flags >> 2) & 3;
-  for (int step = 0; step < 8 && form.State.ScriptRunning; ++step) {
-    form.ReleaseWait();
-    form.State.WaitTicks = 0;
-    form.State.SleepCount = 0;
-    form.State.ChoiceKind = 0;
-    form.State.VoiceWait = 0;
-    form.AppIdle();
-  }
+  RunScriptPasses(form);
   return 0;
 }

@@ -27,10 +27,12 @@ report=build-fuzz/campaign.txt
 run_one() {
   local name="$1" corpus="build-fuzz/corpus/$1" log="build-fuzz/$1.campaign.log"
   mkdir -p "$corpus"
+  local seeds=()
+  [ -d "fuzz/corpus-seed/$1" ] && seeds=("fuzz/corpus-seed/$1")  # read only: new inputs go to $corpus
   local started; started=$(date +%s)
   ( ulimit -S -t "$cpu_seconds"
     exec nice -n 19 "build-fuzz/fuzz/$name" -max_len=65536 -rss_limit_mb=2048 -timeout=60 \
-      -artifact_prefix="build-fuzz/$name-" "$corpus" ) >"$log" 2>&1
+      -artifact_prefix="build-fuzz/$name-" "$corpus" "${seeds[@]}" ) >"$log" 2>&1
   local status=$?
   local wall=$(( $(date +%s) - started ))
   local runs; runs=$(grep -o '^#[0-9]*' "$log" | tail -n 1 | tr -d '#')

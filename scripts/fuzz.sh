@@ -17,9 +17,12 @@ for target in build-fuzz/fuzz/*_fuzz; do
   name="$(basename "$target")"
   corpus="build-fuzz/corpus/$name"
   mkdir -p "$corpus"
+  # Seeds made from the demo's own files start a target that has no corpus yet (read only).
+  seeds=()
+  [ -d "fuzz/corpus-seed/$name" ] && seeds=("fuzz/corpus-seed/$name")
   echo "fuzz: $name for ${seconds}s"
   if ! "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
-      -artifact_prefix="build-fuzz/$name-" "$corpus" >"build-fuzz/$name.log" 2>&1; then
+      -artifact_prefix="build-fuzz/$name-" "$corpus" "${seeds[@]}" >"build-fuzz/$name.log" 2>&1; then
     echo "fuzz: $name found a problem; see build-fuzz/$name.log"
     tail -n 30 "build-fuzz/$name.log"
     status=1

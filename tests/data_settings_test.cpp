@@ -173,6 +173,50 @@ TEST_F(SettingsTest, LargeOrDamagedFilesReadOnlyTheirNameValueLines) {
   EXPECT_LT(text.find("N4=4\nN5=five\nN6=6\n"), text.find("N7=last wins\n"));
 }
 
+// What a store reads it writes back readably: after a write of another value the file gives the
+// same values again. A line that only looks like a value after its blanks (a comment or a section
+// head) is none, and a value whose bytes the file escapes (4 bytes each) is measured by its bytes.
+TEST_F(SettingsTest, EveryValueReadComesBackAfterTheNextWrite) {
+  const std::string controls(1500, '\x01');
+  const struct Case {
+    const char* what;
+    std::string line;
+  } kCases[] = {
+      {"a comment after blanks", "  ;x=1"},
+      {"a comment after a tab", "\t#y=2"},
+      {"a section head after blanks", " [z=3]"},
+      {"control bytes written escaped", "Raw=" + controls},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path file = config.path() / "roundtrip.ini";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "First=1\n" << c.line << "\nLast=2\n";
+    SettingsStore store;
+    store.Open(file);
+    const std::vector<SettingsStore::Value> read = store.Values();
+    ASSERT_TRUE(store.WriteSetting("Other", "3"));
+    SettingsStore again;
+    again.Open(file);
+    for (const SettingsStore::Value& v : read) EXPECT_EQ(again.ReadText(v.name), v.text) << v.name;
+    EXPECT_EQ(again.Values().size(), read.size() + 1);
+  }
+}
+
+// A value the file could not give back is refused at once and not kept for a later write.
+TEST_F(SettingsTest, WritesTheFileCouldNotReadBackAreRefused) {
+  SettingsStore store;
+  store.Open(config.path() / "refused.ini");
+  const std::pair<std::string, std::string> kRefused[] = {
+      {";Name", "1"}, {"#Name", "1"}, {" [Name", "1"}, {"Name", std::string(kMaxSettingsLineBytes, 'v')}};
+  for (const auto& [name, value] : kRefused) EXPECT_FALSE(store.WriteSetting(name, value)) << name;
+  EXPECT_FALSE(store.HasUnsaved());
+  const std::string longest(kMaxSettingsLineBytes - 5, '\x02');  // "Name=" and the value fill the cap
+  ASSERT_TRUE(store.WriteSetting("Name", longest));
+  SettingsStore again;
+  again.Open(config.path() / "refused.ini");
+  EXPECT_EQ(again.ReadText("Name"), longest);
+}
+
 TEST_F(SettingsTest, NamesFromGameDataStayInsideTheSettingsFolder) {
   const struct {
     const char* name;

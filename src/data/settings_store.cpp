@@ -91,6 +91,12 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
+// Comments (';', '#') and section heads ('['), blanks before them or not.
+bool IsNoValueLine(std::string_view line) {
+  line = TrimBlanks(line);
+  return line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[';
+}
+
 }  // namespace
 
 bool ParseDecimalSetting(std::string_view text, int32_t* value) {
@@ -117,6 +123,8 @@ bool FitsFontFamilyName(std::string_view sjisName) {
 
 void SettingsStore::Open(std::filesystem::path file) {
   file_ = std::move(file);
+  const std::string name = file_.filename().string();
+  RemoveLeftoverTemporaries(file_.parent_path(), [&](std::string_view leftover) { return leftover == name; });
   Load();
 }
 
@@ -139,13 +147,15 @@ void SettingsStore::Load() {
     std::string_view line = rest.substr(0, newline);
     rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() > kMaxSettingsLineBytes) continue;
-    if (line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[') continue;
+    if (IsNoValueLine(line)) continue;
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
     const std::string_view name = TrimBlanks(line.substr(0, equals));
     if (name.empty()) continue;
-    Set(name, UnescapeValue(line.substr(equals + 1)));
+    // The cap counts the value's bytes, not their escapes, so that every line written is read.
+    std::string value = UnescapeValue(line.substr(equals + 1));
+    if (equals + 1 + value.size() > kMaxSettingsLineBytes) continue;
+    Set(name, std::move(value));
   }
 }
 
@@ -196,7 +206,12 @@ int32_t SettingsStore::ReadInteger(std::string_view name, int32_t fallback) cons
 
 bool SettingsStore::WriteSetting(std::string_view name, std::string_view value) {
   name = TrimBlanks(name);
-  if (name.empty() || name.find_first_of("=\r\n") != std::string_view::npos) return false;
+  // What the file could not give back is refused (false, and nothing is kept): a name that is
+  // empty, would end its line or make it a comment, or a line past the cap (which counts the
+  // value's bytes, not the escapes they are written as).
+  if (name.empty() || name.find_first_of("=\r\n") != std::string_view::npos || IsNoValueLine(name) ||
+      name.size() + 1 + value.size() > kMaxSettingsLineBytes)
+    return false;
   // Kept until the file takes it; a newer value of the same name replaces the older one.
   const std::string key = LowerAscii(name);
   std::erase_if(unsaved_, [&](const Value& v) { return LowerAscii(v.name) == key; });

@@ -7,13 +7,20 @@
 #include <cstdio>
 
 namespace glomix {
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp";
+constexpr size_t kTemporaryUniqueChars = 6;  // the XXXXXX of mkstemp
+
+}  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes,
                          std::string* error, const std::function<void()>& beforeReplacing) {
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   // mkstemp creates the file with O_EXCL, so nothing that already exists is opened.
-  std::string temp = (folder / ("." + target.filename().string() + ".tmpXXXXXX")).string();
+  std::string temp = (folder / ("." + target.filename().string() + std::string(kTemporaryMark) +
+                                 std::string(kTemporaryUniqueChars, 'X'))).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     if (error) *error = "cannot create a file in " + folder.string();
@@ -41,6 +48,23 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::span<const ui
     ::close(folderFd);
   }
   return true;
+}
+
+void RemoveLeftoverTemporaries(const std::filesystem::path& folder,
+                               const std::function<bool(std::string_view fileName)>& isOurs) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    // ".NAME.tmpXXXXXX": the target's name lies between the leading dot and the mark.
+    const std::string name = it->path().filename().string();
+    const size_t suffix = kTemporaryMark.size() + kTemporaryUniqueChars;
+    if (name.size() <= 1 + suffix || name[0] != '.' ||
+        name.compare(name.size() - suffix, kTemporaryMark.size(), kTemporaryMark) != 0)
+      continue;
+    if (!isOurs(std::string_view(name).substr(1, name.size() - 1 - suffix))) continue;
+    std::error_code statusError;
+    if (!it->is_regular_file(statusError) || it->is_symlink(statusError)) continue;
+    std::filesystem::remove(it->path(), statusError);
+  }
 }
 
 }  // namespace glomix

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace glomix {
 
@@ -16,5 +17,12 @@ namespace glomix {
 // temporary file, just before the rename (the edit log rotates a source's backups there).
 bool WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes,
                          std::string* error = nullptr, const std::function<void()>& beforeReplacing = {});
+
+// A process killed between creating the temporary file and the rename leaves the temporary
+// behind. This removes those left in `folder` by writes of the files whose names `isOurs`
+// accepts; call it only where no other write of those files can be under way (the program
+// holds its instance lock). Links and folders are left alone.
+void RemoveLeftoverTemporaries(const std::filesystem::path& folder,
+                               const std::function<bool(std::string_view fileName)>& isOurs);
 
 }  // namespace glomix

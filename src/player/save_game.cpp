@@ -69,6 +69,19 @@ std::string ScriptsProblem(const ArchiveSet& archives, const SlotContents& c) {
   return {};
 }
 
+// The temporary files of slot, system and recollection writes that a killed run left (start-up
+// holds the instance lock, so no write of them is under way).
+void RemoveLeftoversOfKilledWrites(const SaveFolder& folder) {
+  const std::string system = folder.SystemPath().filename().string();
+  const std::string recollection = folder.RecollectionPath().filename().string();
+  RemoveLeftoverTemporaries(folder.Root(), [&](std::string_view name) { return name == system || name == recollection; });
+  RemoveLeftoverTemporaries(folder.SlotPath(kFirstSlot).parent_path(), [&](std::string_view name) {
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
+      if (name == folder.SlotPath(slot).filename().string()) return true;
+    return false;
+  });
+}
+
 }  // namespace
 
 void TForm1::CaptureSlot(SlotContents* slot, bool withPicture) {
@@ -375,6 +388,7 @@ void TForm1::ClearSaveTable() { Saves.SaveTable.fill(0); }
 
 void TForm1::ReadRecollectionData() {
   Saves.Folder.Choose(SaveDirOverride, GameFolder(), Config.MAKER_REG, Config.GAME_ID);
+  RemoveLeftoversOfKilledWrites(Saves.Folder);
   std::vector<uint8_t> bytes;
   SaveFolder::ReadFile(Saves.Folder.RecollectionPath(), kRecollectionFileSize, &bytes);
   // A missing file reads as zeros; the merge at the end of start-up writes it.

@@ -95,6 +95,25 @@ fs::path FindIgnoringCase(const fs::path& folder, const std::string& name) {
   return folder / name;
 }
 
+namespace {
+
+// The temporary files a save that was killed half way left beside the source, its backups and
+// the edit log (the tools run inside the game, which holds its instance lock).
+void RemoveLeftoversOfAKilledSave(const EditedSource& source) {
+  const std::string name = source.path.filename().string();
+  const std::string base = name.substr(0, name.rfind('.') + 1);
+  RemoveLeftoverTemporaries(source.path.parent_path(), [&](std::string_view leftover) {
+    if (leftover == name) return true;
+    for (int k = 1; k <= kBackupGenerations; ++k)
+      if (leftover == base + "BK" + std::to_string(k)) return true;
+    return false;
+  });
+  const std::string log = FindIgnoringCase(source.folder, kEditLogFileName).filename().string();
+  RemoveLeftoverTemporaries(source.folder, [&](std::string_view leftover) { return leftover == log; });
+}
+
+}  // namespace
+
 const char* TForm7::CategoryCaption(int k) {
   static const char* const kCaptions[kCategoryCount] = {"絵", "コマンド", "変数", "文章", "分岐等", "その他"};
   return kCaptions[k];
@@ -155,21 +174,32 @@ std::vector<std::string> TForm7::NewSourceLines() const {
 }
 
 // .BK5 goes, .BK4 … .BK1 move one generation down, and the source's text as it was becomes
-// .BK1 (a copy: the source itself stays in place until the new text replaces it). A backup is
-// found whatever the letter case of its name; a missing one is passed over.
+// .BK1 (a copy: the source itself stays in place until the new text replaces it). Each
+// generation is replaced whole, from the oldest down, so a save cut short anywhere leaves every
+// backup as it was or as it becomes, never one missing. A backup is found whatever the letter
+// case of its name and rewritten under the usual one; a missing one leaves none below it.
 void TForm7::RotateBackups(const std::string& oldBytes) const {
   const fs::path folder = source_.path.parent_path();
   std::string base = source_.path.filename().string();
   base = base.substr(0, base.rfind('.') + 1);  // up to and including the last '.'
   auto backupName = [&](int k) { return base + "BK" + std::to_string(k); };
-  std::error_code ec;
-  for (fs::path oldest; fs::exists(fs::symlink_status(oldest = FindIgnoringCase(folder, backupName(kBackupGenerations)), ec));)
-    if (!fs::remove(oldest, ec)) break;
-  for (int k = kBackupGenerations - 1; k >= 1; --k) {
-    const fs::path from = FindIgnoringCase(folder, backupName(k));
-    fs::rename(from, folder / backupName(k + 1), ec);
+  // The files of generation k under another letter case, and the usual name too unless kept.
+  auto removeOthers = [&](int k, bool keepUsualName) {
+    const std::string usual = backupName(k), wanted = LowerAscii(usual);
+    std::vector<fs::path> others;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (LowerAscii(name) == wanted && !(keepUsualName && name == usual)) others.push_back(it->path());
+    }
+    for (const fs::path& other : others) fs::remove(other, ec);
+  };
+  for (int k = kBackupGenerations; k >= 1; --k) {
+    std::string newer = oldBytes;
+    const bool kept = k == 1 || ReadWholeFile(FindIgnoringCase(folder, backupName(k - 1)), &newer);
+    if (kept) WriteFileAtomically(folder / backupName(k), Bytes(newer));
+    removeOthers(k, kept);
   }
-  WriteFileAtomically(folder / backupName(1), Bytes(oldBytes));
 }
 
 bool TForm7::Button1Click(std::string* problem) {
@@ -185,6 +215,7 @@ bool TForm7::Button1Click(std::string* problem) {
     *problem = "編集履歴に Shift-JIS で保存できない文字があります。保存しませんでした。";
     return false;
   }
+  RemoveLeftoversOfAKilledSave(source_);
   std::string oldBytes;
   const bool hadSource = ReadWholeFile(source_.path, &oldBytes);
   std::string error;
