@@ -257,6 +257,8 @@ void TForm1::ApplySlot(const SlotContents& c) {
   State.WaitTicks = r[W::WaitTicks];
   State.CharDelay = r[W::CharDelay];
   State.WaitState = r[W::WaitState];
+  // A click on a line still being typed in the game left behind must not hurry the loaded one.
+  State.ClickRequest = 0;
   // The stage comes back with its window first; a game saved with the window hidden hides it
   // again below, so what the window shows and `ScreenMode` agree.
   State.ScreenMode = Screen::Play;
