@@ -132,6 +132,7 @@ void TForm1::CaptureSlot(SlotContents* slot, bool withPicture) {
   for (int i = 0; i < kNameSlotCount; ++i) c.NameSlots[i] = Script.NameSlots[i];
   c.PageText = TextWindow.PageText;
   c.PageColors = TextWindow.PageColors;
+  c.PageRubies = TextWindow.Ruby;
   c.Snapshots = Saves.Pages;
   if (withPicture) {
     MakeThumbnail(SceneSurface.pixels.data(), SceneSurface.width, SceneSurface.height,
@@ -292,6 +293,7 @@ void TForm1::ApplySlot(const SlotContents& c) {
   for (int i = 0; i < kNameSlotCount; ++i) Script.NameSlots[i] = c.NameSlots[i];
   TextWindow.PageText = c.PageText;
   TextWindow.PageColors = c.PageColors;
+  TextWindow.Ruby = c.PageRubies;
   Saves.Pages = c.Snapshots;
 
   // The player's names are the player's, not the save's.

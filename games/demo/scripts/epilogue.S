@@ -1,6 +1,7 @@
 ; The epilogue, offered on the title once a game has been cleared: the next day. The name dialog
 ; names the two (the text shows the names typed), a plate slides in as a free-standing object,
-; a menu without a `backto` point picks the last line, and a scrolling text ends the game.
+; a menu without a `backto` point (its page, with a reading over a word, comes back from a saved
+; game as it stood) picks the last line, and a scrolling text ends the game.
 *tw_set 0
 *bg BG01,3
 *music 1
@@ -26,7 +27,7 @@ Day two begins.\
 *bg BG02,3
 *char C01A,C02A
 >アオイ
-今日はどうしますか。
+<きょう>今日はどうしますか。
 *select
 {手紙を書く
 !V004=1
