@@ -135,12 +135,13 @@ TEST_P(DemoPlayTest, EachBranchReachesItsOwnEndingAndTheTitle) {
   EXPECT_EQ(dump.find(route.lineNotShown), std::string::npos);
 
   // A cleared game's title offers the afterword, the album and the extras between starting again
-  // and quitting.
-  EXPECT_EQ(form_->Choice.Count, 5);
+  // and quitting, and the epilogue last.
+  EXPECT_EQ(form_->Choice.Count, 6);
   EXPECT_EQ(SjisToUtf8(form_->Choice.Text[2]), "あとがき");
   EXPECT_EQ(SjisToUtf8(form_->Choice.Text[3]), "アルバム");
   EXPECT_EQ(SjisToUtf8(form_->Choice.Text[4]), "おまけ");
   EXPECT_EQ(SjisToUtf8(form_->Choice.Text[5]), "おわる");
+  EXPECT_EQ(SjisToUtf8(form_->Choice.Text[6]), "後日談");
 }
 
 // The adventure layout's lines end left of the quick-button bar inside the text window, and no

@@ -169,6 +169,53 @@ TEST(SlotLayout, TheSpriteSetAndTheSpeakerKeepTheirWholeFields) {
   EXPECT_EQ(back->OverlayName, "OV");
 }
 
+// The page's readings live in the names block's empty end (from byte 559): they come back as they
+// were, as many as fit whole when there are too many, and a damaged list never reads past the block.
+TEST(SlotLayout, ThePagesReadingsRoundTripWithinTheNamesBlock) {
+  constexpr size_t kRubyAt = 33874 + 559, kBlockEnd = 33874 + 1024;
+  std::string error;
+  auto back = std::make_unique<SlotContents>();
+  SlotContents slot;
+  slot.SpeakerName = std::string(20, 'p');  // a full speaker field ends where the list begins
+  slot.PageRubies = {{2, 1, "\x82\xAB\x82\xE5\x82\xA4"}, {14, 3, "yomi"}};
+  ASSERT_TRUE(DecodeSlot(EncodeSlot(slot), back.get(), &error)) << error;
+  EXPECT_EQ(back->SpeakerName, slot.SpeakerName);
+  ASSERT_EQ(back->PageRubies.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(back->PageRubies[i].column, slot.PageRubies[i].column);
+    EXPECT_EQ(back->PageRubies[i].line, slot.PageRubies[i].line);
+    EXPECT_EQ(back->PageRubies[i].reading, slot.PageRubies[i].reading);
+  }
+
+  // 40-byte readings take 43 bytes each: ten fit in the 464 bytes after the count.
+  slot.PageRubies.assign(30, PageRuby{2, 1, std::string(40, 'r')});
+  const std::vector<uint8_t> bytes = EncodeSlot(slot);
+  EXPECT_EQ(bytes[kRubyAt], 10);
+  ASSERT_TRUE(DecodeSlot(bytes, back.get(), &error)) << error;
+  EXPECT_EQ(back->PageRubies.size(), 10u);
+
+  struct Damage {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> apply;
+    size_t kept;
+  };
+  const Damage damages[] = {
+      {"a count past the entries", [&](auto& b) { b[kRubyAt] = 255; }, 10},
+      {"a length past the block", [&](auto& b) { b[kRubyAt + 1 + 9 * 43 + 2] = 250; }, 9},
+      {"a line off the page", [&](auto& b) { b[kRubyAt + 1 + 43] = 20; }, 1},
+  };
+  for (const Damage& d : damages) {
+    std::vector<uint8_t> damaged = bytes;
+    d.apply(damaged);
+    ASSERT_TRUE(DecodeSlot(damaged, back.get(), &error)) << d.name << ": " << error;
+    EXPECT_EQ(back->PageRubies.size(), d.kept) << d.name;
+    for (const PageRuby& ruby : back->PageRubies) EXPECT_LE(ruby.reading.size(), kBlockEnd - kRubyAt) << d.name;
+  }
+  // An old file, zeros after the speaker, has none.
+  ASSERT_TRUE(DecodeSlot(EncodeSlot(SlotContents{}), back.get(), &error)) << error;
+  EXPECT_TRUE(back->PageRubies.empty());
+}
+
 TEST(SlotLayout, ADamagedOrShortFileIsRefusedWithItsReason) {
   struct Case {
     const char* name;

@@ -566,6 +566,7 @@ class TForm1 {
   virtual void ClearPage();
   virtual void PlaceChar(const uint8_t* bytes, int length);
   virtual void PlaceRuby(const std::string& reading);
+  void DrawRuby(const PageRuby& ruby);
   virtual void ShowSpeaker(const std::string& name);
   virtual void SetTextColor(int index);
   virtual void SetWideSpacing(bool on);

@@ -48,6 +48,7 @@ class FieldWriter {
     }
     std::memcpy(bytes_.data() + at, text.data(), std::min(text.size(), room));
   }
+  void Byte(size_t at, uint8_t v) { bytes_[at] = v; }
   std::vector<uint8_t> Take() { return std::move(bytes_); }
 
  private:
@@ -72,6 +73,7 @@ class FieldReader {
     static_assert(sizeof(T) == 1);
     std::memcpy(v->data(), bytes_.data() + at, N);
   }
+  uint8_t Byte(size_t at) const { return bytes_[at]; }
   // Up to the first NUL or the end of the field, whichever comes first.
   std::string Text(size_t at, size_t field) const {
     const char* p = reinterpret_cast<const char*>(bytes_.data() + at);
@@ -83,6 +85,42 @@ class FieldReader {
 };
 
 bool InRange(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
+
+// The page's readings at the end of the names block, as many as fit whole.
+void WritePageRubies(FieldWriter& w, size_t at, size_t end, const std::vector<PageRuby>& rubies) {
+  const size_t countAt = at++;
+  uint8_t count = 0;
+  for (const PageRuby& ruby : rubies) {
+    if (ruby.reading.empty()) continue;  // an empty length ends the list
+    const size_t length = std::min<size_t>(ruby.reading.size(), 255);
+    if (count == 255 || at + 3 + length > end || !InRange(ruby.line, 0, kPageLines - 1) ||
+        !InRange(ruby.column, 0, kPageLineBytes)) {
+      break;
+    }
+    w.Byte(at, static_cast<uint8_t>(ruby.line));
+    w.Byte(at + 1, static_cast<uint8_t>(ruby.column));
+    w.Byte(at + 2, static_cast<uint8_t>(length));
+    for (size_t i = 0; i < length; ++i) w.Byte(at + 3 + i, static_cast<uint8_t>(ruby.reading[i]));
+    at += 3 + length;
+    ++count;
+  }
+  w.Byte(countAt, count);
+}
+
+// A reading that would stand off the page or run past the block ends the list, as an empty one does.
+std::vector<PageRuby> ReadPageRubies(const FieldReader& r, size_t at, size_t end) {
+  std::vector<PageRuby> rubies;
+  const int count = r.Byte(at++);
+  for (int n = 0; n < count && at + 3 <= end; ++n) {
+    PageRuby ruby{r.Byte(at + 1), r.Byte(at), {}};
+    const size_t length = r.Byte(at + 2);
+    if (length == 0 || at + 3 + length > end || ruby.line >= kPageLines || ruby.column > kPageLineBytes) break;
+    for (size_t i = 0; i < length; ++i) ruby.reading.push_back(static_cast<char>(r.Byte(at + 3 + i)));
+    rubies.push_back(std::move(ruby));
+    at += 3 + length;
+  }
+  return rubies;
+}
 
 }  // namespace
 
@@ -113,6 +151,7 @@ std::vector<uint8_t> EncodeSlot(const SlotContents& slot, TextEncoding encoding)
   w.Text(O::Names + NamesOffset::LoopingEffect, 30, slot.LoopingEffectName);
   w.Text(O::Names + NamesOffset::LastVoice, 30, slot.LastVoiceName);
   w.Text(O::Names + NamesOffset::Speaker, 20, slot.SpeakerName, true);
+  WritePageRubies(w, O::Names + NamesOffset::PageRuby, O::Names + NamesOffset::End, slot.PageRubies);
   for (int i = 0; i < 10; ++i) w.Text(O::NameSlots + 64 * i, 64, slot.NameSlots[i]);
   w.Bytes(O::PageText, slot.PageText);
   w.Bytes(O::PageColors, slot.PageColors);
@@ -205,6 +244,7 @@ bool DecodeSlot(std::span<const uint8_t> bytes, SlotContents* out, std::string* 
   s.LoopingEffectName = r.Text(O::Names + NamesOffset::LoopingEffect, 30);
   s.LastVoiceName = r.Text(O::Names + NamesOffset::LastVoice, 30);
   s.SpeakerName = r.Text(O::Names + NamesOffset::Speaker, 20);
+  s.PageRubies = ReadPageRubies(r, O::Names + NamesOffset::PageRuby, O::Names + NamesOffset::End);
   for (int i = 0; i < 10; ++i) s.NameSlots[i] = r.Text(O::NameSlots + 64 * i, 63);
   r.Bytes(O::PageText, &s.PageText);
   r.Bytes(O::PageColors, &s.PageColors);

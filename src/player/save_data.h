@@ -20,6 +20,7 @@
 
 #include "player/page_snapshots.h"
 #include "script/variable_banks.h"
+#include "text/message_window.h"
 #include "text/char_encoding.h"
 
 namespace glomix {
@@ -52,7 +53,10 @@ constexpr size_t Description = 0, Comment = 96, BankF = 128, SaveTable = 256, V 
 namespace NamesOffset {
 constexpr size_t CallStack = 0, CurrentScript = 269, LoadedScript = 299, Background = 329,
                  SpriteSet = 359, Overlay = 419, RecordedScene = 449, LoopingEffect = 479,
-                 LastVoice = 509, Speaker = 539;
+                 LastVoice = 509, Speaker = 539,
+                 // The page's readings, in the block's otherwise empty end: a count, then for each
+                 // its line, column, length and bytes; what does not fit is left out.
+                 PageRuby = 559, End = 1024;
 }  // namespace NamesOffset
 
 // The words of the interpreter record (64 words; those not named are 0).
@@ -85,6 +89,7 @@ struct SlotContents {
   std::array<std::string, 10> NameSlots;
   std::array<uint8_t, 2000> PageText{};
   std::array<uint8_t, 2000> PageColors{};
+  std::vector<PageRuby> PageRubies;
   PageSnapshots Snapshots;
   std::array<uint8_t, kThumbnailBytes> Thumbnail{};  // rows top to bottom, blue green red
 };

@@ -145,6 +145,7 @@ void TForm1::CaptureSlot(SlotContents* slot, bool withPicture) {
   for (int i = 0; i < kNameSlotCount; ++i) c.NameSlots[i] = Script.NameSlots[i];
   c.PageText = TextWindow.PageText;
   c.PageColors = TextWindow.PageColors;
+  c.PageRubies = TextWindow.Ruby;
   c.Snapshots = Saves.Pages;
   if (withPicture) {
     MakeThumbnail(SceneSurface.pixels.data(), SceneSurface.width, SceneSurface.height,
@@ -279,6 +280,8 @@ void TForm1::ApplySlot(const SlotContents& c) {
   State.WaitTicks = r[W::WaitTicks];
   State.CharDelay = r[W::CharDelay];
   State.WaitState = r[W::WaitState];
+  // A click on a line still being typed in the game left behind must not hurry the loaded one.
+  State.ClickRequest = 0;
   // The stage comes back with its window first; a game saved with the window hidden hides it
   // again below, so what the window shows and `ScreenMode` agree.
   State.ScreenMode = Screen::Play;
@@ -312,6 +315,7 @@ void TForm1::ApplySlot(const SlotContents& c) {
   for (int i = 0; i < kNameSlotCount; ++i) Script.NameSlots[i] = c.NameSlots[i];
   TextWindow.PageText = c.PageText;
   TextWindow.PageColors = c.PageColors;
+  TextWindow.Ruby = c.PageRubies;
   Saves.Pages = c.Snapshots;
 
   // The player's names are the player's, not the save's.

@@ -271,6 +271,7 @@ void TForm1::ClearPage() {
   State.TextRow = 0;
   w.PageText.fill(0);
   w.PageColors.fill(0);
+  w.Ruby.clear();
   w.PageEmpty = 1;
   w.WideSpacing = 0;
   w.ColorIndex = 0;
@@ -447,26 +448,32 @@ void TForm1::PlaceRuby(const std::string& reading) {
   const bool novel = NovelLayout();
   if (!novel && s.TextColumn == 0 && s.TextRow == 0) s.TextRow = 1;
   const int limit = novel ? Config.MOJI_MAX2_X : Config.MOJI_MAX_X;
-  int column = s.TextColumn, line = s.TextRow;
-  if (column == 0) {
-    column = 2;
-  } else if (column == limit) {
-    column = 2;
-    line += 1;
+  PageRuby ruby{s.TextColumn, s.TextRow, reading};
+  if (ruby.column == 0) {
+    ruby.column = 2;
+  } else if (ruby.column == limit) {
+    ruby.column = 2;
+    ruby.line += 1;
   }
+  TextWindow.Ruby.push_back(ruby);
+  DrawRuby(ruby);
+}
+
+void TForm1::DrawRuby(const PageRuby& ruby) {
   int x = 0, y = 0;
-  TextPosition(column, line, &x, &y);
+  TextPosition(ruby.column, ruby.line, &x, &y);
   x += 3;
   y -= 7;
   RubyGlyphs.SetTextColor(0, kWhite);
-  const auto* p = reinterpret_cast<const uint8_t*>(reading.data());
+  const auto* p = reinterpret_cast<const uint8_t*>(ruby.reading.data());
+  const size_t size = ruby.reading.size();
   size_t i = 0;
   int left = x;
   const TextEncoding encoding = Config.ENCODING;
-  while (i < reading.size()) {
+  while (i < size) {
     int length = 0;
-    if (encoding == TextEncoding::Utf8) length = CharLength(encoding, p + i, reading.size() - i);
-    else CharacterCode(p + i, reading.size() - i, &length);
+    if (encoding == TextEncoding::Utf8) length = CharLength(encoding, p + i, size - i);
+    else CharacterCode(p + i, size - i, &length);
     if (length == 0) break;
     PrepareGameChar(RubyGlyphs, p + i, length);
     // The ruby face is 9 pixels high; its cell starts two rows above the text.
@@ -570,6 +577,10 @@ void TForm1::RedrawPage() {
       DrawGlyphOnStage(x, y);
       i += length;
     }
+  }
+  // The page review draws an earlier page, whose readings are not kept.
+  if (State.ScreenMode != Screen::PageReview) {
+    for (const PageRuby& ruby : w.Ruby) DrawRuby(ruby);
   }
   Glyphs.SetTextColor(w.ColorIndex, DefaultTextColor());
 }

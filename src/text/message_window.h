@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gfx/surface.h"
 #include "text/char_encoding.h"
@@ -16,6 +17,13 @@ namespace glomix {
 constexpr int kPageLines = 20;
 constexpr int kPageLineBytes = 100;
 
+// A reading (`<reading>` in a line) drawn over the page's text, kept by the page place it stands
+// over so that a page drawn again from its text gets its readings back.
+struct PageRuby {
+  int column = 0, line = 0;
+  std::string reading;
+};
+
 struct TextWindowState {
   // The page: line 0 holds the speaker's name in the adventure layout.
   std::array<uint8_t, kPageLines * kPageLineBytes> PageText{};
@@ -23,6 +31,7 @@ struct TextWindowState {
   uint8_t PageEmpty = 1;
   uint8_t WideSpacing = 0;
   int32_t ColorIndex = 0;
+  std::vector<PageRuby> Ruby;
 
   // System pictures and work surfaces.
   Surface WindowPicture;   // "sys_tw" recoloured: image over coverage

@@ -1,6 +1,7 @@
 ; The title, reached after either ending: start again, or quit; a game once cleared (E999, set by
 ; gameclr) also offers the afterword, the album (gallery and recollection, album.S) and the
-; extras (flowchart, map and staff roll, bonus.S).
+; extras (flowchart, map and staff roll, bonus.S), and last
+; the epilogue (epilogue.S).
 ; No text window on the title: the page is cleared and the window stays shut.
 *tw_set 0
 *bg BG04,3
@@ -25,4 +26,6 @@ Every route is played in CI by the headless explorer.\
 *chain STITLE
 {おわる
 *exitgame
+{(E999=1)後日談
+*chain epilogue
 }
