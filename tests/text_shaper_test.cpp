@@ -130,7 +130,8 @@ TEST_F(ProportionalLettersTest, FullWidthScriptsComeFromAFaceWithProportionalFor
   }
   // In cells a Cyrillic or Greek letter takes the em; from the fallback, its proportional width.
   const int em = renderer.PixelHeight();
-  for (const std::u32string word : {std::u32string(U"\u043E\u043A\u043D\u043E"), std::u32string(U"\u03BF\u03B9\u03BA\u03BF\u03C2")}) {
+  const std::u32string words[] = {U"\u043E\u043A\u043D\u043E", U"\u03BB\u03BF\u03B3\u03BF\u03B9"};  // окно λογοι
+  for (const std::u32string& word : words) {
     renderer.SetProportionalLetters(false);
     EXPECT_NEAR(shaper.Measure(word), static_cast<int>(word.size()) * em, static_cast<int>(word.size()));
     renderer.SetProportionalLetters(true);

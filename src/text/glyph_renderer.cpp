@@ -388,9 +388,10 @@ void GlyphRenderer::ApplyPixelSize() {
   // high as its descent needs, but never so high that the em box's top leaves the cell. Faces
   // whose ascent is the em box's (the IPA faces) stand where they always did.
   if (os2 && os2->sTypoAscender > 0 && os2->usWinAscent > os2->sTypoAscender) {
-    const int room = kGlyphShownRows - 2;  // rows below the cell's top margin
-    const int descent = pixels(os2->usWinDescent);
-    if (ascent_ + descent > room) ascent_ = std::max(room - descent, pixels(os2->sTypoAscender));
+    constexpr int kTopMargin = 2;  // rows above the ascent in the cell
+    const int room = kGlyphShownRows - kTopMargin;
+    const int descent = static_cast<int>((os2->usWinDescent * pixelHeight_ + units - 1) / units);  // whole rows
+    if (ascent_ + descent > room) ascent_ = std::max(room - descent, pixels(os2->sTypoAscender) - kTopMargin);
   }
 }
 
