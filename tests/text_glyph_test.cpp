@@ -1,8 +1,10 @@
-// The glyph renderer: coverage, shadow, the external character, clipping, the cache, colours and
-// baselines across font sizes.
+// The glyph renderer: coverage, shadow, the external character, clipping, the cache, colours,
+// baselines across font sizes and faces, and whole lines in either encoding.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "text/glyph_renderer.h"
 
@@ -264,6 +266,97 @@ TEST_F(GlyphTest, StringsAdvanceOnePitchPerByte) {
   renderer.PrepareGlyph('A');
   renderer.DrawGlyph(onlyA, 22, 0);
   EXPECT_EQ(lone.pixels, onlyA.pixels);
+}
+
+// The highest glyph-mask row with any coverage, -1 when empty.
+int HighestInkRow(const GlyphRenderer& r) {
+  for (int row = 0; row < kGlyphShownRows; ++row) {
+    for (int col = 0; col < kGlyphCellWidth; ++col) {
+      if (r.GlyphMask()[row * kGlyphCellWidth + col] != 0) return row;
+    }
+  }
+  return -1;
+}
+
+TEST(GlyphBaseline, DescendersAndEmBoxesStayInsideTheCell) {
+  // Noto CJK reserves room above its em box for stacked accents; standing on that room put its
+  // baseline on the cell's last shown row and cut y, p, g and j off there. Every face must keep a
+  // descender's whole depth, a clear row under it, and the top of its kanji inside the cell.
+  for (const char* family : {"Noto Sans CJK JP", "Noto Serif CJK JP", "IPAPGothic", "IPAMincho"}) {
+    GlyphRenderer renderer;
+    ASSERT_TRUE(renderer.OpenFace(family, false));
+    ASSERT_EQ(renderer.FaceFamily(), family);
+    for (int points : {22, 16}) {
+      SCOPED_TRACE(std::string(family) + " at " + std::to_string(points));
+      renderer.SetPointSize(points);
+      renderer.RebuildCache();
+      const int baselineRow = renderer.Ascent() + 2;
+      for (char32_t c : {U'y', U'p', U'g', U'j'}) {
+        renderer.PrepareCodepoint(c);
+        EXPECT_GT(LowestInkRow(renderer), baselineRow) << static_cast<char>(c);
+        EXPECT_LT(LowestInkRow(renderer), kGlyphShownRows - 1) << static_cast<char>(c);
+      }
+      renderer.PrepareCodepoint(U'\u6F22');  // 漢
+      EXPECT_GT(HighestInkRow(renderer), 0);
+      EXPECT_LE(LowestInkRow(renderer), baselineRow + 2);
+    }
+  }
+}
+
+// The ink columns of `s` (any byte that is not black).
+std::vector<bool> InkColumns(const Surface& s) {
+  std::vector<bool> ink(static_cast<size_t>(s.width), false);
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) {
+      const uint8_t* p = s.Row(y) + x * 3;
+      if (p[0] | p[1] | p[2]) ink[static_cast<size_t>(x)] = true;
+    }
+  }
+  return ink;
+}
+
+TEST_F(GlyphTest, LinesReadTheirEncodingAndDrawEveryCharacterThroughTheFallback) {
+  // Accented Latin, Korean and Chinese: the Japanese face lacks Hangul and simplified hanzi.
+  const std::string characters[] = {"\xC3\x89", "t", "\xC3\xA9", " ", "\xED\x95\x9C", "\xEA\xB5\xAD",
+                                    "\xE4\xBB\xAC", "\xE8\xBF\x99"};  // Été 한국们这
+  std::string line;
+  for (const std::string& c : characters) line += c;
+  const int textAscent = renderer.Ascent();
+
+  constexpr int kHeight = 40;
+  Surface drawn(600, 60);
+  const int width = renderer.DrawLine(line, kHeight, &drawn, 0, 0, kWhite, TextEncoding::Utf8);
+  EXPECT_EQ(renderer.DrawLine(line, kHeight, nullptr, 0, 0, 0, TextEncoding::Utf8), width);
+  // Each character advances the pen and, but for the space, inks the columns it stands over.
+  const std::vector<bool> ink = InkColumns(drawn);
+  int pen = 0;
+  for (const std::string& c : characters) {
+    SCOPED_TRACE(c);
+    const int advance = renderer.DrawLine(c, kHeight, nullptr, 0, 0, 0, TextEncoding::Utf8);
+    EXPECT_GT(advance, kHeight / 5);
+    if (c != " ") EXPECT_TRUE(std::any_of(ink.begin() + pen, ink.begin() + pen + advance, [](bool b) { return b; }));
+    pen += advance;
+  }
+  EXPECT_EQ(pen, width);
+
+  // The same characters in Shift-JIS and in UTF-8 draw the same line.
+  Surface sjis(600, 60), utf8(600, 60);
+  renderer.DrawLine("A\x82\xA0\x8A\xBF", kHeight, &sjis, 5, 5, kWhite);  // Aあ漢
+  renderer.DrawLine("A\xE3\x81\x82\xE6\xBC\xA2", kHeight, &utf8, 5, 5, kWhite, TextEncoding::Utf8);
+  EXPECT_EQ(sjis.pixels, utf8.pixels);
+  EXPECT_TRUE(std::any_of(sjis.pixels.begin(), sjis.pixels.end(), [](uint8_t b) { return b != 0; }));
+
+  // The text font and the fallback faces are back at the text's size.
+  EXPECT_EQ(renderer.Ascent(), textAscent);
+  EXPECT_EQ(renderer.PixelHeight(), 29);
+  GlyphRenderer fresh;
+  ASSERT_TRUE(fresh.OpenFace(kMsGothicSjis, false));
+  fresh.SetPointSize(22);
+  for (char32_t c : {U'\u6F22', U'\uD55C'}) {  // 漢 from the game's face, 한 from a fallback
+    fresh.PrepareCodepoint(c);
+    renderer.PrepareCodepoint(c);
+    EXPECT_EQ(renderer.GlyphMask(), fresh.GlyphMask()) << std::hex << static_cast<uint32_t>(c);
+  }
 }
 
 }  // namespace

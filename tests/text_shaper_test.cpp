@@ -99,5 +99,88 @@ TEST(ShaperFallback, ShapedGlyphsDrawTheSameMasksAsCharacters) {
   }
 }
 
+// The face of the UTF-8 pages: proportional Latin, but Greek and Cyrillic only as full-width forms.
+class ProportionalLettersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(renderer.OpenFace("IPAPGothic", false));
+    ASSERT_EQ(renderer.FaceFamily(), "IPAPGothic");
+    renderer.SetPointSize(22);
+    shaper.SetCellWidth(kCell);
+  }
+  GlyphRenderer renderer;
+  TextShaper shaper{renderer};
+};
+
+TEST_F(ProportionalLettersTest, FullWidthScriptsComeFromAFaceWithProportionalForms) {
+  // Letters of a script the face draws a whole em wide come from a fallback face; its proportional
+  // Latin, digits, punctuation and kana stay. Without proportional letters every one stays.
+  struct Case { char32_t c; bool fromFallback; };
+  const Case cases[] = {{U'\u0438', true}, {U'\u0416', true}, {U'\u0451', true}, {U'\u03BF', true},
+                        {U'\u03A9', true}, {U'a', false},     {U'W', false},      {U'\u00E9', false},
+                        {U'7', false},      {U',', false},     {U'?', false},      {U'\u3042', false}};
+  for (bool on : {false, true}) {
+    renderer.SetProportionalLetters(on);
+    for (const Case& c : cases) {
+      uint32_t glyph = 0;
+      const int face = renderer.FaceFor(c.c, &glyph);
+      EXPECT_NE(glyph, 0u);
+      EXPECT_EQ(face > 0, on && c.fromFallback) << std::hex << static_cast<uint32_t>(c.c) << " " << on;
+    }
+  }
+  // In cells a Cyrillic or Greek letter takes the em; from the fallback, its proportional width.
+  const int em = renderer.PixelHeight();
+  const std::u32string words[] = {U"\u043E\u043A\u043D\u043E", U"\u03BB\u03BF\u03B3\u03BF\u03B9"};  // окно λογοι
+  for (const std::u32string& word : words) {
+    renderer.SetProportionalLetters(false);
+    EXPECT_NEAR(shaper.Measure(word), static_cast<int>(word.size()) * em, static_cast<int>(word.size()));
+    renderer.SetProportionalLetters(true);
+    EXPECT_LT(shaper.Measure(word) * 4, static_cast<int>(word.size()) * em * 3);
+  }
+}
+
+TEST_F(ProportionalLettersTest, ShapingTypingAndDrawingAgreeAcrossTheFaces) {
+  renderer.SetProportionalLetters(true);
+  const std::u32string line = U"\u041F\u0440\u0438\u0432\u0435\u0442, \u043A\u0430\u043A \u0434\u0435\u043B\u0430? "
+                              U"\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1! Caf\u00E9 \u3042\u6F22";
+  const ShapedRun run = shaper.Shape(line);
+  EXPECT_EQ(shaper.TypedWidth(line), run.Width());
+  int64_t pen = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    EXPECT_EQ((pen + 32) / 64, run.characterX[i]) << i;
+    pen += shaper.PairAdvance(line[i], i + 1 < line.size() ? line[i + 1] : 0);
+  }
+  for (const ShapedGlyph& g : run.glyphs) {
+    SCOPED_TRACE(g.character);
+    uint32_t glyph = 0;
+    EXPECT_EQ(g.face, renderer.FaceFor(line[g.character], &glyph));
+    renderer.PrepareCodepoint(line[g.character]);
+    const auto expected = renderer.GlyphMask();
+    shaper.PrepareGlyph(g);
+    EXPECT_EQ(renderer.GlyphMask(), expected);
+  }
+}
+
+TEST_F(ProportionalLettersTest, SwitchingLetsNoCachedLetterOrAdvanceStay) {
+  renderer.RebuildCache();
+  renderer.PrepareCodepoint(U'\u0416');  // Ж, cached in its full-width form
+  const auto fullWidth = renderer.GlyphMask();
+  const int32_t cellAdvance = shaper.PairAdvance(U'\u0416', U'\u0416');
+  renderer.SetProportionalLetters(true);
+  renderer.PrepareCodepoint(U'\u0416');
+  EXPECT_NE(renderer.GlyphMask(), fullWidth);
+  GlyphRenderer fresh;
+  ASSERT_TRUE(fresh.OpenFace("IPAPGothic", false));
+  fresh.SetPointSize(22);
+  fresh.SetProportionalLetters(true);
+  fresh.PrepareCodepoint(U'\u0416');
+  EXPECT_EQ(renderer.GlyphMask(), fresh.GlyphMask());
+  EXPECT_NE(shaper.PairAdvance(U'\u0416', U'\u0416'), cellAdvance);
+  renderer.SetProportionalLetters(false);
+  renderer.PrepareCodepoint(U'\u0416');
+  EXPECT_EQ(renderer.GlyphMask(), fullWidth);
+  EXPECT_EQ(shaper.PairAdvance(U'\u0416', U'\u0416'), cellAdvance);
+}
+
 }  // namespace
 }  // namespace glomix

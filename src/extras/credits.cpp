@@ -121,7 +121,7 @@ void TextScroll::Play(TForm1& form) {
   strip_.Resize(kScrollWidth, lineCount_ * kScrollLineHeight + kScrollShownRows);
   if (gothic_->FaceFile().empty()) gothic_->OpenFace(kGothicFace, form.Settings.FONTBold != 0);
   for (int i = 0; i < lineCount_; ++i) {
-    gothic_->DrawLine(lines[i], kScrollFontPixels, &strip_, 0, i * kScrollLineHeight, kWhite);
+    gothic_->DrawLine(lines[i], kScrollFontPixels, &strip_, 0, i * kScrollLineHeight, kWhite, form.Config.ENCODING);
   }
 
   form.StageSurface.Fill(0, 0, 0);
@@ -250,11 +250,12 @@ void StaffRoll::ComposeBlock(TForm1& form) {
   const int top = placement_.vertical ? (w.h - lines * kRollLineHeight) / 2 : 0;
   for (int i = 0; i < lines; ++i) {
     const std::string& text = block_[i];
-    const int width = mincho_->DrawLine(text, kRollLineHeight, nullptr, 0, 0, 0);
+    const TextEncoding encoding = form.Config.ENCODING;
+    const int width = mincho_->DrawLine(text, kRollLineHeight, nullptr, 0, 0, 0, encoding);
     const int left = placement_.horizontal == 0 ? 0 : placement_.horizontal == 1 ? (w.w - width) / 2 : w.w - width;
     const int y = top + i * kRollLineHeight;
-    mincho_->DrawLine(text, kRollLineHeight, &composed_, left + 2, y + 2, 0);
-    mincho_->DrawLine(text, kRollLineHeight, &composed_, left, y, kWhite);
+    mincho_->DrawLine(text, kRollLineHeight, &composed_, left + 2, y + 2, 0, encoding);
+    mincho_->DrawLine(text, kRollLineHeight, &composed_, left, y, kWhite, encoding);
   }
 }
 

@@ -145,18 +145,19 @@ RecollectionScreen::~RecollectionScreen() = default;
 void RecollectionScreen::Load(TForm1& form) {
   if (!form.LoadScript("sys_flashbak", 2)) return;
   list_ = ReadRecollectionList(form.TableImage());
+  titleEncoding_ = form.Config.ENCODING;
 }
 
-void RecollectionScreen::Text(Surface& on, std::string_view sjis, int x, int y, int height, uint32_t color,
-                              bool bold, bool shadow, uint32_t shadowColor) {
+void RecollectionScreen::Text(Surface& on, std::string_view text, int x, int y, int height, uint32_t color,
+                              bool bold, bool shadow, uint32_t shadowColor, TextEncoding encoding) {
   if (!fonts_) {
     fonts_ = std::make_unique<Fonts>();
     fonts_->regular.OpenFace(kFontFace, false);
     fonts_->bold.OpenFace(kFontFace, true);
   }
   GlyphRenderer& font = bold ? fonts_->bold : fonts_->regular;
-  if (shadow) font.DrawLine(sjis, height, &on, x + 1, y + 1, shadowColor);
-  font.DrawLine(sjis, height, &on, x, y, color);
+  if (shadow) font.DrawLine(text, height, &on, x + 1, y + 1, shadowColor, encoding);
+  font.DrawLine(text, height, &on, x, y, color, encoding);
 }
 
 SlotEntries RecollectionScreen::CurrentSlot(TForm1& form) {
@@ -219,7 +220,7 @@ void RecollectionScreen::DrawList(TForm1& form) {
       c = (c + 2) / 3 * 3;
       const std::string text = title.substr(1);
       if (reached.Get(e)) {
-        if (c < kRecollectionCells) Text(stage, text, CellX(c), CellY(c), kListTextHeight, kTextWhite, true, true);
+        if (c < kRecollectionCells) Text(stage, text, CellX(c), CellY(c), kListTextHeight, kTextWhite, true, true, 0, titleEncoding_);
         if (!text.empty()) c += 3;
       } else {
         c += 3;
@@ -228,7 +229,7 @@ void RecollectionScreen::DrawList(TForm1& form) {
     }
     if (reached.Get(e)) {
       cells_[c] = e;
-      Text(stage, title, CellX(c), CellY(c), kListTextHeight, kTextWhite, false, true);
+      Text(stage, title, CellX(c), CellY(c), kListTextHeight, kTextWhite, false, true, 0, titleEncoding_);
     } else {
       Text(stage, kUnreached, CellX(c), CellY(c), kListTextHeight, kTextSilver, false, true);
     }
@@ -250,11 +251,13 @@ void RecollectionScreen::DrawSlotPanel(TForm1& form) {
     name = text;
   }
   CopyArea(*base_, kNameArea.x, kNameArea.y, kNameArea.w, kNameArea.h, stage, kNameArea.x, kNameArea.y);
-  Text(stage, name, kNameArea.x, kNameTextY, kNameTextHeight, kTextWhite, false, false);
+  Text(stage, name, kNameArea.x, kNameTextY, kNameTextHeight, kTextWhite, false, false, 0, titleEncoding_);
   SlotEntries slot = CurrentSlot(form);
   for (int row = 0; row < slot.Count(); ++row) {
     const int32_t e = slot.entries[row];
-    if (list_.IsScene(e)) Text(panel_, list_.titles[e], 0, kRowHeight * row, kPanelTextHeight, kTextWhite, false, false);
+    if (list_.IsScene(e)) {
+      Text(panel_, list_.titles[e], 0, kRowHeight * row, kPanelTextHeight, kTextWhite, false, false, 0, titleEncoding_);
+    }
   }
   CopyArea(panel_, 0, 0, kPanelWidth, kPanelHeight, stage, kPanelX, kPanelY);
 }
@@ -299,7 +302,8 @@ void RecollectionScreen::MouseMove(TForm1& form, int x, int y) {
     const int cell = (x - kCellX) / kCellWidth + (y - kCellY) / kCellHeight * 3;
     if (cell < kRecollectionCells && cells_[cell] != 0 && hover_ != FirstCell + cell) {
       shown_ = form.StageSurface;
-      Text(shown_, list_.titles[cells_[cell]], CellX(cell), CellY(cell), kListTextHeight, kTextLime, false, false);
+      Text(shown_, list_.titles[cells_[cell]], CellX(cell), CellY(cell), kListTextHeight, kTextLime, false, false, 0,
+           titleEncoding_);
       form.host().Present(shown_, shown_.Bounds());
       hover_ = FirstCell + cell;
     }
@@ -312,7 +316,7 @@ void RecollectionScreen::MouseMove(TForm1& form, int x, int y) {
       if (hover_ != FirstSlotRow + row && list_.IsScene(slot.entries[row])) {
         shown_ = form.StageSurface;
         Text(shown_, list_.titles[slot.entries[row]], kPanelX, kPanelY + kRowHeight * row, kPanelTextHeight, kTextBlue,
-             false, false);
+             false, false, 0, titleEncoding_);
         form.host().Present(shown_, shown_.Bounds());
         hover_ = FirstSlotRow + row;
       }
@@ -498,7 +502,7 @@ void RecollectionScreen::StartDrag(TForm1& form, int source, int32_t entry, int 
   dragSource_ = source;
   dragEntry_ = entry;
   label_.Fill(128, 128, 128);
-  Text(label_, list_.titles[entry], 0, 0, kPanelTextHeight, kTextWhite, true, true);
+  Text(label_, list_.titles[entry], 0, 0, kPanelTextHeight, kTextWhite, true, true, 0, titleEncoding_);
   grabX_ = x - originX;
   grabY_ = y - originY;
   labelX_ = originX;

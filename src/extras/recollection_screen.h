@@ -20,6 +20,7 @@
 #include "platform/host.h"
 #include "script/script_image.h"
 #include "script/variable_banks.h"
+#include "text/char_encoding.h"
 
 namespace glomix {
 
@@ -113,8 +114,10 @@ class RecollectionScreen {
   void DrawAll(TForm1& form);
   // The stage on the window with `lit` copied over it from the lit screen (nothing when empty).
   void ShowStageWith(TForm1& form, Rect lit);
-  void Text(Surface& on, std::string_view sjis, int x, int y, int height, uint32_t color, bool bold, bool shadow,
-            uint32_t shadowColor = 0);
+  // `text` in `encoding`: the list's titles and the slot names are game text (titleEncoding_), the
+  // rest Shift-JIS.
+  void Text(Surface& on, std::string_view text, int x, int y, int height, uint32_t color, bool bold, bool shadow,
+            uint32_t shadowColor = 0, TextEncoding encoding = TextEncoding::ShiftJis);
   SlotEntries CurrentSlot(TForm1& form);
   int32_t HoveredEntry(TForm1& form);
   int32_t EntryAt(TForm1& form, int x, int y);
@@ -128,6 +131,7 @@ class RecollectionScreen {
   void NameSlot(TForm1& form);
 
   RecollectionList list_;
+  TextEncoding titleEncoding_ = TextEncoding::ShiftJis;  // the game's
   std::unique_ptr<Fonts> fonts_;
   std::array<int, kRecollectionTabs> pages_{};
   std::array<int32_t, kRecollectionCells> cells_{};

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 #include <iconv.h>
@@ -92,6 +93,32 @@ bool MatchFace(const std::string& family, bool exact, std::string* file, int* in
   return ok;
 }
 
+// The scripts whose letters proportional text takes at their advances.
+enum class LetterScript : uint8_t { None, Latin, Greek, Cyrillic };
+
+LetterScript ScriptOfLetter(char32_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
+      (c >= 0x1E00 && c <= 0x1EFF)) {
+    return LetterScript::Latin;
+  }
+  if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF)) return LetterScript::Greek;
+  if (c >= 0x400 && c <= 0x52F) return LetterScript::Cyrillic;
+  return LetterScript::None;
+}
+
+// A small letter "o" of the script: narrow in every proportional face, a whole em wide where the
+// face draws the script in full-width cells.
+char32_t ProbeLetter(LetterScript script) {
+  switch (script) {
+    case LetterScript::Greek: return 0x3BF;
+    case LetterScript::Cyrillic: return 0x43E;
+    default: return U'o';
+  }
+}
+
+// How a face draws the letters of a script.
+enum class LetterForms : uint8_t { Missing, FullWidth, Proportional };
+
 }  // namespace
 
 uint32_t TextColorTableEntry(int index) {
@@ -165,6 +192,8 @@ struct GlyphRenderer::FreeTypeState {
   std::vector<OpenFallback> fallbacks;
   uint64_t useClock = 0;
   std::unordered_map<char32_t, int> faceForCodepoint;  // memo of the search; -1: no face has it
+  std::unordered_map<char32_t, int> proportionalFaceFor;  // the same for faces with proportional forms
+  std::unordered_map<int, LetterForms> letterForms;     // key: face number * 4 + script
   std::unordered_map<uint32_t, char32_t> unicodeOf;    // Shift-JIS codes met so far
 
   ~FreeTypeState() {
@@ -181,6 +210,8 @@ struct GlyphRenderer::FreeTypeState {
     sorted = nullptr;
     sortedRead = false;
     faceForCodepoint.clear();
+    proportionalFaceFor.clear();
+    letterForms.clear();
   }
 
   // Every installed outline face, the ones nearest the game's family first.
@@ -196,9 +227,11 @@ struct GlyphRenderer::FreeTypeState {
     FcPatternDestroy(pattern);
   }
 
-  // The number of the first sorted face whose character set holds `codepoint`; -1 when none.
-  int SearchFallback(char32_t codepoint, const std::string& family) {
-    if (auto memo = faceForCodepoint.find(codepoint); memo != faceForCodepoint.end()) return memo->second;
+  // The number of the first sorted face whose character set holds `codepoint` and, for a script
+  // other than None, that draws the script's letters proportionally; -1 when none.
+  int SearchFallback(char32_t codepoint, const std::string& family, LetterScript script, int pixels) {
+    auto& memo = script == LetterScript::None ? faceForCodepoint : proportionalFaceFor;
+    if (auto known = memo.find(codepoint); known != memo.end()) return known->second;
     if (!sortedRead) ReadSortedFaces(family);
     int found = -1;
     for (int i = 0; sorted && i < sorted->nfont && found < 0; ++i) {
@@ -206,13 +239,31 @@ struct GlyphRenderer::FreeTypeState {
       FcBool outline = FcFalse;
       if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch && chars &&
           FcCharSetHasChar(chars, codepoint) &&
-          FcPatternGetBool(sorted->fonts[i], FC_OUTLINE, 0, &outline) == FcResultMatch && outline) {
+          FcPatternGetBool(sorted->fonts[i], FC_OUTLINE, 0, &outline) == FcResultMatch && outline &&
+          (script == LetterScript::None || FormsOf(i + 1, script, pixels) == LetterForms::Proportional)) {
         found = i + 1;
       }
     }
-    if (faceForCodepoint.size() >= 8192) faceForCodepoint.clear();  // bounded memo
-    faceForCodepoint[codepoint] = found;
+    if (memo.size() >= 8192) memo.clear();  // bounded
+    memo[codepoint] = found;
     return found;
+  }
+
+  // How face `number` (0: the game's face) draws the letters of `script`, from the advance of its
+  // probe letter in font units against the em.
+  LetterForms FormsOf(int number, LetterScript script, int pixels) {
+    const int key = number * 4 + static_cast<int>(script);
+    if (auto known = letterForms.find(key); known != letterForms.end()) return known->second;
+    FT_Face f = number == 0 ? face : Fallback(number, pixels);
+    const FT_UInt glyph = f ? FT_Get_Char_Index(f, ProbeLetter(script)) : 0;
+    FT_Fixed advance = 0;
+    LetterForms forms = LetterForms::Missing;
+    if (glyph != 0 && FT_Get_Advance(f, glyph, FT_LOAD_NO_SCALE, &advance) == 0) {
+      const bool wholeEm = advance * 10 >= FT_Fixed{f->units_per_EM} * 9;
+      forms = wholeEm ? LetterForms::FullWidth : LetterForms::Proportional;
+    }
+    letterForms[key] = forms;
+    return forms;
   }
 
   // Fallback face `number` at `pixels`, opened when it is not (closing the least recently used).
@@ -330,7 +381,18 @@ void GlyphRenderer::ApplyPixelSize() {
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   const long units = face->units_per_EM > 0 ? face->units_per_EM : 1;
   const long designAscent = (os2 && os2->usWinAscent > 0) ? os2->usWinAscent : face->ascender;
-  ascent_ = static_cast<int>((designAscent * pixelHeight_ + units / 2) / units);
+  auto pixels = [&](long designUnits) { return static_cast<int>((designUnits * pixelHeight_ + units / 2) / units); };
+  ascent_ = pixels(designAscent);
+  // A face that reserves room above its em box (for stacked accents, as Noto CJK does) would put
+  // its baseline so low that descenders fall past the cell's last shown row. Such a face stands as
+  // high as its descent needs, but never so high that the em box's top leaves the cell. Faces
+  // whose ascent is the em box's (the IPA faces) stand where they always did.
+  if (os2 && os2->sTypoAscender > 0 && os2->usWinAscent > os2->sTypoAscender) {
+    constexpr int kTopMargin = 2;  // rows above the ascent in the cell
+    const int room = kGlyphShownRows - kTopMargin;
+    const int descent = static_cast<int>((os2->usWinDescent * pixelHeight_ + units - 1) / units);  // whole rows
+    if (ascent_ + descent > room) ascent_ = std::max(room - descent, pixels(os2->sTypoAscender) - kTopMargin);
+  }
 }
 
 void GlyphRenderer::SetExternalCharPicture(const Surface& gaiji) {
@@ -362,16 +424,31 @@ void GlyphRenderer::RebuildCache() {
 
 int GlyphRenderer::FaceFor(char32_t codepoint, uint32_t* glyphIndex) {
   *glyphIndex = 0;
-  if (!ft_->face || codepoint == 0) return -1;
-  if (const FT_UInt own = FT_Get_Char_Index(ft_->face, codepoint); own != 0) {
-    *glyphIndex = own;
+  FT_Face own = FaceAtCurrentSize(0);
+  if (!own || codepoint == 0) return -1;
+  // Fallback face `number` when it has the character.
+  auto drawnBy = [&](int number) {
+    FT_Face face = number > 0 ? FaceAtCurrentSize(number) : nullptr;
+    *glyphIndex = face ? FT_Get_Char_Index(face, codepoint) : 0;
+    return *glyphIndex != 0 ? number : -1;
+  };
+  const LetterScript script = proportionalLetters_ ? ScriptOfLetter(codepoint) : LetterScript::None;
+  if (script != LetterScript::None && ft_->FormsOf(0, script, pixelHeight_) != LetterForms::Proportional) {
+    if (const int number = drawnBy(ft_->SearchFallback(codepoint, faceFamily_, script, pixelHeight_)); number > 0) {
+      return number;
+    }
+  }
+  if (const FT_UInt ownGlyph = FT_Get_Char_Index(own, codepoint); ownGlyph != 0) {
+    *glyphIndex = ownGlyph;
     return 0;
   }
-  const int number = ft_->SearchFallback(codepoint, faceFamily_);
-  if (number < 0) return -1;
-  FT_Face face = FaceAtCurrentSize(number);
-  *glyphIndex = face ? FT_Get_Char_Index(face, codepoint) : 0;
-  return *glyphIndex != 0 ? number : -1;
+  return drawnBy(ft_->SearchFallback(codepoint, faceFamily_, LetterScript::None, pixelHeight_));
+}
+
+void GlyphRenderer::SetProportionalLetters(bool on) {
+  if (on == proportionalLetters_) return;
+  proportionalLetters_ = on;
+  if (!cacheCodes_.empty()) RebuildCache();  // cached letters may come from another face now
 }
 
 FT_FaceRec_* GlyphRenderer::FaceAtCurrentSize(int face) {
@@ -587,27 +664,34 @@ void GlyphRenderer::DrawTextCenteredPitch(std::string_view sjis, int x, int pitc
 namespace glomix {
 
 // Large captions (notices across the stage) do not fit the 32 x 36 cells, so they are rendered
-// straight from the face at their own height, bypassing the cache; the face's size is put back
-// afterwards.
-int GlyphRenderer::DrawLine(std::string_view sjis, int pixelHeight, Surface* surface, int x, int y,
-                            uint32_t color) {
-  FT_Face face = ft_->face;
-  if (!face || pixelHeight <= 0) return 0;
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight));
-  appliedPixels_ = 0;  // the next glyph of the text font sets its own size again
-  const int ascent = static_cast<int>(face->size->metrics.ascender >> 6);
+// straight from the faces at their own height, bypassing the cache; the text size is put back
+// afterwards. The line's baseline is the game's face's, whichever face draws a character.
+int GlyphRenderer::DrawLine(std::string_view text, int pixelHeight, Surface* surface, int x, int y,
+                            uint32_t color, TextEncoding encoding) {
+  if (!ft_->face || pixelHeight <= 0) return 0;
+  const int textPixels = fixedPixels_;
+  SetPixelHeight(pixelHeight);
+  const int ascent = static_cast<int>(ft_->face->size->metrics.ascender >> 6);
   const uint8_t rgb[3] = {static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
                           static_cast<uint8_t>(color)};  // blue, green, red
-  const auto* p = reinterpret_cast<const uint8_t*>(sjis.data());
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
   int pen = x;
-  for (size_t i = 0; i < sjis.size() && p[i] != 0;) {
+  for (size_t i = 0; i < text.size() && p[i] != 0;) {
     int length = 0;
-    const uint32_t code = CharacterCode(p + i, sjis.size() - i, &length);
-    if (length == 0) break;
+    char32_t codepoint = 0;
+    if (encoding == TextEncoding::Utf8) {
+      length = CharLength(encoding, p + i, text.size() - i);
+      codepoint = DecodeChar(encoding, p + i, text.size() - i);
+    } else {
+      const uint32_t code = CharacterCode(p + i, text.size() - i, &length);
+      if (length == 0) break;  // a lead byte without its trail byte
+      codepoint = ft_->Unicode(code);
+    }
     i += static_cast<size_t>(length);
-    const uint32_t unicode = ft_->Unicode(code);
-    const FT_UInt glyph = unicode ? FT_Get_Char_Index(face, unicode) : 0;
-    if (glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) continue;
+    uint32_t glyph = 0;
+    const int number = FaceFor(codepoint, &glyph);
+    FT_Face face = number >= 0 ? FaceAtCurrentSize(number) : nullptr;
+    if (!face || FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) continue;
     FT_GlyphSlot slot = face->glyph;
     if (bold_ && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
       FT_Outline_Embolden(&slot->outline, face->size->metrics.y_ppem * 2);
@@ -633,6 +717,7 @@ int GlyphRenderer::DrawLine(std::string_view sjis, int pixelHeight, Surface* sur
     }
     pen += static_cast<int>(slot->advance.x >> 6);
   }
+  SetPixelHeight(textPixels);
   return pen - x;
 }
 

@@ -6,7 +6,9 @@
 // cache where possible), and DrawGlyph blends the shadow in black one pixel right and down, then
 // the glyph in the current text colour. Glyphs come from FreeType; the face is found by name
 // through fontconfig, falling back to a Japanese Gothic. A character that face lacks is drawn from
-// the first installed face that has it (fontconfig's sorted list of faces).
+// the first installed face that has it (fontconfig's sorted list of faces). For proportional text,
+// Latin, Greek and Cyrillic letters the game's face only has as full-width forms (as Japanese faces
+// have Greek and Cyrillic) are drawn from the first face of that list whose forms are proportional.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "gfx/surface.h"
+#include "text/char_encoding.h"
 
 struct FT_FaceRec_;  // FreeType's face, handed to the shaper
 
@@ -84,6 +87,13 @@ class GlyphRenderer {
   // The Unicode character of a Shift-JIS code; 0 when it has none.
   char32_t UnicodeOf(uint32_t code);
 
+  // Proportional text (`PROPORTIONAL:1`): letters of a script whose forms in the game's face are
+  // full-width (a whole em wide, as in cells) come from the first sorted face with proportional
+  // forms of that script. Off (the default), every character the game's face has comes from it.
+  // Changing it empties the cache.
+  void SetProportionalLetters(bool on);
+  bool ProportionalLetters() const { return proportionalLetters_; }
+
   // Faces by number: 0 is the game's face, n > 0 the n-th entry of fontconfig's sorted list of
   // faces (stable while the face stays open). FaceFor gives the face that draws `codepoint` and
   // its glyph index there; -1 when no face has it.
@@ -116,9 +126,12 @@ class GlyphRenderer {
                              int colorIndex, int y, uint32_t defaultColor);
 
   // One line in one colour at any pixel height, without shadow, cache or cell (notices across
-  // the stage): the top of the line at y, the first character at x. Returns the line's width in
-  // pixels; a null surface only measures.
-  int DrawLine(std::string_view sjis, int pixelHeight, Surface* surface, int x, int y, uint32_t color);
+  // the stage, titles, credits): the top of the line at y, the first character at x, each
+  // character from the face FaceFor gives it. `encoding` is the text's: the game's for game text,
+  // Shift-JIS for the engine's own captions. Returns the line's width in pixels; a null surface
+  // only measures.
+  int DrawLine(std::string_view text, int pixelHeight, Surface* surface, int x, int y, uint32_t color,
+               TextEncoding encoding = TextEncoding::ShiftJis);
 
   // The masks of the last prepared character: 32 x 36 bytes each, row-major.
   const std::array<uint8_t, kGlyphCellWidth * kGlyphShownRows>& GlyphMask() const { return glyphMask_; }
@@ -137,6 +150,7 @@ class GlyphRenderer {
   std::unique_ptr<FreeTypeState> ft_;
   std::string faceFile_, faceFamily_;
   bool bold_ = false;
+  bool proportionalLetters_ = false;
   int points_ = 22;
   int fixedPixels_ = 0;  // set by SetPixelHeight: overrides the point size
   int appliedPixels_ = 0;

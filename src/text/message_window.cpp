@@ -152,6 +152,7 @@ void TForm1::CreateTextFont() {
                                                                    : Config.FONT_NAME;
   Glyphs.OpenFace(name, Settings.FONTBold != 0);
   Glyphs.SetPointSize(TextPointSize());
+  Glyphs.SetProportionalLetters(Config.PROPORTIONAL == 1);
   RubyGlyphs.OpenFace(name, false);
   RubyGlyphs.SetPixelHeight(9);
   LabelGlyphs.OpenFace(name, false);

@@ -59,9 +59,10 @@ struct TextShaper::HarfBuzzState {
   };
   std::unordered_map<int, Font> fonts;
   hb_buffer_t* buffer = hb_buffer_create();
-  // PairAdvance's answers at one pixel height and cell width.
+  // PairAdvance's answers at one pixel height, cell width and choice of letter faces.
   std::unordered_map<uint64_t, int32_t> pairs;
   int pairsPixels = 0, pairsCell = 0;
+  bool pairsProportionalLetters = false;
 
   ~HarfBuzzState() {
     for (auto& [number, f] : fonts) hb_font_destroy(f.font);
@@ -181,10 +182,12 @@ size_t TextShaper::FitOnLine(std::u32string_view text, int maxWidth) {
 
 int32_t TextShaper::PairAdvance(char32_t c, char32_t next) {
   if (KeepsCell(c)) return cellWidth_ * 64;
-  if (hb_->pairsPixels != renderer_.PixelHeight() || hb_->pairsCell != cellWidth_) {
+  if (hb_->pairsPixels != renderer_.PixelHeight() || hb_->pairsCell != cellWidth_ ||
+      hb_->pairsProportionalLetters != renderer_.ProportionalLetters()) {
     hb_->pairs.clear();
     hb_->pairsPixels = renderer_.PixelHeight();
     hb_->pairsCell = cellWidth_;
+    hb_->pairsProportionalLetters = renderer_.ProportionalLetters();
   }
   const uint64_t key = uint64_t{c} << 32 | next;
   if (auto found = hb_->pairs.find(key); found != hb_->pairs.end()) return found->second;
