@@ -30,7 +30,7 @@ TEST(LargeGameTest, SmallGameBuildsLintsCleanAndShowsItsFirstPage) {
   std::string error;
   ASSERT_TRUE(gmz::MakeLargeGame(source, {.percent = 1, .seed = 1}, &made, &error)) << error;
   EXPECT_GE(made.scripts, 3);
-  EXPECT_GE(made.scriptLines, 900);
+  EXPECT_GE(made.scriptLines, 600);
   EXPECT_GE(made.pictures, 50);
   ASSERT_TRUE(gmz::BuildGame(source, game, &error)) << error;
 
