@@ -69,7 +69,7 @@ void BM_FindLastEntry(benchmark::State& state) {
   ArchiveIndex index;
   ReadArchiveIndex(source, ArchiveLayout::B, &index);
   for (auto _ : state) benchmark::DoNotOptimize(index.FindEntry("ev_3999_b"));
-  state.SetBytesProcessed(state.iterations() * int64_t{kEntries} * kNameWidth);
+  state.SetItemsProcessed(state.iterations());  // the name table makes the last name as quick as the first
 }
 BENCHMARK(BM_FindLastEntry);
 
