@@ -5,7 +5,7 @@
 # baselines in the same run). Each time is the wall clock and, since the machine may be shared,
 # the processor time too. Run by hand after a build (targets glomix, gmz, glomix_bench):
 #   scripts/measure-large.sh GAME_DIR [BUILD_DIR]
-# GAME_DIR is the DIR/game that make-large-game.sh wrote.
+# GAME_DIR is the DIR/game that make-large-game.sh wrote. Needs GNU time (/usr/bin/time).
 set -euo pipefail
 game=${1:?usage: scripts/measure-large.sh GAME_DIR [BUILD_DIR]}
 build=${2:-build}
