@@ -10,7 +10,9 @@
 
 #include "app/form1.h"
 #include "data/game_config.h"
+#include "large_game.h"
 #include "lint.h"
+#include "parallel_jobs.h"
 #include "platform/headless/headless_host.h"
 #include "platform/text_encoding.h"
 
@@ -274,9 +276,15 @@ bool ExtractArchive(const fs::path& archive, const fs::path& folder, bool raw, s
 }
 
 bool PackArchive(const fs::path& archive, const std::vector<PackSource>& sources, std::string* error) {
+  // Pictures and sounds convert independently: one thread a core, entries kept in source order.
+  std::vector<std::vector<ArchiveEntry>> converted(sources.size());
+  if (!RunJobs(int(sources.size()), CoreCount(), [&](int i, std::string* why) {
+        return ConvertSource(archive, sources[i], &converted[i], why);
+      }, error))
+    return false;
   std::vector<ArchiveEntry> entries;
-  for (const PackSource& source : sources)
-    if (!ConvertSource(archive, source, &entries, error)) return false;
+  for (std::vector<ArchiveEntry>& some : converted)
+    for (ArchiveEntry& entry : some) entries.push_back(std::move(entry));
   const ArchiveLayout layout = LayoutForArchive(archive);
   if (layout == ArchiveLayout::A && !CheckConfigEntry(entries, error)) return false;
   Bytes bytes;
@@ -452,6 +460,7 @@ const char kGmzUsage[] =
     "  or:  gmz build SRC_DIR OUT_DIR\n"
     "  or:  gmz lint GAME_DIR\n"
     "  or:  gmz export-bgset GAME_DIR OUT_DIR\n"
+    "  or:  gmz make-large-game SRC_DIR [--scale PERCENT] [--seed N]\n"
     "  or:  gmz --help | --version\n";
 
 // The manual page is made from this text (help2man): a usage, a paragraph, then lists under
@@ -472,6 +481,10 @@ const char kGmzHelp[] =
     "                       the configuration; exit status 1 when an error is found\n"
     "  export-bgset GAME_DIR OUT_DIR\n"
     "                       write the composite backgrounds listed in the game's \"_bgset\"\n"
+    "  make-large-game SRC_DIR\n"
+    "                       write the sources of a big generated game (300 scripts, 5000\n"
+    "                       pictures, 2000 voices) for measuring; --scale PERCENT makes it\n"
+    "                       smaller, --seed N another one\n"
     "\n"
     "Pack options:\n"
     "  --mask FORM          how a picture's transparency is stored: separate, side or stacked\n"
@@ -545,6 +558,31 @@ int RunGmz(const std::vector<std::string>& args, std::ostream& out, std::ostream
     size_t count = 0;
     ok = ExportBackgroundSets(args[1], args[2], &count, &error);
     if (ok) out << count << " backgrounds written to " << args[2] << '\n';
+  } else if (command == "make-large-game" && args.size() >= 2) {
+    LargeGameOptions options;
+    for (size_t i = 2; i < args.size(); ++i) {
+      if (i + 1 >= args.size() || (args[i] != "--scale" && args[i] != "--seed")) return usage();
+      try {
+        size_t used = 0;
+        const std::string& value = args[++i];
+        const long long number = std::stoll(value, &used);
+        if (used != value.size() || number < 0) return usage();
+        if (args[i - 1] == "--scale") {
+          if (number < 1 || number > 100) return usage();
+          options.percent = int(number);
+        } else {
+          options.seed = uint64_t(number);
+        }
+      } catch (const std::exception&) {
+        return usage();
+      }
+    }
+    LargeGameSummary made;
+    ok = MakeLargeGame(args[1], options, &made, &error);
+    if (ok)
+      out << made.scripts << " scripts (" << made.scriptLines << " story lines), " << made.pictures << " pictures, "
+          << made.voices << " voices, " << made.effects << " effects, " << made.music << " pieces of music in "
+          << args[1] << '\n';
   } else {
     return usage();
   }

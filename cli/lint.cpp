@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 
 #include "gfx/picture.h"
 #include "data/config_section.h"
@@ -36,10 +37,21 @@ struct ScriptLine {
   int32_t next = 0;  // position after the NUL
 };
 
+// Letter case as label searches ignore it: every byte a-z, a Shift-JIS trail byte too.
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
 struct Script {
   std::string name;
   std::vector<uint8_t> image;
   std::vector<ScriptLine> lines;
+  // The names of its label lines (':' and the name, ended by a NUL), upper-cased: what the
+  // engine's label search finds, without walking the image for every jump to it.
+  std::unordered_set<std::string> labels;
   ImageView View() const { return {image.data(), static_cast<int32_t>(image.size())}; }
 };
 
@@ -122,6 +134,10 @@ class Linter {
           continue;
         }
         script.lines = SplitLines(script.image);
+        for (const ScriptLine& line : script.lines) {
+          const bool endsInNul = static_cast<size_t>(line.next) <= script.image.size();
+          if (endsInNul && !line.text.empty() && line.text[0] == ':') script.labels.insert(UpperAscii(line.text.substr(1)));
+        }
         scriptByName_[name] = scripts_.size();
         scripts_.push_back(std::move(script));
       }
@@ -365,7 +381,7 @@ class Linter {
   }
 
   void CheckLabel(const Script& script, const std::string& label, const char* command) {
-    if (FindLabel(script.View(), label) >= 0) return;
+    if (script.labels.count(UpperAscii(label))) return;
     if (&script == current_) {
       Error(std::string(command) + ": no label :" + label);
     } else {

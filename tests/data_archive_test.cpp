@@ -78,6 +78,54 @@ TEST(ArchiveIndexTest, LookupIgnoresCaseAndTheFirstDuplicateWins) {
   EXPECT_EQ(sjis.FindEntry("\x83\x41x"), -1);
 }
 
+// The first position of `name` by walking every name, as the lookup table must answer.
+int FirstPositionByScan(const ArchiveIndex& index, const std::string& name) {
+  const std::string upper = UpperCaseSjis(name);
+  for (size_t i = 0; i < index.Names.size(); ++i)
+    if (index.Names[i] == upper) return static_cast<int>(i);
+  return -1;
+}
+
+// Thousands of names, as a large game's picture archives hold: the table's answers (first
+// duplicate, letter case, near misses, names that collide in it) agree with a walk over the
+// names, also after the index is read again or changed by hand.
+TEST(ArchiveIndexTest, LookupTableAgreesWithAWalkOverTheNames) {
+  std::vector<ArchiveEntry> entries;
+  for (int i = 0; i < 6000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, i % 2 ? "ev%04d" : "C%05d", i);
+    entries.push_back({name, Text("x")});
+  }
+  entries.push_back({"\x83\x61\x83\x62", Text("s")});
+  Bytes bytes = Archive(ArchiveLayout::B, entries);
+  // Every 500th record becomes a second copy of the record before it.
+  for (int i = 500; i < 6000; i += 500) std::memcpy(&bytes[8 + i * 40], &bytes[8 + (i - 1) * 40], 32);
+  ArchiveIndex index = IndexOf(bytes, ArchiveLayout::B);
+  ASSERT_EQ(index.Count, 6001);
+
+  std::vector<std::string> queries = {"ev0001", "EV5999", "c00000", "C05998", "\x83\x61\x83\x62", "\x83\x41\x83\x62",
+                                      "C0000", "C000000", "", "EV0499", "c00500"};
+  for (int i = 0; i < 6000; i += 7) queries.push_back(index.Names[i]);
+  for (const std::string& query : queries) EXPECT_EQ(index.FindEntry(query), FirstPositionByScan(index, query)) << query;
+  EXPECT_EQ(index.FindEntry("EV0499"), 499);
+  EXPECT_EQ(index.FindEntry("c00500"), -1);  // its record was overwritten by EV0499's
+
+  // Changed by hand after reading: the new name is found, the old ones still are.
+  index.Names.push_back("LATE");
+  EXPECT_EQ(index.FindEntry("late"), 6001);
+  EXPECT_EQ(index.FindEntry("EV0001"), 1);
+  BuildNameLookup(&index);
+  EXPECT_EQ(index.FindEntry("late"), 6001);
+
+  // Read again from a small index: nothing of the large one is found any more.
+  const Bytes smallBytes = Archive(ArchiveLayout::B, {{"ONE", Text("1")}});
+  MemorySource small(smallBytes);
+  ReadArchiveIndex(small, ArchiveLayout::B, &index);
+  EXPECT_EQ(index.FindEntry("ONE"), 0);
+  EXPECT_EQ(index.FindEntry("EV0001"), -1);
+  EXPECT_EQ(index.FindEntry("LATE"), -1);
+}
+
 TEST(ArchiveIndexTest, DamagedIndexesGiveAnEmptyIndex) {
   const Bytes good = Archive(ArchiveLayout::B, {{"A", Text("abc")}, {"B", Text("de")}});
   struct Case {

@@ -12,6 +12,7 @@
 #include "engine_harness.h"
 #include "gmz_commands.h"
 #include "lint.h"
+#include "script/script_image.h"
 
 namespace glomix {
 namespace {
@@ -146,6 +147,42 @@ TEST(GmzLintTest, ReportsLabelsPicturesAndMoviesThatPlayWouldMiss) {
   };
   EXPECT_EQ(lines, expected);
   fs::remove(folder.path().parent_path() / "op.mpg");
+}
+
+// Lint keeps each script's labels in a table; it must find exactly what the engine's label
+// search finds in the same image: whole label lines, letter case ignored (ASCII bytes only), no
+// ':' inside a line, no last line without its NUL.
+TEST(GmzLintTest, LabelsAreFoundExactlyAsTheEngineFindsThem) {
+  struct Case {
+    std::string image;  // the entry's text, NULs included; "*go LABEL" is added in front of it
+    std::string label;
+  };
+  const std::vector<Case> cases = {
+      {std::string(":start\0", 7), "START"},
+      {std::string(":Start\0", 7), "sTaRt"},
+      {std::string(":start now\0", 11), "start"},
+      {std::string("text :start\0", 12), "start"},
+      {std::string(":\x83\x61b\0", 5), "\x83\x41B"},  // the engine upper-cases a trail byte too
+      {std::string(":last", 5), "last"},                  // cut short: no NUL after it
+      {std::string(":\0", 2), ""},
+      {std::string("::double\0", 9), ":double"},
+  };
+  for (const Case& c : cases) {
+    testing::TempFolder folder;
+    std::string text = "*go " + c.label + std::string(1, '\0') + c.image;
+    gmz::Bytes entry(text.begin(), text.end());
+    NegateBytes(&entry);
+    WriteArchive(folder.path() / "gz_data.gmz", {{"MAIN", entry}});
+    WriteArchive(folder.path() / "gz_gra.gmz", {Blob("BG01")});
+    std::vector<gmz::LintProblem> problems;
+    std::string error;
+    ASSERT_TRUE(gmz::LintGame(folder.path(), &problems, &error)) << error;
+    bool missing = false;
+    for (const gmz::LintProblem& problem : problems) missing |= problem.message.find("no label") != std::string::npos;
+    const gmz::Bytes image(text.begin(), text.end());
+    const bool engineFinds = FindLabel({image.data(), static_cast<int32_t>(image.size())}, c.label) >= 0;
+    EXPECT_EQ(missing, !engineFinds) << c.label << " in " << ::testing::PrintToString(c.image);
+  }
 }
 
 TEST(GmzLintTest, AScriptArchiveThatCannotBeReadIsAnError) {

@@ -57,6 +57,8 @@ void ClearIndex(ArchiveIndex* index) {
   index->Count = 0;
   index->NameWidth = 0;
   index->Damaged = false;
+  index->NameLookup.clear();
+  index->NameLookupCount = 0;
 }
 
 }  // namespace
@@ -79,8 +81,45 @@ std::string UpperCaseSjis(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// FNV-1a over the stored (upper-cased) name.
+uint32_t NameHash(std::string_view name) {
+  uint32_t hash = 2166136261u;
+  for (char c : name) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  return hash;
+}
+
+}  // namespace
+
+void BuildNameLookup(ArchiveIndex* index) {
+  size_t slots = 16;
+  while (slots < 2 * index->Names.size()) slots *= 2;
+  index->NameLookup.assign(slots, -1);
+  const size_t mask = slots - 1;
+  for (size_t i = 0; i < index->Names.size(); ++i) {
+    for (size_t slot = NameHash(index->Names[i]) & mask;; slot = (slot + 1) & mask) {
+      int32_t& position = index->NameLookup[slot];
+      if (position < 0) {
+        position = static_cast<int32_t>(i);
+        break;
+      }
+      if (index->Names[position] == index->Names[i]) break;  // a later duplicate: the first wins
+    }
+  }
+  index->NameLookupCount = index->Names.size();
+}
+
 int ArchiveIndex::FindEntry(std::string_view name) const {
   const std::string wanted = UpperCaseSjis(name);
+  if (NameLookupCount == Names.size() && !NameLookup.empty()) {
+    const size_t mask = NameLookup.size() - 1;
+    for (size_t slot = NameHash(wanted) & mask;; slot = (slot + 1) & mask) {
+      const int32_t position = NameLookup[slot];
+      if (position < 0) return -1;
+      if (Names[position] == wanted) return position;
+    }
+  }
   for (size_t i = 0; i < Names.size(); ++i) {
     if (Names[i] == wanted) return static_cast<int>(i);
   }
@@ -118,6 +157,7 @@ void ReadArchiveIndex(ByteSource& source, ArchiveLayout layout, ArchiveIndex* in
     index->Sizes.push_back(LittleEndian32(record + width + 4));
   }
   index->Count = count;
+  BuildNameLookup(index);
   if (layout == ArchiveLayout::B) index->NameWidth = width;
   index->Damaged = false;
 }

@@ -26,9 +26,20 @@ struct ArchiveIndex {
   // decoded from an archive stays good while its stamp does.
   uint64_t Stamp = 0;
 
+  // Where each name lies, by the hash of the name: a table of positions (-1 free) twice the
+  // size of the index or more, filled when the index is read. A lookup then compares one or two
+  // names instead of every name, which matters to lint and play with thousands of pictures.
+  // It serves only while it was built for as many names as Names holds; an index changed by
+  // hand afterwards is searched name by name until BuildNameLookup runs again.
+  std::vector<int32_t> NameLookup;
+  size_t NameLookupCount = 0;
+
   // Position of the first entry whose name equals `name` ignoring letter case; -1 when none.
   int FindEntry(std::string_view name) const;
 };
+
+// Fills the index's NameLookup from its Names (the first of two equal names keeps the slot).
+void BuildNameLookup(ArchiveIndex* index);
 
 // Reads entry `position` of `index` into `out`. False (and `out` empty) when the position, the
 // file or the entry's offset and size do not hold up.
