@@ -71,7 +71,7 @@ BENCHMARK(BM_DecodeWithStages)->Arg(0)->Arg(0x40)->Arg(0x80)->Arg(0xC0)->Unit(be
 
 // Baseline: copying the decoded size into a fresh surface-sized buffer.
 void BM_MemcpyDecodedSize(benchmark::State& state) {
-  const std::vector<uint8_t>& source = StagePicture().pixels;
+  const PixelBuffer& source = StagePicture().pixels;
   for (auto _ : state) {
     std::vector<uint8_t> out(source.size());
     std::memcpy(out.data(), source.data(), source.size());

@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev xvfb xauth
   # clicks into the window on a virtual display (scripts/measure-window.sh)
   xdotool
+  # CPU time and page faults of a headless start (scripts/measure.sh)
+  time
   # sound, pictures, glyphs
   libsdl2-dev libjpeg62-turbo-dev libvorbis-dev libpng-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # CPU use of the demo game's real window on a virtual X display, printed and never checked: for
 # each present path (the one the program chooses, software painting, the OpenGL stage forced on),
-# the share of one core while the first page waits for a click, and while a click every
+# the time from launch to the first frame in the window (with the CPU time and page faults spent
+# by then, which a busy machine barely changes), the share of one core while the first page waits
+# for a click, and while a click every
 # CLICK_PERIOD seconds pages through the game. The first page waits for its click SETTLE seconds
 # after the first frame (its logo, fades and typing come first). Run by hand after a build:
 #   scripts/measure-window.sh [BUILD_DIR] [SECONDS]
@@ -62,12 +64,15 @@ measure() {  # name, then the environment of that path
     (( $(now_ms) - start > 20000 )) && { echo "no first frame within 20 s"; exit 1; }
     sleep 0.05
   done
+  local launch=$(( $(now_ms) - start )) cpu faults
+  read -r cpu faults < <(awk -v hz="$ticks" '{ print int(($14 + $15) * 1000 / hz), $10 }' "/proc/$pid/stat")
   window=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
   sleep "$settle"
   local idle clicking
   idle=$(cpu_during sleep "$seconds")
   clicking=$(cpu_during click_through)
-  printf '%-9s idle %s   clicking %s   (of one core, %s s each)\n' "$name" "$idle" "$clicking" "$seconds"
+  printf '%-9s first frame %5d ms (%d ms CPU, %d page faults)   idle %s   clicking %s   (of one core, %s s each)\n' \
+    "$name" "$launch" "$cpu" "$faults" "$idle" "$clicking" "$seconds"
   kill -KILL "$pid"  # a close request would ask the quit question
   wait "$pid" 2>/dev/null || true
   pid=""

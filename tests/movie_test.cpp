@@ -12,6 +12,7 @@
 #include "audio_test_util.h"
 #include "engine_harness.h"
 #include "gfx/movie_encoder.h"
+#include "gfx/movie_libraries.h"
 #include "gfx/png_file.h"
 #include "platform/headless/headless_runner.h"
 
@@ -92,6 +93,33 @@ TEST(MoviePlayerTest, PlaysTheFormatsGamesShip) {
     EXPECT_FALSE(player.Playing());
     EXPECT_LE(t - 1000, 2300u);
     EXPECT_TRUE(player.Problem().empty()) << player.Problem();
+  }
+}
+
+// FFmpeg is opened when the first movie plays: the libraries of the build hold every function the
+// player calls, and a library that cannot be found or lacks a function is named in the reason.
+TEST(MovieLibrariesTest, OpenWithEveryFunctionOrNameWhatIsMissing) {
+  std::string error;
+  ASSERT_NE(SharedMovieLibraries(&error), nullptr) << error;
+  struct Case {
+    const char* what;
+    void (*change)(MovieLibraryNames&);
+    std::string reason;
+  };
+  const MovieLibraryNames built = BuiltMovieLibraryNames();
+  const Case cases[] = {
+      {"a library not installed", [](MovieLibraryNames& n) { n.avcodec = "libglomix-absent.so.1"; },
+       "libglomix-absent.so.1: cannot open shared object file"},
+      {"a library without the functions", [](MovieLibraryNames& n) { n.swscale = n.avutil; },
+       built.avutil + " lacks sws_getCachedContext"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MovieLibraryNames names = built;
+    c.change(names);
+    error.clear();
+    EXPECT_EQ(OpenMovieLibraries(names, &error), nullptr);
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
 }
 
@@ -232,6 +260,26 @@ TEST_F(MovieTest, ADamagedMovieEndsWithAProblemLine) {
   }
   EXPECT_EQ(form.State.Busy, 0);
   EXPECT_TRUE(form.WaitingForPlayer());  // the script went on to its page
+}
+
+// A player without FFmpeg's libraries skips the movie as it skips a missing file, with the reason.
+TEST_F(MovieTest, WithoutTheMovieLibrariesTheMovieIsSkippedWithAProblemLine) {
+  Make(folder.path() / "op.avi", Bands({kRed}, 1.0, 0));
+  form.Movie.OpenLibraries = [](std::string* error) -> const MovieLibraries* {
+    MovieLibraryNames names = BuiltMovieLibraryNames();
+    names.avformat = "libglomix-absent.so.1";
+    static std::unique_ptr<MovieLibraries> opened;
+    opened = OpenMovieLibraries(names, error);
+    return opened.get();
+  };
+  Start("*movie op.avi\n!V001=1\nafter\\\n");
+  host.Run(200);
+  EXPECT_EQ(form.State.MovieTag, 0);
+  EXPECT_EQ(form.State.Busy, 0);
+  EXPECT_EQ(form.Banks.V(1), 1);
+  EXPECT_TRUE(form.WaitingForPlayer());
+  EXPECT_TRUE(HasProblemStartingWith("movie op.avi: the movie libraries cannot be loaded (libglomix-absent.so.1"));
+  EXPECT_FALSE(Near(host.WindowImage().Row(300) + 400 * 3, kRed));
 }
 
 TEST_F(MovieTest, APathLeadingOutOfTheGameFolderIsRefused) {

@@ -14,8 +14,11 @@ fail() { echo "package_test: $*" >&2; exit 1; }
 deb=$(ls "$scratch"/out/*.deb)
 dpkg-deb --field "$deb" Package Version Depends | tee "$scratch/control"
 grep -q '^Depends:.*libqt6' "$scratch/control" || fail "the package's dependencies miss the libraries"
+# FFmpeg is opened on the first movie: the program does not name it, the package does.
+grep -q '^Depends:.*libavcodec' "$scratch/control" || fail "the package's dependencies miss the movie libraries"
 dpkg -x "$deb" "$scratch/root"
 root=$scratch/root/usr
+if readelf -d "$root/bin/glomix" | grep -q 'NEEDED.*libav'; then fail "glomix loads the movie libraries at start-up"; fi
 
 for f in bin/glomix bin/gmz share/man/man1/glomix.1.gz share/man/man1/gmz.1.gz \
          share/applications/org.glomix.Glomix.desktop share/metainfo/org.glomix.Glomix.metainfo.xml \

@@ -153,7 +153,8 @@ inline Surface GradientPicture(int width, int height) {
 
 inline Surface NoisePicture(int width, int height, uint32_t seed = 7) {
   Surface s(width, height);
-  s.pixels = NoiseBytes(s.pixels.size(), seed);
+  const std::vector<uint8_t> noise = NoiseBytes(s.pixels.size(), seed);
+  s.pixels.assign(noise.begin(), noise.end());
   return s;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ Surface Solid(int w, int h, uint8_t value) {
   return s;
 }
 
-void FillRandom(std::vector<uint8_t>& bytes, std::mt19937& rng) {
+void FillRandom(std::span<uint8_t> bytes, std::mt19937& rng) {
   std::uniform_int_distribution<int> byte(0, 255);
   for (auto& b : bytes) b = static_cast<uint8_t>(byte(rng));
 }

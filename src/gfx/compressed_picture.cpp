@@ -223,7 +223,7 @@ DecodeResult DecodeCompressedPicture(std::span<const uint8_t> entry, Surface& su
     if (!measured.complete) return DecodeResult::Rejected;
   }
 
-  std::vector<uint8_t> image(largest);
+  PixelBuffer image(largest);  // becomes the surface's pixels
   StageOutcome outcome = header.HasRunLengthStage() ? RunLengthStage<true>(pixelSource, image.data(), raw)
                                                     : DictionaryStage<true>(pixelSource, image.data(), raw);
   outcome.complete = outcome.complete && dictionary.complete;

@@ -4,17 +4,9 @@
 #include <deque>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 #include "audio/mixer.h"
 #include "audio/slot_stream.h"
+#include "gfx/movie_libraries.h"
 
 namespace glomix {
 namespace {
@@ -27,26 +19,32 @@ constexpr size_t kMaxQueuedPackets = 512;
 constexpr size_t kMaxQueuedBytes = size_t(64) << 20;
 constexpr int64_t kFallbackFrameMs = 40;
 
+// What the container may open: the movie file and nothing else.
+struct OnlyTheMovie {
+  std::string url;  // "file:" and the movie's path
+  decltype(&::avio_open2) open = nullptr;
+};
+
 // The container may open nothing but the movie file itself: a playlist or a reference inside
 // it naming another file or an address is refused.
 int OpenOnlyTheMovie(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
-  const auto* allowed = static_cast<const std::string*>(s->opaque);
-  if (!allowed || *allowed != url || (flags & AVIO_FLAG_WRITE)) return AVERROR(EPERM);
-  return avio_open2(pb, url, flags, &s->interrupt_callback, options);
+  const auto* allowed = static_cast<const OnlyTheMovie*>(s->opaque);
+  if (!allowed || allowed->url != url || (flags & AVIO_FLAG_WRITE)) return AVERROR(EPERM);
+  return allowed->open(pb, url, flags, &s->interrupt_callback, options);
 }
 
-AVCodecContext* OpenDecoder(AVStream* stream) {
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+AVCodecContext* OpenDecoder(const MovieLibraries& av, AVStream* stream) {
+  const AVCodec* codec = av.avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) return nullptr;
-  AVCodecContext* context = avcodec_alloc_context3(codec);
+  AVCodecContext* context = av.avcodec_alloc_context3(codec);
   if (!context) return nullptr;
   // A damaged frame is reported rather than concealed, so that the movie can end cleanly.
   context->err_recognition |= AV_EF_EXPLODE;
   context->thread_type = FF_THREAD_SLICE;  // no extra frame delay, the same frames every run
   context->thread_count = 0;
   context->pkt_timebase = stream->time_base;
-  if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0) {
-    avcodec_free_context(&context);
+  if (av.avcodec_parameters_to_context(context, stream->codecpar) < 0 || av.avcodec_open2(context, codec, nullptr) < 0) {
+    av.avcodec_free_context(&context);
     return nullptr;
   }
   return context;
@@ -55,7 +53,9 @@ AVCodecContext* OpenDecoder(AVStream* stream) {
 }  // namespace
 
 struct MoviePlayer::Decoder {
-  std::string url;  // "file:" and the movie's path, the one thing the container may open
+  explicit Decoder(const MovieLibraries& libraries) : av(libraries) {}
+  const MovieLibraries& av;
+  OnlyTheMovie movie;
   AVFormatContext* format = nullptr;
   AVCodecContext* video = nullptr;
   AVCodecContext* audio = nullptr;
@@ -87,20 +87,20 @@ struct MoviePlayer::Decoder {
 
   ~Decoder() {
     sound.Stop();
-    for (Queued& q : videoQueue) av_packet_free(&q.packet);
-    sws_freeContext(scaler);
-    swr_free(&resampler);
-    av_channel_layout_uninit(&resamplerLayout);
-    av_frame_free(&frame);
-    av_frame_free(&latest);
-    av_packet_free(&packet);
-    avcodec_free_context(&video);
-    avcodec_free_context(&audio);
-    avformat_close_input(&format);
+    for (Queued& q : videoQueue) av.av_packet_free(&q.packet);
+    av.sws_freeContext(scaler);
+    av.swr_free(&resampler);
+    av.av_channel_layout_uninit(&resamplerLayout);
+    av.av_frame_free(&frame);
+    av.av_frame_free(&latest);
+    av.av_packet_free(&packet);
+    av.avcodec_free_context(&video);
+    av.avcodec_free_context(&audio);
+    av.avformat_close_input(&format);
   }
 
   int64_t StreamMs(int index, int64_t ts) const {
-    return av_rescale_q(ts, format->streams[index]->time_base, AVRational{1, 1000}) - originMs;
+    return av.av_rescale_q(ts, format->streams[index]->time_base, AVRational{1, 1000}) - originMs;
   }
   int64_t PacketMs(const AVPacket* p) {
     const int64_t ts = p->dts != AV_NOPTS_VALUE ? p->dts : p->pts;
@@ -124,7 +124,7 @@ struct MoviePlayer::Decoder {
   }
 };
 
-MoviePlayer::MoviePlayer() = default;
+MoviePlayer::MoviePlayer() : OpenLibraries(SharedMovieLibraries) {}
 MoviePlayer::~MoviePlayer() = default;
 
 bool MoviePlayer::Playing() const { return decoder_ != nullptr && problem_.empty(); }
@@ -133,42 +133,46 @@ void MoviePlayer::Stop() { decoder_.reset(); }
 
 bool MoviePlayer::Start(const std::filesystem::path& file, uint32_t now, Mixer* mixer, int slot, int32_t volume) {
   Stop();
-  // What goes wrong is reported through Problem(); the libraries' own notes stay quiet.
-  av_log_set_level(AV_LOG_QUIET);
   problem_.clear();
   framesShown_ = framesSkipped_ = 0;
+  std::string missing;
+  const MovieLibraries* libraries = OpenLibraries(&missing);
+  if (!libraries) return problem_ = "the movie libraries cannot be loaded (" + missing + ")", false;
+  const MovieLibraries& av = *libraries;
+  // What goes wrong is reported through Problem(); the libraries' own notes stay quiet.
+  av.av_log_set_level(AV_LOG_QUIET);
   picture_.Resize(kStageWidth, kStageHeight);
-  auto d = std::make_unique<Decoder>();
-  d->url = "file:" + file.string();
-  d->format = avformat_alloc_context();
+  auto d = std::make_unique<Decoder>(av);
+  d->movie = {"file:" + file.string(), av.avio_open2};
+  d->format = av.avformat_alloc_context();
   if (!d->format) return problem_ = "out of memory", false;
-  d->format->opaque = &d->url;
+  d->format->opaque = &d->movie;
   d->format->io_open = OpenOnlyTheMovie;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  const int opened = avformat_open_input(&d->format, d->url.c_str(), nullptr, &options);
-  av_dict_free(&options);
+  av.av_dict_set(&options, "protocol_whitelist", "file", 0);
+  const int opened = av.avformat_open_input(&d->format, d->movie.url.c_str(), nullptr, &options);
+  av.av_dict_free(&options);
   if (opened < 0) {
     d->format = nullptr;  // freed by the failed open
     return problem_ = "not a movie file", false;
   }
-  if (avformat_find_stream_info(d->format, nullptr) < 0) return problem_ = "damaged movie file", false;
+  if (av.avformat_find_stream_info(d->format, nullptr) < 0) return problem_ = "damaged movie file", false;
   d->originMs = d->format->start_time != AV_NOPTS_VALUE ? d->format->start_time / (AV_TIME_BASE / 1000) : 0;
 
-  d->videoIndex = av_find_best_stream(d->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  d->videoIndex = av.av_find_best_stream(d->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (d->videoIndex >= 0) {
     AVStream* stream = d->format->streams[d->videoIndex];
-    d->video = OpenDecoder(stream);
-    const AVRational rate = av_guess_frame_rate(d->format, stream, nullptr);
+    d->video = OpenDecoder(av, stream);
+    const AVRational rate = av.av_guess_frame_rate(d->format, stream, nullptr);
     if (rate.num > 0 && rate.den > 0) d->frameMs = std::clamp<int64_t>(1000LL * rate.den / rate.num, 1, 1000);
   }
-  d->audioIndex = av_find_best_stream(d->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  if (d->audioIndex >= 0) d->audio = OpenDecoder(d->format->streams[d->audioIndex]);
+  d->audioIndex = av.av_find_best_stream(d->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (d->audioIndex >= 0) d->audio = OpenDecoder(av, d->format->streams[d->audioIndex]);
   if (!d->video && !d->audio) return problem_ = "no picture or sound that can be decoded", false;
 
-  d->frame = av_frame_alloc();
-  d->latest = av_frame_alloc();
-  d->packet = av_packet_alloc();
+  d->frame = av.av_frame_alloc();
+  d->latest = av.av_frame_alloc();
+  d->packet = av.av_packet_alloc();
   if (!d->frame || !d->latest || !d->packet) return problem_ = "out of memory", false;
   if (mixer && d->audio) {
     d->soundRate = mixer->OutputRate();
@@ -182,6 +186,7 @@ bool MoviePlayer::Start(const std::filesystem::path& file, uint32_t now, Mixer* 
 bool MoviePlayer::Advance(uint32_t now) {
   if (!Playing()) return false;
   Decoder& d = *decoder_;
+  const MovieLibraries& av = d.av;
   const int64_t elapsed = int64_t(uint32_t(now - d.startedAt));
   d.sound.Update();
 
@@ -192,25 +197,25 @@ bool MoviePlayer::Advance(uint32_t now) {
     return false;
   };
   auto decodeSound = [&](const AVPacket* packet) -> bool {
-    if (avcodec_send_packet(d.audio, packet) < 0 && packet) return false;
+    if (av.avcodec_send_packet(d.audio, packet) < 0 && packet) return false;
     for (;;) {
-      const int r = avcodec_receive_frame(d.audio, d.frame);
+      const int r = av.avcodec_receive_frame(d.audio, d.frame);
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
       if (r < 0) return false;
       AVFrame* f = d.frame;
       if (!d.resampler || d.resamplerFormat != f->format || d.resamplerRate != f->sample_rate ||
-          av_channel_layout_compare(&d.resamplerLayout, &f->ch_layout) != 0) {
-        swr_free(&d.resampler);
-        av_channel_layout_uninit(&d.resamplerLayout);
+          av.av_channel_layout_compare(&d.resamplerLayout, &f->ch_layout) != 0) {
+        av.swr_free(&d.resampler);
+        av.av_channel_layout_uninit(&d.resamplerLayout);
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&d.resampler, &stereo, AV_SAMPLE_FMT_S16, int(d.soundRate), &f->ch_layout,
+        if (av.swr_alloc_set_opts2(&d.resampler, &stereo, AV_SAMPLE_FMT_S16, int(d.soundRate), &f->ch_layout,
                                 AVSampleFormat(f->format), f->sample_rate, 0, nullptr) < 0 ||
-            swr_init(d.resampler) < 0) {
-          swr_free(&d.resampler);
-          av_frame_unref(f);
+            av.swr_init(d.resampler) < 0) {
+          av.swr_free(&d.resampler);
+          av.av_frame_unref(f);
           return false;
         }
-        av_channel_layout_copy(&d.resamplerLayout, &f->ch_layout);
+        av.av_channel_layout_copy(&d.resamplerLayout, &f->ch_layout);
         d.resamplerFormat = f->format;
         d.resamplerRate = f->sample_rate;
       }
@@ -220,12 +225,12 @@ bool MoviePlayer::Advance(uint32_t now) {
         d.soundNext = uint64_t(ms) * d.soundRate / 1000;
         d.soundPlaced = true;
       }
-      const int room = swr_get_out_samples(d.resampler, f->nb_samples);
+      const int room = av.swr_get_out_samples(d.resampler, f->nb_samples);
       if (room < 0) return false;
       d.resampled.resize(size_t(room) * 2 + 2);
       uint8_t* out = reinterpret_cast<uint8_t*>(d.resampled.data());
-      const int produced = swr_convert(d.resampler, &out, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
-      av_frame_unref(f);
+      const int produced = av.swr_convert(d.resampler, &out, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+      av.av_frame_unref(f);
       if (produced < 0) return false;
       d.sound.Write(d.soundNext, std::span<const int16_t>(d.resampled.data(), size_t(produced) * 2));
       d.soundNext += uint64_t(produced);
@@ -234,7 +239,7 @@ bool MoviePlayer::Advance(uint32_t now) {
 
   while (!d.demuxDone && d.videoQueue.size() < kMaxQueuedPackets && d.queuedBytes < kMaxQueuedBytes &&
          (d.PictureWanted(elapsed) || d.SoundWanted(elapsed))) {
-    const int r = av_read_frame(d.format, d.packet);
+    const int r = av.av_read_frame(d.format, d.packet);
     if (r == AVERROR_EOF) {
       d.demuxDone = true;
       break;
@@ -242,16 +247,16 @@ bool MoviePlayer::Advance(uint32_t now) {
     if (r < 0) return fail("damaged movie file");
     d.NoteEnd(d.packet);
     if (d.packet->stream_index == d.videoIndex && d.video) {
-      AVPacket* queued = av_packet_alloc();
+      AVPacket* queued = av.av_packet_alloc();
       if (!queued) return fail("out of memory");
-      av_packet_move_ref(queued, d.packet);
+      av.av_packet_move_ref(queued, d.packet);
       d.lastVideoMs = d.PacketMs(queued);
       d.videoQueue.push_back({queued, d.lastVideoMs});
       d.queuedBytes += size_t(queued->size);
       continue;
     }
     const bool ok = d.packet->stream_index != d.audioIndex || !d.sound.Active() || decodeSound(d.packet);
-    av_packet_unref(d.packet);
+    av.av_packet_unref(d.packet);
     if (!ok) return fail("damaged sound in the movie");
   }
   if (d.demuxDone && d.audio && d.sound.Active() && !d.audioFlushed) {
@@ -276,7 +281,7 @@ bool MoviePlayer::Advance(uint32_t now) {
     if (key < due) {
       for (size_t i = 0; i < key; ++i) {
         d.queuedBytes -= size_t(d.videoQueue[i].packet->size);
-        av_packet_free(&d.videoQueue[i].packet);
+        av.av_packet_free(&d.videoQueue[i].packet);
       }
       d.videoQueue.erase(d.videoQueue.begin(), d.videoQueue.begin() + static_cast<std::ptrdiff_t>(key));
       framesSkipped_ += uint32_t(key);
@@ -285,12 +290,12 @@ bool MoviePlayer::Advance(uint32_t now) {
   }
   auto receivePictures = [&]() -> bool {
     for (;;) {
-      const int r = avcodec_receive_frame(d.video, d.frame);
+      const int r = av.avcodec_receive_frame(d.video, d.frame);
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
       if (r < 0) return false;
       if (d.latest->data[0]) ++framesSkipped_;  // decoded but overtaken before it was shown
-      av_frame_unref(d.latest);
-      av_frame_move_ref(d.latest, d.frame);
+      av.av_frame_unref(d.latest);
+      av.av_frame_move_ref(d.latest, d.frame);
     }
   };
   if (d.video) d.video->skip_frame = due > 1 ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
@@ -298,27 +303,27 @@ bool MoviePlayer::Advance(uint32_t now) {
     AVPacket* p = d.videoQueue.front().packet;
     d.videoQueue.pop_front();
     d.queuedBytes -= size_t(p->size);
-    const int sent = avcodec_send_packet(d.video, p);
-    av_packet_free(&p);
+    const int sent = av.avcodec_send_packet(d.video, p);
+    av.av_packet_free(&p);
     if (sent < 0 && sent != AVERROR(EAGAIN)) return fail("damaged picture in the movie");
     if (!receivePictures()) return fail("damaged picture in the movie");
     if (AfterFrameDecoded) AfterFrameDecoded();
   }
   if (d.video && d.demuxDone && d.videoQueue.empty() && !d.videoFlushed) {
     d.videoFlushed = true;
-    if (avcodec_send_packet(d.video, nullptr) < 0 || !receivePictures()) return fail("damaged picture in the movie");
+    if (av.avcodec_send_packet(d.video, nullptr) < 0 || !receivePictures()) return fail("damaged picture in the movie");
   }
 
   bool shown = false;
   if (d.latest->data[0]) {
     const AVFrame* f = d.latest;
-    d.scaler = sws_getCachedContext(d.scaler, f->width, f->height, AVPixelFormat(f->format), kStageWidth,
+    d.scaler = av.sws_getCachedContext(d.scaler, f->width, f->height, AVPixelFormat(f->format), kStageWidth,
                                     kStageHeight, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!d.scaler) return fail("picture format that cannot be shown");
     uint8_t* destination[4] = {picture_.pixels.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {picture_.Stride(), 0, 0, 0};
-    sws_scale(d.scaler, f->data, f->linesize, 0, f->height, destination, strides);
-    av_frame_unref(d.latest);
+    av.sws_scale(d.scaler, f->data, f->linesize, 0, f->height, destination, strides);
+    av.av_frame_unref(d.latest);
     ++framesShown_;
     shown = true;
   }

@@ -1,9 +1,10 @@
 #pragma once
-// Plays a movie file over the stage: FFmpeg's libraries read the container (MPEG-1/2, AVI,
-// WMV, MP4, WebM and whatever else they know), the newest frame due is scaled to the stage's
-// 800 x 600 and the sound, resampled to 16-bit stereo at the mixer's rate, streams into a slot of
-// our own mixer. The owner brings the movie up to the host clock on every pass; frames that are
-// already late when their turn comes are skipped, so a slow machine still ends the movie on time.
+// Plays a movie file over the stage: FFmpeg's libraries (opened on the first movie, see
+// movie_libraries.h) read the container (MPEG-1/2, AVI, WMV, MP4, WebM and whatever else they
+// know), the newest frame due is scaled to the stage's 800 x 600 and the sound, resampled to
+// 16-bit stereo at the mixer's rate, streams into a slot of our own mixer. The owner brings the
+// movie up to the host clock on every pass; frames that are already late when their turn comes
+// are skipped, so a slow machine still ends the movie on time.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 namespace glomix {
 
 class Mixer;
+struct MovieLibraries;
 
 class MoviePlayer {
  public:
@@ -44,6 +46,10 @@ class MoviePlayer {
   // Runs after every video packet the player decodes (a test lets a slow machine's decode
   // cost pass there).
   std::function<void()> AfterFrameDecoded;
+  // Where Start() gets FFmpeg's functions: the libraries opened once for the whole program (a
+  // test stands in libraries that cannot be found). Null, with the reason in `error`, when there
+  // are none: the movie is then refused like a file that is no movie.
+  std::function<const MovieLibraries*(std::string* error)> OpenLibraries;
 
  private:
   struct Decoder;

@@ -268,7 +268,8 @@ std::vector<uint8_t> EncodeCompressedPictureWithStages(const Surface& picture, u
       uint64_t(picture.width) * picture.height > kMaxPicturePixels)
     return {};
   flags &= kRunLengthStageFlag | kDeltaStageFlag;
-  std::vector<uint8_t> bytes = flags & kDeltaStageFlag ? DeltaEncode(picture.pixels) : picture.pixels;
+  std::vector<uint8_t> bytes = flags & kDeltaStageFlag ? DeltaEncode(picture.pixels)
+                                                      : std::vector<uint8_t>(picture.pixels.begin(), picture.pixels.end());
   uint32_t runLengthLength = 0;
   if (flags & kRunLengthStageFlag) {
     bytes = PackRunLength(bytes);

@@ -1,8 +1,12 @@
 #pragma once
 // A 24-bit picture: three bytes per pixel in the order blue, green, red, rows top to bottom, no
 // padding between rows. The stage surfaces are 800 x 600 (rows of 2400 bytes).
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace glomix {
@@ -19,18 +23,59 @@ struct Rect {
   bool Empty() const { return w <= 0 || h <= 0; }
 };
 
+// Memory from calloc, whose elements made without a value are left as they come. A large block
+// is fresh pages of the system's, zero already: a new picture costs no pass of writing zeros and,
+// until it is drawn on, no memory either (most stage surfaces wait for their first effect).
+// A buffer shrunk and grown again keeps its old bytes in the grown part: to clear, assign zeros.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, size_t) noexcept { std::free(p); }
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(ZeroedAllocator, ZeroedAllocator) { return true; }
+};
+// Pixel bytes; they compare with and copy into plain byte vectors.
+struct PixelBuffer : std::vector<uint8_t, ZeroedAllocator<uint8_t>> {
+  using vector::vector;
+  operator std::vector<uint8_t>() const { return {begin(), end()}; }
+  friend bool operator==(const PixelBuffer& a, const PixelBuffer& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const PixelBuffer& a, const std::vector<uint8_t>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+};
+
 struct Surface {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> pixels;
+  PixelBuffer pixels;
 
   Surface() = default;
   Surface(int w, int h) { Resize(w, h); }
 
+  // Black. A new size takes fresh memory, zero from the system; the same size is cleared.
   void Resize(int w, int h) {
     width = w > 0 ? w : 0;
     height = h > 0 ? h : 0;
-    pixels.assign(static_cast<size_t>(width) * height * 3, 0);
+    const size_t bytes = static_cast<size_t>(width) * height * 3;
+    if (bytes == pixels.size()) return std::fill(pixels.begin(), pixels.end(), uint8_t{0});
+    pixels = PixelBuffer();  // the old block goes back first
+    pixels = PixelBuffer(bytes);
   }
   int Stride() const { return width * 3; }
   uint8_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * Stride(); }

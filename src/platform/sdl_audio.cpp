@@ -2,15 +2,27 @@
 
 #include <SDL.h>
 
+#include <future>
+
 namespace glomix {
 namespace {
 
-bool StartAudioSubsystem() {
+bool InitAudioSubsystem() {
   if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return true;
   // SDL would otherwise take SIGINT and SIGTERM for its own event queue, which nobody reads here,
   // and the program could no longer be stopped by a signal.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+std::future<bool>& BackgroundStart() {
+  static std::future<bool> start;
+  return start;
+}
+
+bool StartAudioSubsystem() {
+  WaitForSdlAudioStart();
+  return InitAudioSubsystem();
 }
 
 class SdlAudioDevice : public AudioDevice {
@@ -31,6 +43,17 @@ class SdlAudioDevice : public AudioDevice {
 };
 
 }  // namespace
+
+void StartSdlAudioInBackground() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  BackgroundStart() = std::async(std::launch::async, InitAudioSubsystem);
+}
+
+void WaitForSdlAudioStart() {
+  if (BackgroundStart().valid()) BackgroundStart().get();
+}
 
 int CountSdlAudioOutputs() {
   if (!StartAudioSubsystem()) return 0;

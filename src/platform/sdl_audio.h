@@ -7,6 +7,12 @@
 
 namespace glomix {
 
+// Starts SDL's audio subsystem on a thread of its own, beside the window's start-up: loading the
+// sound server's client and probing the drivers takes tens of milliseconds. The functions below
+// wait for it; any other first call into SDL waits with WaitForSdlAudioStart().
+void StartSdlAudioInBackground();
+void WaitForSdlAudioStart();
+
 // Output devices SDL can open (starting its audio subsystem first); 0 when it has no driver.
 // A driver that cannot list its devices but has a default one counts as one.
 int CountSdlAudioOutputs();

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/sdl_audio.h"
+
 namespace glomix {
 namespace {
 
@@ -54,6 +56,7 @@ std::vector<PadEvent> SdlGamepads::Poll() {
   if (failed_) return events;
   if (!started_) {
     // Pads already plugged in arrive as "added" events on the first poll, like later ones.
+    WaitForSdlAudioStart();
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
       failed_ = true;
       return events;

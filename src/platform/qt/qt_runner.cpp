@@ -6,11 +6,13 @@
 
 #include "app/form1.h"
 #include "platform/process_signals.h"
+#include "platform/sdl_audio.h"
 #include "platform/qt/qt_host.h"
 
 namespace glomix {
 
 int RunWindowed(const CommandLine& cl, const std::string& gameFolder, int argc, char** argv) {
+  StartSdlAudioInBackground();  // the game asks for its sound device first thing
   QApplication app(argc, argv);
   QApplication::setApplicationName("Glomix");
   // From here a signal no longer ends the process at once; the close below runs in the event loop
