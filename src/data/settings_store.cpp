@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -131,10 +132,15 @@ void SettingsStore::Open(std::filesystem::path file) {
 void SettingsStore::Load() {
   values_.clear();
   positions_.clear();
+  // Read in pieces up to the cap: a settings file is a few kilobytes, and a buffer of the cap's
+  // size written with zeros first cost more than the rest of reading the file.
   std::ifstream in(file_, std::ios::binary);
-  std::string bytes(kMaxSettingsFileBytes, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
+  std::string bytes;
+  char piece[16384];
+  while (in && bytes.size() < kMaxSettingsFileBytes) {
+    in.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, kMaxSettingsFileBytes - bytes.size())));
+    bytes.append(piece, static_cast<size_t>(in.gcount()));
+  }
   // When the cap cut the file short, its last line may be cut too: drop it.
   if (bytes.size() == kMaxSettingsFileBytes) {
     const size_t lastNewline = bytes.rfind('\n');
