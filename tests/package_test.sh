@@ -19,6 +19,10 @@ grep -q '^Depends:.*libavcodec' "$scratch/control" || fail "the package's depend
 dpkg -x "$deb" "$scratch/root"
 root=$scratch/root/usr
 if readelf -d "$root/bin/glomix" | grep -q 'NEEDED.*libav'; then fail "glomix loads the movie libraries at start-up"; fi
+# Qt and SDL are the window's module's: a headless start loads neither.
+if readelf -d "$root/bin/glomix" | grep -q 'NEEDED.*\(Qt6\|SDL2\)'; then fail "glomix loads the window's libraries at start-up"; fi
+module=$(find "$root/lib" -name glomix_window.so)
+[ -n "$module" ] || fail "the package lacks the window's module"
 
 for f in bin/glomix bin/gmz share/man/man1/glomix.1.gz share/man/man1/gmz.1.gz \
          share/applications/org.glomix.Glomix.desktop share/metainfo/org.glomix.Glomix.metainfo.xml \
@@ -44,5 +48,16 @@ SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/co
   "$root/bin/glomix" --headless "$root/share/glomix/games/demo" --quiet --time-limit 8000 \
   --input "$scratch/input" --dump-state "$scratch/state.json"
 grep -q '"CurrentScriptName":"[^"]' "$scratch/state.json" || fail "the installed demo did not play"
+# The installed program finds its window's module and shows the demo's first frame in it (with a
+# lock folder of its own, beside any other copy the tests run).
+mkdir -m 700 "$scratch/run"
+XDG_RUNTIME_DIR="$scratch/run" SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen GLOMIX_TRACE_FIRST_FRAME=1 XDG_DATA_HOME="$scratch/data" \
+  XDG_CONFIG_HOME="$scratch/config" timeout -s KILL 20 "$root/bin/glomix" "$root/share/glomix/games/demo" \
+  2>"$scratch/window.log" >/dev/null &
+window=$!
+for _ in $(seq 200); do grep -q 'first frame at' "$scratch/window.log" && break; sleep 0.1; done
+kill -KILL "$window" 2>/dev/null || true
+wait "$window" 2>/dev/null || true
+grep -q 'first frame at' "$scratch/window.log" || { cat "$scratch/window.log" >&2; fail "the installed window showed no frame"; }
 "$root/bin/gmz" lint "$root/share/glomix/games/demo" >"$scratch/lint.txt" || { cat "$scratch/lint.txt"; fail "lint"; }
 echo "package_test: $(basename "$deb") installs and plays"

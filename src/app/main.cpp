@@ -9,12 +9,12 @@
 #include "platform/headless/headless_runner.h"
 #include "platform/instance_lock.h"
 #include "platform/process_signals.h"
-#ifdef GLOMIX_WITH_QT
-#include "platform/qt/qt_runner.h"
-#endif
+#include "platform/startup_trace.h"
+#include "platform/window_module.h"
 
 int main(int argc, char** argv) {
   using namespace glomix;
+  MarkProgramStart();
   IgnoreFileSizeSignal();
   std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine cl;
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   InstanceLock lock("GLOMIXENGINE");
   if (lock.HeldElsewhere()) return ExitCode::AlreadyRunning;
 #ifdef GLOMIX_WITH_QT
-  return RunWindowed(cl, gameFolder, argc, argv);
+  return RunWindowModule(cl, gameFolder, argc, argv, program, GLOMIX_WINDOW_MODULE_DIR);
 #else
   std::fprintf(stderr, "glomix: this build has no window; use --headless\n");
   return ExitCode::BadArguments;
