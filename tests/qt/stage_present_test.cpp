@@ -13,8 +13,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/form1.h"
 #include "gfx/surface.h"
@@ -59,6 +61,41 @@ TEST(PresentPath, OpenGlOnlyOnAGraphicsCardUnlessAsked) {
   for (const Case& c : cases) {
     EXPECT_EQ(PresentWithOpenGl(c.request, c.renderer), c.openGl) << c.renderer;
   }
+}
+
+// Without a graphics device the window paints in software at once, without making an OpenGL
+// context to ask (which costs about 100 ms before the first frame).
+TEST(PresentPath, AGraphicsDeviceIsSeenByItsNodes) {
+  struct Case {
+    std::vector<const char*> nodes;  // files under the fake /dev; a trailing '/' makes a folder
+    bool present;
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{"dri/"}, false},  // the folder alone, no card in it
+      {{"dri/card0"}, true},
+      {{"dri/renderD128"}, true},
+      {{"nvidia0"}, true},
+      {{"dxg"}, true},
+      {{"null", "fb0"}, false},
+  };
+  const std::filesystem::path dev = std::filesystem::temp_directory_path() / "glomix-present-dev-test";
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dev);
+    std::filesystem::create_directories(dev);
+    std::string names;
+    for (const std::string node : c.nodes) {
+      names += node + " ";
+      if (node.back() == '/') {
+        std::filesystem::create_directories(dev / node);
+      } else {
+        std::filesystem::create_directories((dev / node).parent_path());
+        std::ofstream(dev / node).put('\n');
+      }
+    }
+    EXPECT_EQ(GraphicsDevicePresent(dev), c.present) << names;
+  }
+  std::filesystem::remove_all(dev);
 }
 
 // Sets a variable for one scope and puts back what was there.

@@ -151,10 +151,23 @@ bool PresentWithOpenGl(PresentRequest request, std::string_view renderer) {
   return !IsSoftwareRenderer(renderer);
 }
 
+bool GraphicsDevicePresent(const std::filesystem::path& devFolder) {
+#ifdef __linux__
+  std::error_code error;
+  const std::filesystem::path dri = devFolder / "dri";
+  if (std::filesystem::is_directory(dri, error) && !std::filesystem::is_empty(dri, error)) return true;
+  return std::filesystem::exists(devFolder / "nvidia0", error) || std::filesystem::exists(devFolder / "dxg", error);
+#else
+  (void)devFolder;
+  return true;
+#endif
+}
+
 bool OpenGlPresentAvailable() {
   const PresentRequest request = PresentRequestFromEnvironment();
   if (request == PresentRequest::Software) return false;
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
+  if (request == PresentRequest::Auto && !GraphicsDevicePresent()) return false;
   QOpenGLContext context;
   if (!context.create()) return false;
   QOffscreenSurface surface;

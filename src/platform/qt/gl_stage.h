@@ -6,6 +6,7 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLWidget>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -50,8 +51,15 @@ bool IsSoftwareRenderer(std::string_view renderer);
 // The stage is drawn through OpenGL on a graphics card only, unless asked otherwise.
 bool PresentWithOpenGl(PresentRequest request, std::string_view renderer);
 
+// True when the machine shows a device a graphics driver could draw with: a node in `devFolder`/dri,
+// NVIDIA's own node or the virtual GPU of a Windows host. Without one every OpenGL context is a
+// software rasterizer, so the window does not make one just to ask: that costs about 100 ms before
+// the first frame. Away from Linux the answer is always true (the context is asked).
+bool GraphicsDevicePresent(const std::filesystem::path& devFolder = "/dev");
+
 // True when the window should draw its stage through OpenGL: the desktop gives an OpenGL context
-// (never on the offscreen platform) and PresentWithOpenGl agrees with its renderer.
+// (never on the offscreen platform, nor without a graphics device unless OpenGL is asked for) and
+// PresentWithOpenGl agrees with its renderer.
 bool OpenGlPresentAvailable();
 
 }  // namespace glomix
