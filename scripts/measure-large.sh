@@ -31,7 +31,7 @@ until grep -q "first frame at" "$work/stderr"; do
   sleep 0.005
 done
 echo "window (offscreen): first frame $(( $(now_ms) - start )) ms from launch" \
-  "($(grep -o 'first frame at [0-9]* ms' "$work/stderr" | grep -o '[0-9]*') ms by the engine's clock," \
+  "($(grep -o 'first frame at [0-9]* ms' "$work/stderr" | grep -o '[0-9]*') ms after main() began," \
   "$(cpu_ms $pid) ms of processor time so far)"
 sleep 3
 echo "window: resident memory on the first page $(awk '/^VmRSS/ { print $2, $3 }' "/proc/$pid/status")" \

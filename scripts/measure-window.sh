@@ -62,7 +62,7 @@ measure() {  # name, then the environment of that path
   until grep -q "first frame at" "$work/stderr"; do
     kill -0 "$pid" 2>/dev/null || { echo "glomix ended before its first frame:"; cat "$work/stderr"; exit 1; }
     (( $(now_ms) - start > 20000 )) && { echo "no first frame within 20 s"; exit 1; }
-    sleep 0.05
+    sleep 0.01
   done
   local launch=$(( $(now_ms) - start )) cpu faults
   read -r cpu faults < <(awk -v hz="$ticks" '{ print int(($14 + $15) * 1000 / hz), $10 }' "/proc/$pid/stat")
@@ -71,8 +71,9 @@ measure() {  # name, then the environment of that path
   local idle clicking
   idle=$(cpu_during sleep "$seconds")
   clicking=$(cpu_during click_through)
-  printf '%-9s first frame %5d ms (%d ms CPU, %d page faults)   idle %s   clicking %s   (of one core, %s s each)\n' \
-    "$name" "$launch" "$cpu" "$faults" "$idle" "$clicking" "$seconds"
+  local own; own=$(grep -o 'first frame at [0-9]* ms' "$work/stderr" | grep -o '[0-9]*')
+  printf '%-9s first frame %5d ms (%d ms after main() began; %d ms CPU, %d page faults)   idle %s   clicking %s   (of one core, %s s each)\n' \
+    "$name" "$launch" "$own" "$cpu" "$faults" "$idle" "$clicking" "$seconds"
   kill -KILL "$pid"  # a close request would ask the quit question
   wait "$pid" 2>/dev/null || true
   pid=""

@@ -29,7 +29,9 @@ done
 launch_ms=$(( $(now_ms) - start ))
 # utime, stime and minor faults of every thread so far (read just after the first frame).
 read -r cpu faults < <(awk -v hz="$ticks" '{ print int(($14 + $15) * 1000 / hz), $10 }' "/proc/$pid/stat")
-echo "first frame: $launch_ms ms from launch ($(grep -o 'first frame at [0-9]* ms' "$work/stderr" | grep -o '[0-9]*') ms by the engine's clock; by then $cpu ms CPU, $faults page faults)"
+echo "first frame: $launch_ms ms from launch ($(grep -o 'first frame at [0-9]* ms' "$work/stderr" | grep -o '[0-9]*') ms after main() began; by then $cpu ms CPU, $faults page faults)"
+# The program's own steps up to it, each counted from main()'s first line.
+echo "  steps: $(grep -o '[A-Za-z ]* at [0-9]* ms' "$work/stderr" | sed 's/^ *//' | paste -sd ';' | sed 's/;/; /g')"
 
 # The demo's first page waits for a click; let its text finish, then watch 10 s.
 sleep 5

@@ -19,6 +19,7 @@
 #include "app/menus.h"
 #include "platform/qt/gl_stage.h"
 #include "platform/qt/qt_host.h"
+#include "platform/startup_trace.h"
 #include "platform/text_encoding.h"
 
 namespace glomix {
@@ -117,12 +118,11 @@ void StageView::Flush() {
     std::memcpy(shown_.scanLine(y) + start, frame_.constScanLine(y) + start, span);
   }
   RepaintStageRect(changed);
-  // For start-up timing by scripts/measure.sh: one line when the first frame reaches the window.
+  // For start-up timing by scripts/measure*.sh: one line when the first frame reaches the window.
   static bool firstFrameTraced = false;
-  if (!firstFrameTraced && std::getenv("GLOMIX_TRACE_FIRST_FRAME")) {
+  if (!firstFrameTraced) {
     firstFrameTraced = true;
-    std::fprintf(stderr, "glomix: first frame at %u ms\n", host_.Now());
-    std::fflush(stderr);
+    TraceStartupStep("first frame");
   }
 }
 

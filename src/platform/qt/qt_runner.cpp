@@ -7,6 +7,7 @@
 #include "app/form1.h"
 #include "platform/process_signals.h"
 #include "platform/sdl_audio.h"
+#include "platform/startup_trace.h"
 #include "platform/qt/qt_host.h"
 
 namespace glomix {
@@ -15,6 +16,7 @@ int RunWindowed(const CommandLine& cl, const std::string& gameFolder, int argc, 
   StartSdlAudioInBackground();  // the game asks for its sound device first thing
   QApplication app(argc, argv);
   QApplication::setApplicationName("Glomix");
+  TraceStartupStep("Qt application made");
   // From here a signal no longer ends the process at once; the close below runs in the event loop
   // (the handler only writes into a pipe).
   const bool signalsCaught = CatchTerminationSignals();
@@ -25,8 +27,10 @@ int RunWindowed(const CommandLine& cl, const std::string& gameFolder, int argc, 
   form.SourceFolderOption = cl.sourceDir;
   form.SaveDirOverride = cl.saveDir;
   host.Guard([&] { form.FormCreate(); });
+  TraceStartupStep("game started");
   form.TextWindow.ExportEnabled = cl.exportText || form.Settings.TextExport != 0;
   host.Start();
+  TraceStartupStep("window shown");
   std::unique_ptr<QSocketNotifier> signalWatch;
   if (signalsCaught) {
     signalWatch = std::make_unique<QSocketNotifier>(TerminationSignalFd(), QSocketNotifier::Read);
