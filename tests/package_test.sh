@@ -16,13 +16,16 @@ dpkg-deb --field "$deb" Package Version Depends | tee "$scratch/control"
 grep -q '^Depends:.*libqt6' "$scratch/control" || fail "the package's dependencies miss the libraries"
 # FFmpeg is opened on the first movie: the program does not name it, the package does.
 grep -q '^Depends:.*libavcodec' "$scratch/control" || fail "the package's dependencies miss the movie libraries"
+# SDL is opened when the sound starts: the package names it.
+grep -q '^Depends:.*libsdl2' "$scratch/control" || fail "the package's dependencies miss SDL"
 dpkg -x "$deb" "$scratch/root"
 root=$scratch/root/usr
 if readelf -d "$root/bin/glomix" | grep -q 'NEEDED.*libav'; then fail "glomix loads the movie libraries at start-up"; fi
-# Qt and SDL are the window's module's: a headless start loads neither.
+# Qt is the window's module's and SDL is opened when its sound starts: a headless start loads neither.
 if readelf -d "$root/bin/glomix" | grep -q 'NEEDED.*\(Qt6\|SDL2\)'; then fail "glomix loads the window's libraries at start-up"; fi
 module=$(find "$root/lib" -name glomix_window.so)
 [ -n "$module" ] || fail "the package lacks the window's module"
+if readelf -d "$module" | grep -q 'NEEDED.*SDL2'; then fail "the window's module loads SDL before the window shows"; fi
 
 for f in bin/glomix bin/gmz share/man/man1/glomix.1.gz share/man/man1/gmz.1.gz \
          share/applications/org.glomix.Glomix.desktop share/metainfo/org.glomix.Glomix.metainfo.xml \

@@ -1,18 +1,19 @@
 #include "platform/sdl_audio.h"
 
-#include <SDL.h>
-
 #include <future>
+
+#include "platform/sdl_library.h"
 
 namespace glomix {
 namespace {
 
 bool InitAudioSubsystem() {
-  if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return true;
+  if (!Sdl()) return false;
+  if (Sdl()->SDL_WasInit(SDL_INIT_AUDIO) != 0) return true;
   // SDL would otherwise take SIGINT and SIGTERM for its own event queue, which nobody reads here,
   // and the program could no longer be stopped by a signal.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  Sdl()->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  return Sdl()->SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 std::future<bool>& BackgroundStart() {
@@ -28,9 +29,9 @@ bool StartAudioSubsystem() {
 class SdlAudioDevice : public AudioDevice {
  public:
   SdlAudioDevice(SDL_AudioDeviceID id, uint32_t rate) : id_(id), rate_(rate) {}
-  ~SdlAudioDevice() override { SDL_CloseAudioDevice(id_); }  // waits for a running callback
+  ~SdlAudioDevice() override { Sdl()->SDL_CloseAudioDevice(id_); }  // waits for a running callback
   uint32_t Rate() const override { return rate_; }
-  void Start() override { SDL_PauseAudioDevice(id_, 0); }
+  void Start() override { Sdl()->SDL_PauseAudioDevice(id_, 0); }
 
   static void Callback(void* userdata, Uint8* stream, int len) {
     auto* source = static_cast<AudioSource*>(userdata);
@@ -57,7 +58,7 @@ void WaitForSdlAudioStart() {
 
 int CountSdlAudioOutputs() {
   if (!StartAudioSubsystem()) return 0;
-  const int count = SDL_GetNumAudioDevices(0);
+  const int count = Sdl()->SDL_GetNumAudioDevices(0);
   return count < 0 ? 1 : count;
 }
 
@@ -73,7 +74,7 @@ std::unique_ptr<AudioDevice> OpenSdlAudio(AudioSource& source, uint32_t wantedRa
   SDL_AudioSpec have{};
   // The rate may change (our mixer resamples); the sample format and channels may not.
   const SDL_AudioDeviceID id =
-      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+      Sdl()->SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (id == 0) return nullptr;
   return std::make_unique<SdlAudioDevice>(id, static_cast<uint32_t>(have.freq));
 }

@@ -1,10 +1,9 @@
 #include "platform/sdl_gamepad.h"
 
-#include <SDL.h>
-
 #include <cstdlib>
 
 #include "platform/sdl_audio.h"
+#include "platform/sdl_library.h"
 
 namespace glomix {
 namespace {
@@ -34,8 +33,8 @@ bool ButtonOf(uint8_t sdlButton, PadButton* button) {
 }  // namespace
 
 SdlGamepads::~SdlGamepads() {
-  for (auto& [id, pad] : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
-  if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  for (auto& [id, pad] : pads_) Sdl()->SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
+  if (started_) Sdl()->SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 void SdlGamepads::StickMoved(int axis, int value, std::vector<PadEvent>& events) {
@@ -57,24 +56,24 @@ std::vector<PadEvent> SdlGamepads::Poll() {
   if (!started_) {
     // Pads already plugged in arrive as "added" events on the first poll, like later ones.
     WaitForSdlAudioStart();
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    if (!Sdl() || Sdl()->SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
       failed_ = true;
       return events;
     }
     started_ = true;
   }
-  SDL_PumpEvents();
+  Sdl()->SDL_PumpEvents();
   SDL_Event e;
-  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED) == 1) {
+  while (Sdl()->SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED) == 1) {
     switch (e.type) {
       case SDL_CONTROLLERDEVICEADDED:
-        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
-          pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+        if (SDL_GameController* pad = Sdl()->SDL_GameControllerOpen(e.cdevice.which)) {
+          pads_[Sdl()->SDL_JoystickInstanceID(Sdl()->SDL_GameControllerGetJoystick(pad))] = pad;
         }
         break;
       case SDL_CONTROLLERDEVICEREMOVED:
         if (auto at = pads_.find(e.cdevice.which); at != pads_.end()) {
-          SDL_GameControllerClose(static_cast<SDL_GameController*>(at->second));
+          Sdl()->SDL_GameControllerClose(static_cast<SDL_GameController*>(at->second));
           pads_.erase(at);
         }
         break;
@@ -93,7 +92,7 @@ std::vector<PadEvent> SdlGamepads::Poll() {
     }
   }
   // The raw joystick events behind them are not used; they must not fill SDL's queue.
-  SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_JOYBATTERYUPDATED);
+  Sdl()->SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_JOYBATTERYUPDATED);
   return events;
 }
 
