@@ -7,7 +7,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QPushButton>
 #include <QWheelEvent>
 #include <cstdint>
@@ -160,7 +162,8 @@ void StageView::paintEvent(QPaintEvent* event) {
   if (gl_) return;  // the OpenGL stage covers the whole view
   QPainter painter(this);
   const QRect a = StageArea();
-  painter.fillRect(rect(), Qt::black);
+  // Black only in the bars beside the stage: the stage's own pixels are drawn once.
+  for (const QRect& bar : QRegion(event->rect()) - QRegion(a)) painter.fillRect(bar, Qt::black);
   if (a.size() == shown_.size()) {
     painter.drawImage(a.topLeft(), shown_);
   } else {
@@ -207,7 +210,8 @@ MainWindow::MainWindow(QtHost& host) : host_(host) {
   layout->addWidget(pb_, 1);
   // The developer controls below the stage; shown only in developer mode.
   devArea_ = new QWidget(this);
-  devArea_->setStyleSheet("background: palette(window);");
+  devArea_->setAutoFillBackground(true);  // the window's colour over the stage (a style sheet costs a
+                                          // style of its own, built at start-up)
   auto* dev = new QHBoxLayout(devArea_);
   dev->setContentsMargins(4, 2, 4, 2);
   devArea_->hide();
@@ -215,7 +219,7 @@ MainWindow::MainWindow(QtHost& host) : host_(host) {
 
   // The tool strip shown at the top edge in full-screen mode.
   panel1_ = new QWidget(this);
-  panel1_->setStyleSheet("background: palette(window);");
+  panel1_->setAutoFillBackground(true);
   panel1_->setGeometry(0, 0, 801, 21);
   auto* strip = new QHBoxLayout(panel1_);
   strip->setContentsMargins(0, 0, 0, 0);

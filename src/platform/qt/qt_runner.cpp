@@ -21,6 +21,7 @@ int RunWindowed(const CommandLine& cl, const std::string& gameFolder, int argc, 
   // (the handler only writes into a pipe).
   const bool signalsCaught = CatchTerminationSignals();
   QtHost host;
+  TraceStartupStep("window made");
   TForm1 form(host, gameFolder);
   host.Attach(&form);
   form.DeveloperMode = cl.developerMode;
