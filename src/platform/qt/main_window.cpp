@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "app/form1.h"
 #include "app/menus.h"
@@ -26,10 +27,23 @@
 
 namespace glomix {
 
+namespace {
+
+// A black stage picture on memory the system hands out zeroed: neither written nor even touched
+// until drawn on (QImage::fill goes pixel by pixel for three-byte pixels, a cost the first frame
+// waited for).
+QImage BlackStageImage() {
+  const qsizetype rowBytes = (kStageWidth * 3 + 3) & ~3;  // QImage rows start on four bytes
+  void* pixels = std::calloc(static_cast<size_t>(rowBytes) * kStageHeight, 1);
+  if (!pixels) throw std::bad_alloc();
+  return QImage(static_cast<uchar*>(pixels), kStageWidth, kStageHeight, rowBytes, QImage::Format_BGR888,
+                [](void* p) { std::free(p); }, pixels);
+}
+
+}  // namespace
+
 StageView::StageView(QtHost& host, QWidget* parent)
-    : QWidget(parent), host_(host), frame_(kStageWidth, kStageHeight, QImage::Format_BGR888) {
-  frame_.fill(Qt::black);
-  shown_ = frame_.copy();
+    : QWidget(parent), host_(host), frame_(BlackStageImage()), shown_(BlackStageImage()) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(kStageWidth / 4, kStageHeight / 4);
