@@ -119,6 +119,23 @@ TEST_F(ProgramTest, AWindowedGameStopsOnTerminate) {
   EXPECT_NE(game.Wait(10000), -1);
 }
 
+// The window lives in a module beside the program; a copy of the program without it says so and
+// fails, and still plays headless.
+TEST_F(ProgramTest, WithoutItsWindowModuleTheProgramSaysWhyAndStillPlaysHeadless) {
+  TempFolder alone;
+  const std::filesystem::path copy = alone.path() / "glomix";
+  std::filesystem::copy_file(glomix::testing::GlomixBinary(), copy);
+  ChildProcess windowed;
+  StartProcess(&windowed, {copy.string(), game.path().string()}, env, Path("alone"));
+  EXPECT_EQ(windowed.Wait(60000), ExitCode::Failure);
+  EXPECT_NE(windowed.Err().find("cannot open the window's module"), std::string::npos) << windowed.Err();
+  EXPECT_NE(windowed.Err().find("glomix_window.so"), std::string::npos) << windowed.Err();
+  ChildProcess headless;
+  StartProcess(&headless, {copy.string(), "--headless", game.path().string(), "--time-limit", "100", "--quiet"}, env,
+               Path("alone-headless"));
+  EXPECT_EQ(headless.Wait(60000), ExitCode::Ok) << headless.Err();
+}
+
 TEST_F(ProgramTest, SecondCopyLeavesAtOnceWithCodeOne) {
   ChildProcess first;
   std::vector<std::string> argv{glomix::testing::GlomixBinary(), game.path().string()};

@@ -1,12 +1,12 @@
 #include "platform/window_module.h"
 
-#include "platform/startup_trace.h"
-
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <vector>
+
+#include "platform/startup_trace.h"
 
 namespace glomix {
 
