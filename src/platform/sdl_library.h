@@ -8,20 +8,20 @@
 namespace glomix {
 
 // Every SDL function the sound device and the pads call.
-#define GLOMIX_SDL_FUNCTIONS(X) \
-  X(SDL_WasInit)                \
-  X(SDL_SetHint)                \
-  X(SDL_InitSubSystem)          \
-  X(SDL_QuitSubSystem)          \
-  X(SDL_GetNumAudioDevices)     \
-  X(SDL_OpenAudioDevice)        \
-  X(SDL_PauseAudioDevice)       \
-  X(SDL_CloseAudioDevice)       \
-  X(SDL_PumpEvents)             \
-  X(SDL_PeepEvents)             \
-  X(SDL_FlushEvents)            \
-  X(SDL_GameControllerOpen)     \
-  X(SDL_GameControllerClose)    \
+#define GLOMIX_SDL_FUNCTIONS(X)    \
+  X(SDL_WasInit)                   \
+  X(SDL_SetHint)                   \
+  X(SDL_InitSubSystem)             \
+  X(SDL_QuitSubSystem)             \
+  X(SDL_GetNumAudioDevices)        \
+  X(SDL_OpenAudioDevice)           \
+  X(SDL_PauseAudioDevice)          \
+  X(SDL_CloseAudioDevice)          \
+  X(SDL_PumpEvents)                \
+  X(SDL_PeepEvents)                \
+  X(SDL_FlushEvents)               \
+  X(SDL_GameControllerOpen)        \
+  X(SDL_GameControllerClose)       \
   X(SDL_GameControllerGetJoystick) \
   X(SDL_JoystickInstanceID)
 
