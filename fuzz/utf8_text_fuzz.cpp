@@ -46,7 +46,8 @@ std::filesystem::path MakeGame() {
 
 bool WellFormedUtf8(std::string_view text) { return glomix::FirstInvalidUtf8Byte(text) == std::string_view::npos; }
 
-// Stepping by CharLength covers the text exactly; every cut is the longest whole-character prefix.
+// Stepping by CharLength covers the text exactly; every cut is the longest whole-character prefix
+// (a malformed UTF-8 byte is a character of its own, drawn as U+FFFD).
 void CheckCharacterRoutines(TextEncoding encoding, std::string_view text, size_t cutAt) {
   using namespace glomix;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
@@ -64,10 +65,13 @@ void CheckCharacterRoutines(TextEncoding encoding, std::string_view text, size_t
       if (code == kReplacementCharacter ? (length != 1 && again != text.substr(at, length)) : again != text.substr(at, length))
         std::abort();
     }
+    // A Shift-JIS lead byte that ends the text is half a character: a cut never keeps it.
+    const bool halfCharacter = encoding == TextEncoding::ShiftJis && length == 1 && at + 1 == text.size() &&
+                               ((bytes[at] >= 0x81 && bytes[at] <= 0x9F) || (bytes[at] >= 0xE0 && bytes[at] <= 0xFC));
     at += static_cast<size_t>(length);
     ++chars;
     cells += static_cast<size_t>(width);
-    if (at <= cutAt) lastBoundaryWithinCut = at;
+    if (at <= cutAt && !halfCharacter) lastBoundaryWithinCut = at;
   }
   if (chars != CountChars(encoding, text) || cells != CountCells(encoding, text)) std::abort();
   const std::string cut = CutAtCharBoundary(encoding, text, cutAt);
