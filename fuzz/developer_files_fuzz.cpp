@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/archive.h"
 #include "fuzz_support.h"
 #include "tools/edit_log.h"
 #include "tools/script_editor.h"
@@ -36,10 +37,11 @@ void WriteFile(const fs::path& file, std::string_view bytes) {
 // The mask as the selector's filter reads it: ASCII letters upper-cased (script names are upper
 // case), the second byte of a two-byte Shift-JIS character left alone.
 std::string MaskAsFiltered(std::string_view mask) {
+  using glomix::IsSjisLeadByte;
   std::string out(mask);
   for (size_t i = 0; i < out.size(); ++i) {
     const auto b = static_cast<uint8_t>(out[i]);
-    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+    if (IsSjisLeadByte(b)) {
       ++i;
     } else if (b >= 'a' && b <= 'z') {
       out[i] = static_cast<char>(b - 'a' + 'A');

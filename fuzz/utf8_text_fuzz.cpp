@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "archive_writer.h"
+#include "data/archive.h"
 #include "fuzz_support.h"
 #include "text/char_encoding.h"
 
@@ -66,8 +67,8 @@ void CheckCharacterRoutines(TextEncoding encoding, std::string_view text, size_t
         std::abort();
     }
     // A Shift-JIS lead byte that ends the text is half a character: a cut never keeps it.
-    const bool halfCharacter = encoding == TextEncoding::ShiftJis && length == 1 && at + 1 == text.size() &&
-                               ((bytes[at] >= 0x81 && bytes[at] <= 0x9F) || (bytes[at] >= 0xE0 && bytes[at] <= 0xFC));
+    const bool halfCharacter =
+        encoding == TextEncoding::ShiftJis && length == 1 && at + 1 == text.size() && IsSjisLeadByte(bytes[at]);
     at += static_cast<size_t>(length);
     ++chars;
     cells += static_cast<size_t>(width);
