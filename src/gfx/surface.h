@@ -80,7 +80,9 @@ struct Surface {
   int Stride() const { return width * 3; }
   uint8_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * Stride(); }
   const uint8_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * Stride(); }
+  // An empty surface has no pixels to hand to memset (its data pointer may be null).
   void Fill(uint8_t b, uint8_t g, uint8_t r) {
+    if (pixels.empty()) return;
     if (b == g && g == r) return void(std::memset(pixels.data(), b, pixels.size()));  // grey and black: one pass
     for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
       pixels[i] = b;

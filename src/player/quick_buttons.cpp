@@ -41,11 +41,9 @@ void QuickButtons::LoadPictures(const ArchiveSet& archives) {
 }
 
 void QuickButtons::SaveBackgrounds(const Surface& window, int x, int y) {
-  // A game without the bar's or the auto bar's picture has empty backgrounds: nothing to clear
-  // (and no pixels to hand to memset).
-  if (!barBackground_.pixels.empty()) barBackground_.Fill(0, 0, 0);
+  barBackground_.Fill(0, 0, 0);
   CopyArea(window, x + kBarX, y + kBarY, kBarWidth, kBarHeight, barBackground_, 0, 0);
-  if (!autoBackground_.pixels.empty()) autoBackground_.Fill(0, 0, 0);
+  autoBackground_.Fill(0, 0, 0);
   CopyArea(window, x + kAutoBarX, y + kAutoBarY, autoBackground_.width, autoBackground_.height, autoBackground_,
            0, 0);
 }
