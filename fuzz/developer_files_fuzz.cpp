@@ -34,22 +34,6 @@ void WriteFile(const fs::path& file, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The mask as the selector's filter reads it: ASCII letters upper-cased (script names are upper
-// case), the second byte of a two-byte Shift-JIS character left alone.
-std::string MaskAsFiltered(std::string_view mask) {
-  using glomix::IsSjisLeadByte;
-  std::string out(mask);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const auto b = static_cast<uint8_t>(out[i]);
-    if (IsSjisLeadByte(b)) {
-      ++i;
-    } else if (b >= 'a' && b <= 'z') {
-      out[i] = static_cast<char>(b - 'a' + 'A');
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 // Input: a flags byte (bit 0: a UTF-8 game; bits 1-6: the edit kinds), then the source's bytes.
@@ -86,8 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   selector.FormShow(names);
   if (!names.empty()) selector.Edit1Change(names.front());
   for (int tick = 0; tick <= TForm5::kFilterDelayTicks; ++tick) selector.Timer1Timer();
+  // The filter reads the mask as archive names are stored: upper case.
   for (const std::string& shown : selector.ListBox1())
-    if (!selector.Edit1().empty() && !ContainsAtCharacter(shown, MaskAsFiltered(selector.Edit1()))) std::abort();
+    if (!selector.Edit1().empty() && !ContainsAtCharacter(shown, UpperCaseSjis(selector.Edit1()))) std::abort();
 
   // Saving: twice, so that the second save rotates the first's backup and reads its history.
   for (int save = 0; save < 2; ++save) {

@@ -12,19 +12,18 @@ std::chrono::steady_clock::time_point& ProgramStart() {
   return start;
 }
 
+long long MillisecondsSinceProgramStart() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ProgramStart()).count();
+}
+
 }  // namespace
 
 void MarkProgramStart() { ProgramStart() = std::chrono::steady_clock::now(); }
 
-uint32_t MillisecondsSinceProgramStart() {
-  return static_cast<uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ProgramStart()).count());
-}
-
 void TraceStartupStep(const char* step) {
   static const bool tracing = std::getenv("GLOMIX_TRACE_FIRST_FRAME") != nullptr;
   if (!tracing) return;
-  std::fprintf(stderr, "glomix: %s at %u ms\n", step, MillisecondsSinceProgramStart());
+  std::fprintf(stderr, "glomix: %s at %lld ms\n", step, MillisecondsSinceProgramStart());
   std::fflush(stderr);
 }
 

@@ -2,30 +2,12 @@
 
 #include <algorithm>
 
+#include "data/archive.h"
+
 namespace glomix {
-namespace {
-
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// Upper-cases the ASCII letters of Shift-JIS text; the second byte of a two-byte character is
-// never touched, even when it looks like a letter.
-std::string UpperSjis(std::string_view text) {
-  std::string out(text);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const uint8_t b = static_cast<uint8_t>(out[i]);
-    if (IsLeadByte(b)) {
-      ++i;
-    } else if (b >= 'a' && b <= 'z') {
-      out[i] = static_cast<char>(b - 'a' + 'A');
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 bool ContainsAtCharacter(std::string_view name, std::string_view mask) {
-  for (size_t i = 0; i + mask.size() <= name.size(); i += IsLeadByte(static_cast<uint8_t>(name[i])) ? 2 : 1) {
+  for (size_t i = 0; i + mask.size() <= name.size(); i += IsSjisLeadByte(static_cast<uint8_t>(name[i])) ? 2 : 1) {
     if (name.compare(i, mask.size(), mask) == 0) return true;
   }
   return false;
@@ -61,7 +43,7 @@ void TForm5::Timer1Timer() {
 
 void TForm5::RunFilter() {
   filterPending_ = false;
-  const std::string mask = UpperSjis(mask_);
+  const std::string mask = UpperCaseSjis(mask_);
   shown_.clear();
   selected_ = -1;
   for (const std::string& name : all_)
@@ -71,7 +53,7 @@ void TForm5::RunFilter() {
 void TForm5::Select(int row) { selected_ = row >= 0 && row < static_cast<int>(shown_.size()) ? row : -1; }
 
 bool TForm5::SelectName(std::string_view nameSjis) {
-  const std::string wanted = UpperSjis(nameSjis);
+  const std::string wanted = UpperCaseSjis(nameSjis);
   const auto it = std::find(shown_.begin(), shown_.end(), wanted);
   Select(it == shown_.end() ? -1 : static_cast<int>(it - shown_.begin()));
   return selected_ >= 0;
