@@ -2,8 +2,12 @@
 // and the source files (PNG, BMP, JPEG) with their mask arrangements.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
+
+#include <png.h>
 
 #include "engine_harness.h"
 #include "gfx/bmp_file.h"
@@ -243,6 +247,77 @@ TEST_F(PictureSourceTest, PngRoundTripsInEveryMaskForm) {
   ASSERT_EQ(stacked.height, 14);
   EXPECT_TRUE(std::equal(colours.begin(), colours.end(), stacked.pixels.begin()));
   EXPECT_TRUE(std::equal(alpha.begin(), alpha.end(), stacked.pixels.begin() + colours.size()));
+}
+
+// A PNG file written sample by sample with libpng: `samples` holds width x height x channels
+// values of `bitDepth` bits, and no gamma or colour-space chunk is written (as most tools do).
+void WritePngSamples(const std::filesystem::path& file, int width, int height, int colorType, int bitDepth,
+                     const std::vector<uint16_t>& samples) {
+  FILE* out = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, out);
+  png_set_IHDR(png, info, width, height, bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const size_t rowSamples = samples.size() / height;
+  Bytes row;
+  for (int y = 0; y < height; ++y) {
+    row.clear();
+    for (size_t i = 0; i < rowSamples; ++i) {
+      const uint16_t v = samples[y * rowSamples + i];
+      if (bitDepth == 16) row.push_back(uint8_t(v >> 8));  // big-endian
+      row.push_back(uint8_t(v));
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(out);
+}
+
+TEST_F(PictureSourceTest, SixteenBitPngSamplesBecomeTheirNearestEightBitValue) {
+  // 16 * 257 is the 16-bit form of 16: read as linear light it came out as 72.
+  const std::vector<uint16_t> levels = {0, 16 * 257, 0x1234, 128 * 257, 0x8000, 0xC0FF, 0xFFFF};
+  auto eightBit = [](uint16_t v) { return uint8_t(std::lround(v / 257.0)); };
+  struct Case {
+    const char* name;
+    int colorType;
+    int channels;
+  };
+  for (const Case& c : {Case{"rgb", PNG_COLOR_TYPE_RGB, 3}, Case{"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 4},
+                        Case{"grey", PNG_COLOR_TYPE_GRAY, 1}, Case{"grey_alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 2}}) {
+    // One pixel a level; the channels of a pixel take neighbouring levels.
+    const int width = int(levels.size());
+    std::vector<uint16_t> samples;
+    RgbaImage expected{width, 1, {}};
+    for (int x = 0; x < width; ++x) {
+      uint8_t rgba[4] = {0, 0, 0, 255};
+      for (int k = 0; k < c.channels; ++k) {
+        const uint16_t v = levels[(x + k) % levels.size()];
+        samples.push_back(v);
+        const bool alpha = k == c.channels - 1 && (c.channels == 2 || c.channels == 4);
+        if (alpha) rgba[3] = eightBit(v);
+        else if (c.channels <= 2) rgba[0] = rgba[1] = rgba[2] = eightBit(v);
+        else rgba[k] = eightBit(v);
+      }
+      expected.pixels.insert(expected.pixels.end(), rgba, rgba + 4);
+    }
+    const std::string name = std::string(c.name) + ".png";
+    WritePngSamples(File(name), width, 1, c.colorType, 16, samples);
+    RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(ReadPng(File(name).string(), image, &error)) << error;
+    EXPECT_EQ(image.pixels, expected.pixels) << c.name;
+
+    // The same picture at 8 bits converts to the same entry.
+    std::vector<uint16_t> samples8;
+    for (uint16_t v : samples) samples8.push_back(eightBit(v));
+    WritePngSamples(File(std::string("8_") + name), width, 1, c.colorType, 8, samples8);
+    EXPECT_EQ(Encode(name, MaskForm::Stacked).entry, Encode(std::string("8_") + name, MaskForm::Stacked).entry)
+        << c.name;
+  }
 }
 
 // A BMP file: 14-byte file header, 40-byte (or larger) info header, optional masks, pixels.
