@@ -20,6 +20,8 @@ struct PictureOptions {
 };
 bool EncodePictureFile(const std::filesystem::path& source, const PictureOptions& options,
                        Bytes* entry, Bytes* maskEntry, std::string* error);
+// A .jpg is stored as it is, but only when play can show it: false with `error` saying why not.
+bool CheckJpegFile(const Bytes& jpeg, std::string* error);
 // Writes a picture entry (compressed bitmap or JPEG) as a PNG file.
 bool WritePictureEntryAsPng(const Bytes& entry, const std::filesystem::path& target, std::string* error);
 bool IsPictureEntry(const Bytes& entry);

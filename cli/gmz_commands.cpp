@@ -202,6 +202,10 @@ bool ConvertSource(const fs::path& archive, const PackSource& source, std::vecto
     }
     entry.data = ScriptTextToEntry(text);
   } else {
+    if ((extension == ".jpg" || extension == ".jpeg") && !CheckJpegFile(bytes, &why)) {
+      *error = source.file.string() + ": entry " + name + ": " + why;
+      return false;
+    }
     entry.data = std::move(bytes);  // .jpg, .ogg and anything else: stored as it is
   }
   entries->push_back(std::move(entry));

@@ -11,6 +11,7 @@
 #include "gfx/picture.h"
 #include "data/config_section.h"
 #include "gmz_commands.h"
+#include "parallel_jobs.h"
 #include "text/char_encoding.h"
 #include "script/command_table.h"
 #include "script/script_image.h"
@@ -448,23 +449,44 @@ class Linter {
   std::vector<LintProblem> problems_;
 };
 
-// Picture entries whose bytes do not lie inside their archive file: the engine cannot load them.
-// Reported against the archive, line 0.
+// Picture entries the engine cannot show: bytes that do not lie inside their archive file, or a
+// picture that does not decode. Every entry is decoded, the way play would load it, spread over the
+// cores. Reported against the archive, line 0, in index order.
 void LintPictureEntries(const ArchiveSet& archives, std::vector<LintProblem>* problems) {
+  struct Entry {
+    const ArchiveIndex* index;
+    int position;
+  };
+  std::vector<Entry> entries;
   for (const ArchiveIndex* index : {&archives.Gjp, &archives.Gra[0], &archives.Gra[1], &archives.Gra[2]}) {
     if (index->FileName.empty()) continue;
+    for (int i = 0; i < index->Count; ++i) entries.push_back({index, i});
+  }
+  std::vector<std::string> faults(entries.size());
+  std::string unused;
+  RunJobs(int(entries.size()), CoreCount(), [&](int n, std::string*) {
+    const ArchiveIndex& index = *entries[n].index;
+    const int i = entries[n].position;
     std::error_code ec;
-    const uint64_t fileSize = fs::file_size(index->FileName, ec);
-    if (ec) continue;
-    const std::string archive = fs::path(index->FileName).filename().string();
-    for (int i = 0; i < index->Count; ++i) {
-      const int64_t offset = index->Offsets[i], size = index->Sizes[i];
-      if (offset >= 0 && size >= 0 && uint64_t(offset) + uint64_t(size) <= fileSize) continue;
-      problems->push_back({archive, 0, true,
-                           "picture " + index->Names[i] + ": the entry (offset " + std::to_string(offset) +
-                               ", size " + std::to_string(size) + ") lies outside the archive (" +
-                               std::to_string(fileSize) + " bytes)"});
+    const uint64_t fileSize = fs::file_size(index.FileName, ec);
+    if (ec) return true;
+    const int64_t offset = index.Offsets[i], size = index.Sizes[i];
+    if (offset < 0 || size < 0 || uint64_t(offset) + uint64_t(size) > fileSize) {
+      faults[n] = "the entry (offset " + std::to_string(offset) + ", size " + std::to_string(size) +
+                  ") lies outside the archive (" + std::to_string(fileSize) + " bytes)";
+      return true;
     }
+    const PictureSource source = &index == &archives.Gjp ? PictureSource::Jpeg : PictureSource::CompressedBitmap;
+    Surface picture;
+    std::string why;
+    if (!ReadPictureAt({source, &index, i}, picture, &why)) faults[n] = why + "; play would show nothing for it";
+    return true;
+  }, &unused);
+  for (size_t n = 0; n < entries.size(); ++n) {
+    if (faults[n].empty()) continue;
+    const ArchiveIndex& index = *entries[n].index;
+    problems->push_back({fs::path(index.FileName).filename().string(), 0, true,
+                         "picture " + index.Names[entries[n].position] + ": " + faults[n]});
   }
 }
 

@@ -24,10 +24,19 @@ bool EncodePictureFile(const std::filesystem::path& source, const PictureOptions
   return true;
 }
 
+bool CheckJpegFile(const Bytes& jpeg, std::string* error) {
+  Surface picture;
+  std::string why;
+  if (DecodeJpegPicture(jpeg, picture, kMaxPicturePixels, &why)) return true;
+  *error = "the JPEG cannot be decoded (" + why + ")";
+  return false;
+}
+
 bool WritePictureEntryAsPng(const Bytes& entry, const std::filesystem::path& target, std::string* error) {
   Surface picture;
-  if (!DecodePictureEntry(entry, picture)) {
-    *error = "the picture entry is damaged";
+  std::string why;
+  if (!DecodePictureEntry(entry, picture, &why)) {
+    *error = "the picture entry cannot be decoded (" + why + ")";
     return false;
   }
   Bytes png;

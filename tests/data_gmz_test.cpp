@@ -12,6 +12,7 @@
 #include "engine_harness.h"
 #include "gfx/png_file.h"
 #include "gmz_commands.h"
+#include "picture_test_util.h"
 
 namespace glomix {
 namespace {
@@ -215,6 +216,19 @@ TEST_F(GmzBuildTest, WritesEveryArchiveTheManifestNames) {
   ReadArchiveIndexFile(out / "gz_anim.gmz", ArchiveLayout::B, &anim);
   EXPECT_EQ(anim.FindEntry("op"), 0);
   EXPECT_EQ(FilesUnder(out), (std::vector<std::string>{"gz_anim.gmz", "gz_data.gmz"}));
+}
+
+// A JPEG is stored as it is, but only one play can show: a four-ink picture is packed, a file that
+// cannot be decoded is refused with its entry named.
+TEST_F(GmzBuildTest, AJpegPlayCannotDecodeIsRefused) {
+  const std::vector<uint8_t> ink = testing::EncodeInkJpeg(8, 8, std::vector<uint8_t>(8 * 8 * 4, 90), JCS_YCCK, true);
+  fs::create_directories(src / "pictures");
+  std::ofstream(src / "pictures" / "ink.jpg", std::ios::binary).write(reinterpret_cast<const char*>(ink.data()), ink.size());
+  WriteText(src / gmz::kManifestName, "gz_gjp.gmz: pictures/*.jpg\n");
+  ASSERT_TRUE(Build()) << error;
+  std::ofstream(src / "pictures" / "bg02.jpg", std::ios::binary).write(reinterpret_cast<const char*>(ink.data()), 40);
+  EXPECT_FALSE(Build());
+  EXPECT_NE(error.find("bg02.jpg: entry BG02: the JPEG cannot be decoded ("), std::string::npos) << error;
 }
 
 TEST_F(GmzBuildTest, BadManifestsSayWhatIsWrong) {

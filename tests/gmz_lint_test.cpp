@@ -10,6 +10,8 @@
 #include "archive_writer.h"
 #include "data/config_section.h"
 #include "engine_harness.h"
+#include "gfx/picture_encoder.h"
+#include "picture_test_util.h"
 #include "gmz_commands.h"
 #include "lint.h"
 #include "script/script_image.h"
@@ -25,6 +27,9 @@ gmz::ArchiveEntry Script(const std::string& name, const std::string& text) {
 }
 
 gmz::ArchiveEntry Blob(const std::string& name) { return {name, {1, 2, 3}}; }
+
+// A picture entry play can show (lint decodes every picture).
+gmz::ArchiveEntry Picture(const std::string& name) { return {name, EncodeCompressedPicture(Surface(2, 2))}; }
 
 // A game whose main script holds, after a run of lines that are all fine, one of each fault.
 void WriteFaultyGame(const fs::path& folder) {
@@ -69,7 +74,7 @@ void WriteFaultyGame(const fs::path& folder) {
   while (big.size() <= 262144) big += ";filler\n";
   WriteArchive(folder / "gz_data.gmz", {Script("MAIN", main), Script("OTHER", ":here\n*end\n"),
                                         Script("MAP", ":ROOM1\n1\n*door,0,0,10,10\n"), Script("BIG", big)});
-  WriteArchive(folder / "gz_gra.gmz", {Blob("BG01"), Blob("C01"), Blob("MC01")});
+  WriteArchive(folder / "gz_gra.gmz", {Picture("BG01"), Picture("C01"), Picture("MC01")});
   WriteArchive(folder / "gz_se0.gmz", {Blob("SE01")});
   WriteArchive(folder / "gz_ogg1.gmz", {Blob("V01")});
   WriteArchive(folder / "gz_bgm.gmz", {Blob("M01")});
@@ -127,7 +132,7 @@ TEST(GmzLintTest, ReportsLabelsPicturesAndMoviesThatPlayWouldMiss) {
                        "Text[gra A94]and [spr b93,R]and [bg A92,2]done\\\n"  // 8
                        "[bg A01][gra A01]\\\n"        // 9
                        "; [gra A91] in a comment\n")}); // 10
-  WriteArchive(folder.path() / "gz_gra.gmz", {Blob("A01")});
+  WriteArchive(folder.path() / "gz_gra.gmz", {Picture("A01")});
   std::ofstream(folder.path() / "op.mpg") << "movie";
   std::ofstream(folder.path().parent_path() / "op.mpg") << "outside";
   std::vector<gmz::LintProblem> problems;
@@ -147,6 +152,34 @@ TEST(GmzLintTest, ReportsLabelsPicturesAndMoviesThatPlayWouldMiss) {
   };
   EXPECT_EQ(lines, expected);
   fs::remove(folder.path().parent_path() / "op.mpg");
+}
+
+// A picture that is there but cannot be decoded shows nothing in play: lint decodes every picture
+// entry and names each one it cannot; pictures play can show, four-ink JPEGs among them, pass.
+TEST(GmzLintTest, PicturesPlayCannotDecodeAreErrors) {
+  testing::TempFolder folder;
+  WriteArchive(folder.path() / "gz_data.gmz", {Script("MAIN", "*bg INK\n*bg GOOD\n*bg BADJPEG\n*bg CUT\n")});
+  const gmz::Bytes ink = testing::EncodeInkJpeg(8, 8, gmz::Bytes(8 * 8 * 4, 40), JCS_CMYK, true);
+  gmz::Bytes badJpeg = ink;
+  badJpeg.resize(30);  // cut inside its headers
+  gmz::Bytes cut = EncodeCompressedPicture(testing::GradientPicture(20, 20));
+  cut.resize(cut.size() / 2);
+  WriteArchive(folder.path() / "gz_gjp.gmz", {{"INK", ink}, {"BADJPEG", badJpeg}, {"NOTJPEG", Picture("X").data}});
+  WriteArchive(folder.path() / "gz_gra.gmz", {Picture("GOOD"), {"CUT", cut}, {"JPEGHERE", ink}});
+  std::vector<gmz::LintProblem> problems;
+  std::string error;
+  ASSERT_TRUE(gmz::LintGame(folder.path(), &problems, &error)) << error;
+  std::vector<std::string> lines;
+  for (const gmz::LintProblem& problem : problems) lines.push_back(gmz::FormatLintProblem(problem));
+  // JPEGs only from gz_gjp.gmz, compressed bitmaps from the others, as play reads them.
+  const std::vector<std::string> expected = {
+      "gz_gjp.gmz: error: picture BADJPEG: the picture cannot be decoded (",
+      "gz_gjp.gmz: error: picture NOTJPEG: the picture cannot be decoded (",
+      "gz_gra.gmz: error: picture CUT: the picture cannot be decoded (",
+      "gz_gra.gmz: error: picture JPEGHERE: the picture cannot be decoded (",
+  };
+  ASSERT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(lines);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
 }
 
 // Lint keeps each script's labels in a table; it must find exactly what the engine's label
@@ -173,7 +206,7 @@ TEST(GmzLintTest, LabelsAreFoundExactlyAsTheEngineFindsThem) {
     gmz::Bytes entry(text.begin(), text.end());
     NegateBytes(&entry);
     WriteArchive(folder.path() / "gz_data.gmz", {{"MAIN", entry}});
-    WriteArchive(folder.path() / "gz_gra.gmz", {Blob("BG01")});
+    WriteArchive(folder.path() / "gz_gra.gmz", {Picture("BG01")});
     std::vector<gmz::LintProblem> problems;
     std::string error;
     ASSERT_TRUE(gmz::LintGame(folder.path(), &problems, &error)) << error;

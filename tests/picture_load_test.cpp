@@ -1,8 +1,10 @@
 // Pictures by name from the graphics archives, JPEG decoding, and the movie entry layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
+#include "data/data_faults.h"
 #include "engine_harness.h"
 #include "gfx/animation_entry.h"
 #include "gfx/jpeg_picture.h"
@@ -122,6 +124,24 @@ TEST_F(PictureArchiveTest, MissingOrDamagedPicturesLeaveTheSurfaceUnchanged) {
   }
   EXPECT_FALSE(PictureExists(set, "NOWHERE"));
   EXPECT_TRUE(PictureExists(set, "cut"));
+
+  // A missing picture is silent; one that is there but cannot be used is a fault of the game's
+  // data, reported once with its archive and entry while play goes on.
+  const std::vector<std::string> faults = ReportedDataFaults();
+  auto reported = [&](const std::string& start) {
+    return std::count_if(faults.begin(), faults.end(), [&](const std::string& f) { return f.rfind(start, 0) == 0; });
+  };
+  for (const char* fault : {"gz_gra.gmz: entry CUT: the picture cannot be decoded",
+                            "gz_gra.gmz: entry EMPTY: the picture cannot be decoded",
+                            "gz_gra.gmz: entry OUTSIDE: the entry cannot be read",
+                            "gz_gjp.gmz: entry BADJPEG: the picture cannot be decoded",
+                            "gz_gjp.gmz: entry NOTJPEG: the picture cannot be decoded"}) {
+    EXPECT_EQ(reported(fault), 1) << fault << " in " << ::testing::PrintToString(faults);
+  }
+  EXPECT_EQ(reported("gz_gra.gmz: entry NOWHERE"), 0);
+  Surface s;
+  EXPECT_FALSE(LoadPicture(set, "CUT", s));
+  EXPECT_EQ(reported("gz_gra.gmz: entry CUT:"), 1) << "said once";
 }
 
 TEST_F(PictureArchiveTest, ArchiveThatCannotBeOpenedFindsNothing) {
@@ -170,6 +190,56 @@ TEST(JpegPicture, DamagedFilesNeverAbort) {
   Surface s;
   EXPECT_FALSE(DecodeJpegPicture(Bytes{0xFF, 0xD8, 0xFF}, s));
   EXPECT_FALSE(DecodeJpegPicture(jpeg, s, 100)) << "larger than the allowed pixel count";
+}
+
+// Printing inks: each 16 x 16 patch one mix of cyan, magenta, yellow and black (255 full ink),
+// and the colour it shows on screen (red, green, blue: each ink takes its share of one colour,
+// black of all three). Adobe's programs store the inks inverted and say so in their APP14
+// segment; YCCK is such a file in a luma-chroma form; a file without the segment stores plain
+// inks.
+TEST(JpegPicture, FourInkPicturesShowTheirColours) {
+  struct Patch {
+    uint8_t c, m, y, k;
+    uint8_t r, g, b;
+  };
+  const Patch patches[] = {
+      {0, 0, 0, 0, 255, 255, 255},       {255, 0, 0, 0, 0, 255, 255},     {0, 255, 0, 0, 255, 0, 255},
+      {0, 0, 255, 0, 255, 255, 0},       {0, 0, 0, 255, 0, 0, 0},         {128, 0, 0, 64, 95, 191, 191},
+      {30, 200, 90, 10, 216, 53, 159},   {255, 255, 255, 255, 0, 0, 0},
+  };
+  const int count = int(std::size(patches)), width = 16 * count, height = 16;
+  struct Form {
+    const char* name;
+    J_COLOR_SPACE stored;
+    bool adobe;
+  };
+  for (const Form& form : {Form{"CMYK, Adobe", JCS_CMYK, true}, Form{"YCCK, Adobe", JCS_YCCK, true},
+                           Form{"CMYK, plain", JCS_CMYK, false}}) {
+    SCOPED_TRACE(form.name);
+    Bytes inks;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const Patch& p = patches[x / 16];
+        for (uint8_t ink : {p.c, p.m, p.y, p.k}) inks.push_back(form.adobe ? uint8_t(255 - ink) : ink);
+      }
+    }
+    Surface s = Flat(1, 1, 77);
+    std::string why;
+    ASSERT_TRUE(DecodeJpegPicture(testing::EncodeInkJpeg(width, height, inks, form.stored, form.adobe), s,
+                                  kMaxPicturePixels, &why))
+        << why;
+    ASSERT_EQ(s.width, width);
+    ASSERT_EQ(s.height, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const Patch& p = patches[x / 16];
+        const uint8_t* px = s.Row(y) + 3 * x;
+        ASSERT_NEAR(px[0], p.b, 2) << "blue at " << x << "," << y;
+        ASSERT_NEAR(px[1], p.g, 2) << "green at " << x << "," << y;
+        ASSERT_NEAR(px[2], p.r, 2) << "red at " << x << "," << y;
+      }
+    }
+  }
 }
 
 // ---- Movie entries.

@@ -105,8 +105,11 @@ inline std::vector<uint8_t> NoiseBytes(size_t n, uint32_t seed = 12345) {
   return out;
 }
 
-// A baseline JPEG file of the picture, made with libjpeg.
-inline std::vector<uint8_t> EncodeJpeg(const Surface& picture, int quality = 95) {
+// A JPEG file made with libjpeg from rows of `components` samples in `space` (rows of `stride`
+// bytes from `pixels`); `configure` adjusts the settings after libjpeg's defaults.
+template <class Configure>
+std::vector<uint8_t> CompressJpeg(int width, int height, int components, J_COLOR_SPACE space, const uint8_t* pixels,
+                                  size_t stride, Configure configure) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -114,15 +117,15 @@ inline std::vector<uint8_t> EncodeJpeg(const Surface& picture, int quality = 95)
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = picture.width;
-  info.image_height = picture.height;
-  info.input_components = 3;
-  info.in_color_space = JCS_EXT_BGR;
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = components;
+  info.in_color_space = space;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
+  configure(info);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(picture.Row(int(info.next_scanline)));
+    JSAMPROW row = const_cast<uint8_t*>(pixels + size_t(info.next_scanline) * stride);
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
@@ -130,6 +133,27 @@ inline std::vector<uint8_t> EncodeJpeg(const Surface& picture, int quality = 95)
   jpeg_destroy_compress(&info);
   free(buffer);
   return out;
+}
+
+// A baseline JPEG file of the picture.
+inline std::vector<uint8_t> EncodeJpeg(const Surface& picture, int quality = 95) {
+  return CompressJpeg(picture.width, picture.height, 3, JCS_EXT_BGR, picture.pixels.data(), picture.Stride(),
+                      [&](jpeg_compress_struct& info) { jpeg_set_quality(&info, quality, TRUE); });
+}
+
+// A four-ink JPEG file: `inks` holds width x height x 4 samples (cyan, magenta, yellow, black)
+// exactly as they are to be stored, in the file's colour space `stored` (JCS_CMYK or JCS_YCCK),
+// with or without Adobe's APP14 segment.
+inline std::vector<uint8_t> EncodeInkJpeg(int width, int height, const std::vector<uint8_t>& inks,
+                                          J_COLOR_SPACE stored, bool adobeSegment) {
+  return CompressJpeg(width, height, 4, JCS_CMYK, inks.data(), size_t(width) * 4, [&](jpeg_compress_struct& info) {
+    jpeg_set_colorspace(&info, stored);
+    for (int c = 0; c < info.num_components; ++c) {  // no subsampling: colours stay inside their patches
+      info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    }
+    info.write_Adobe_marker = adobeSegment;
+    jpeg_set_quality(&info, 100, TRUE);
+  });
 }
 
 // Test pictures: a gradient with a few shapes, or noise.

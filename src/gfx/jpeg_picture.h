@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "gfx/surface.h"
 
@@ -17,11 +18,12 @@ bool LooksLikeJpeg(std::span<const uint8_t> data);
 constexpr uint64_t kMaxJpegPixelsPerByte = 4096;
 
 // Decodes a whole JPEG file into `surface` at the picture's own size (24-bit, blue-green-red).
+// Grey, colour and four-ink (CMYK and YCCK, Adobe's inverted form too) pictures are taken.
 // False when libjpeg reports an error, a side exceeds kMaxPictureSide, or the picture has more
 // pixels than `maxPixels` (at most kMaxPicturePixels) or than its bytes could describe; the
-// surface is then unchanged.
+// surface is then unchanged and `why`, when given, says what was wrong.
 // Recoverable damage (data that ends early) decodes as far as it goes, as libjpeg does.
 bool DecodeJpegPicture(std::span<const uint8_t> data, Surface& surface,
-                       uint64_t maxPixels = kMaxPicturePixels);
+                       uint64_t maxPixels = kMaxPicturePixels, std::string* why = nullptr);
 
 }  // namespace glomix

@@ -24,14 +24,20 @@ PictureLocation FindPicture(const ArchiveSet& archives, std::string_view name);
 
 // Loads the named picture into `surface`, which takes the picture's size. False when no archive
 // holds the name or its entry cannot be read or decoded whole; the surface is then unchanged.
+// A missing picture is silent (play goes on, as it always has); an entry that is there but cannot
+// be read or decoded is a fault of the game's data and is reported (ReportDataFault).
 bool LoadPicture(const ArchiveSet& archives, std::string_view name, Surface& surface);
+
+// Reads and decodes the entry at `location` as LoadPicture does, without reporting: false (surface
+// unchanged, `why` says what was wrong) when it cannot be read or decoded whole.
+bool ReadPictureAt(const PictureLocation& location, Surface& surface, std::string* why = nullptr);
 
 // The same search as LoadPicture, without reading anything.
 bool PictureExists(const ArchiveSet& archives, std::string_view name);
 
 // Decodes a picture entry of either kind: JPEG when it starts like one, else a compressed bitmap.
-// False (surface unchanged) when it is damaged.
-bool DecodePictureEntry(std::span<const uint8_t> entry, Surface& surface);
+// False (surface unchanged, and `why` says what was wrong) when it cannot be decoded.
+bool DecodePictureEntry(std::span<const uint8_t> entry, Surface& surface, std::string* why = nullptr);
 
 // The separate mask of a sprite picture: the name with its first character replaced by "M".
 std::string MaskEntryName(std::string_view pictureName);
