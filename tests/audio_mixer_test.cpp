@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <complex>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -91,18 +93,21 @@ TEST(MixerTest, OneShotEndsAndReportsItsPositionInBytes) {
 }
 
 TEST(MixerTest, LoopingWrapsWithoutAClickEvenWhenResampled) {
-  // Exactly one cycle of a sine per loop, at half the output rate: the interpolation reads the
-  // neighbours across the loop point, so the wrap is as smooth as the rest of the wave.
+  // Exactly one cycle of a sine per loop, at half the output rate: the resampler reads the
+  // neighbours across the loop point, so the wrap is as smooth as the rest of the wave. (The
+  // start is a step from silence, which the band-limited resampler spreads over its reach: the
+  // first 200 output frames are left out.)
   Mixer mixer(44100);
   const std::vector<int16_t> cycle = Sine(100, 220.5, 22050, 20000);
   mixer.Play(2, PcmBytes(cycle), WaveFormat::Pcm16(1, 22050), 0, true);
   const std::vector<int16_t> left = Left(Pull(mixer, 2000));  // ten loops
   EXPECT_TRUE(mixer.IsPlaying(2));
   const double largestStep = 2 * M_PI * 220.5 / 44100 * 20000;  // steepest slope of the sine
-  for (size_t i = 1; i < left.size(); ++i) {
+  constexpr size_t kOnset = 200;
+  for (size_t i = kOnset + 1; i < left.size(); ++i) {
     ASSERT_LE(std::abs(left[i] - left[i - 1]), largestStep + 2) << "at output frame " << i;
   }
-  for (size_t i = 0; i < left.size(); ++i) {
+  for (size_t i = kOnset; i < left.size(); ++i) {
     ASSERT_NEAR(left[i], 20000 * std::sin(2 * M_PI * 220.5 * double(i) / 44100), 40) << i;
   }
 }
@@ -137,8 +142,8 @@ TEST(MixerTest, MuteSilencesEverySlotAndTheSoundsPlayOn) {
 
 TEST(MixerTest, ResamplingKeepsASinesFrequencyAndShape) {
   // 1 kHz at 22 050 Hz mono into each output rate: the output is the same sine sampled at the
-  // output rate, as close as a cubic resampler gets (~74 dB; nearest-sample gives ~20 dB and
-  // linear interpolation ~43 dB).
+  // output rate (the start, a step from silence, is counted here; the test below measures the
+  // resampler itself).
   for (uint32_t rate : {44100u, 48000u, 32000u}) {
     Mixer mixer(rate);
     mixer.Play(0, PcmBytes(Sine(22050, 1000, 22050, 16000)), WaveFormat::Pcm16(1, 22050), 0, false);
@@ -153,6 +158,87 @@ TEST(MixerTest, ResamplingKeepsASinesFrequencyAndShape) {
     }
     EXPECT_NEAR(crossings, 1000, 2) << rate;  // half a second of 1 kHz
     EXPECT_GT(10 * std::log10(signal / noise), 55.0) << rate;
+  }
+}
+
+// Against an ideal resampler: a looped multi-tone of whole periods (so the ideal output is known
+// exactly: the band-limited interpolation of the very samples played, from their period's
+// discrete Fourier transform, everything at or above the output's Nyquist frequency removed) is
+// resampled to 44.1 kHz and compared frame by frame. Tones run up to 90% of the lower Nyquist
+// frequency; above the output's, tones must vanish rather than fold back into the band. The
+// output's own 16-bit rounding is counted, which caps these levels at about 93-97 dB.
+TEST(MixerTest, ResamplingMatchesAnIdealResamplerAtEveryRate) {
+  struct Tone {
+    double hz, amplitude;
+  };
+  struct Case {
+    uint32_t rate;        // the sound's own rate
+    uint32_t frequency;   // played at this rate (SetFrequency); 0 for its own
+    double fundamental;   // every tone is a multiple of it: the period is rate / fundamental frames
+    int channels;
+    std::vector<Tone> tones;
+  };
+  const std::vector<Case> cases = {
+      {22050, 0, 50, 1, {{1000, 15000}, {9900, 15000}}},
+      {48000, 0, 50, 2, {{1000, 14000}, {19800, 14000}, {23000, 3000}}},
+      {96000, 0, 50, 1, {{1000, 14000}, {19800, 13000}, {30000, 3000}, {45000, 2000}}},
+      {11025, 0, 25, 1, {{1000, 15000}, {4950, 15000}}},
+      {44100, 48000, 50, 1, {{1000, 14000}, {19800, 14000}, {23000, 3000}}},  // a 48 kHz sound played faster
+      {44100, 44110, 10, 1, {{1000, 15000}, {19000, 15000}}},  // phases that never repeat
+  };
+  constexpr uint32_t kOutput = 44100;
+  for (const Case& c : cases) {
+    const uint32_t playedRate = c.frequency ? c.frequency : c.rate;
+    SCOPED_TRACE(::testing::Message() << c.rate << " Hz played at " << playedRate << " Hz");
+    const size_t period = size_t(std::lround(playedRate / c.fundamental));
+    std::vector<int16_t> samples(period * 4 * c.channels);  // four periods, looped
+    for (size_t n = 0; n < samples.size() / c.channels; ++n) {
+      double v = 0;
+      for (const Tone& t : c.tones) v += t.amplitude * std::sin(2 * M_PI * t.hz * double(n) / playedRate + t.hz * 1e-3);
+      for (int ch = 0; ch < c.channels; ++ch) samples[n * c.channels + ch] = int16_t(std::lround(ch == 0 ? v : -v));
+    }
+    // The period's spectrum below the output's Nyquist frequency, evaluated at the output's times.
+    const size_t outPeriod = size_t(std::lround(kOutput / c.fundamental));
+    std::vector<double> ideal(outPeriod, 0.0);
+    for (size_t k = 0; k < period; ++k) {
+      const double hz = (k <= period / 2 ? double(k) : double(k) - double(period)) * c.fundamental;
+      if (std::abs(hz) >= kOutput / 2.0 || std::abs(hz) >= playedRate / 2.0) continue;
+      std::complex<double> bin = 0;
+      for (size_t n = 0; n < period; ++n) bin += double(samples[n * c.channels]) * std::polar(1.0, -2 * M_PI * double(k * n % period) / double(period));
+      bin /= double(period);
+      for (size_t m = 0; m < outPeriod; ++m) ideal[m] += (bin * std::polar(1.0, 2 * M_PI * hz * double(m) / kOutput)).real();
+    }
+
+    auto play = [&](const std::vector<size_t>& pulls) {
+      Mixer mixer(kOutput);
+      EXPECT_TRUE(mixer.Play(3, PcmBytes(samples), WaveFormat::Pcm16(uint16_t(c.channels), c.rate), 0, true));
+      if (c.frequency) mixer.SetFrequency(3, c.frequency);
+      std::vector<int16_t> out;
+      for (size_t frames : pulls) {
+        const std::vector<int16_t> part = Pull(mixer, frames);
+        out.insert(out.end(), part.begin(), part.end());
+      }
+      return out;
+    };
+    const size_t total = outPeriod * 10;
+    const std::vector<int16_t> out = play({total});
+    double signal = 0, noise = 0;
+    for (size_t m = outPeriod; m < total; ++m) {  // after the start, a step from silence
+      const double want = ideal[m % outPeriod];
+      for (int ch = 0; ch < 2; ++ch) {
+        const double sign = c.channels == 2 && ch == 1 ? -1.0 : 1.0;
+        signal += want * want;
+        noise += (out[m * 2 + ch] - sign * want) * (out[m * 2 + ch] - sign * want);
+      }
+    }
+    const double snr = 10 * std::log10(signal / noise);
+    std::printf("  resampled from %u Hz: %.1f dB against the ideal\n", playedRate, snr);
+    EXPECT_GE(snr, 90.0);
+
+    // The same samples whatever size of pull the device asks for.
+    std::vector<size_t> ragged;
+    for (size_t done = 0, n = 1; done < total; done += n, n = n * 7 % 509 + 1) ragged.push_back(std::min(n, total - done));
+    EXPECT_TRUE(play(ragged) == out);
   }
 }
 

@@ -122,11 +122,16 @@ void SoundOutput::Pump(int32_t& playOnce) {
 
   if (streaming_) {
     // Refill every segment the play position has left: the segment being played is never
-    // rewritten, so the ring stays three segments ahead of what is heard.
+    // rewritten, so the ring stays three segments ahead of what is heard. A resampled ring is
+    // still read a little behind the play position; until the position is that far into its
+    // segment, the one before counts as played too.
     const size_t segment = stream_.SegmentBytes();
+    const size_t reach = std::min<size_t>(size_t(mixer_.ReachFrames(SoundSlot::Music)) *
+                                              stream_.Header().Format.Channels * 2, segment / 2);
+    const size_t position = mixer_.PlayPosition(SoundSlot::Music);
     const int playingSegment =
-        std::min<int>(static_cast<int>(mixer_.PlayPosition(SoundSlot::Music) / segment),
-                      kRingSegments - 1);
+        position < reach ? nextSegment_
+                         : std::min<int>(static_cast<int>((position - reach) / segment), kRingSegments - 1);
     while (playingSegment != nextSegment_) {
       std::span<uint8_t> part(work_.data() + nextSegment_ * segment, segment);
       stream_.NextSegment(part, playOnce);
