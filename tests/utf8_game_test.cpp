@@ -124,6 +124,36 @@ TEST_F(Utf8GameTest, SaveAndLoadCutFourByteCharactersAtTheFieldsEnd) {
   EXPECT_EQ(std::string(form.Script.BacklogStore.data() + kBacklogRecordSize), Repeat(kGrin, 17));
 }
 
+// `*string` and `*title` keep 63 bytes of their text: a character that would cross byte 63 is left
+// out whole, so the name slots and the description of every save stay well-formed UTF-8.
+TEST_F(Utf8GameTest, StringAndTitleCutAtACharacterBoundary) {
+  struct Case {
+    std::string text, kept;
+  } const kCases[] = {
+      {Repeat("a", 62) + "\xD0\x96", Repeat("a", 62)},                   // Ж over bytes 62-63
+      {Repeat("a", 61) + "\xE4\xBD\xA0", Repeat("a", 61)},               // 你 over bytes 61-63
+      {Repeat("a", 60) + kGrin, Repeat("a", 60)},                        // four bytes over 60-63
+      {Repeat("a", 59) + kGrin + "b", Repeat("a", 59) + kGrin},          // ends at byte 62 exactly
+      {Repeat("\xCE\xB1", 40), Repeat("\xCE\xB1", 31)},                  // α x 40: 31 fit
+      {Repeat("a", 61) + "\xC3\xA9", Repeat("a", 61) + "\xC3\xA9"},      // 63 bytes: all of it
+  };
+  std::string main;
+  for (size_t i = 0; i < std::size(kCases); ++i) main += "*string " + std::to_string(i + 2) + "," + kCases[i].text + "\n";
+  main += "*title " + kCases[0].text + "\n\\\n";
+  Start(main);
+  RunToWait();
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    SCOPED_TRACE(kCases[i].kept);
+    EXPECT_EQ(form.Script.NameSlots[i + 2], kCases[i].kept);
+  }
+  EXPECT_EQ(form.Script.NameSlots[9], kCases[0].kept);
+  ASSERT_TRUE(form.SaveGame(1, true)) << form.SaveProblem();
+  SlotSummary summary;
+  ASSERT_TRUE(form.Saves.Folder.ReadSummary(1, &summary));
+  EXPECT_EQ(FirstInvalidUtf8Byte(summary.Description), std::string_view::npos) << summary.Description;
+  EXPECT_TRUE(summary.Description.ends_with("  " + kCases[0].kept)) << summary.Description;
+}
+
 // The name dialog of a UTF-8 game takes one to six characters of any script, counted as
 // characters however many bytes they have.
 TEST_F(Utf8GameTest, NameDialogCountsCharactersOfAnyScript) {

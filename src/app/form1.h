@@ -394,7 +394,8 @@ class TForm1 {
   bool AppendBacklog(uint8_t byte);
   bool AppendBacklogChar(const uint8_t* bytes, int length);
   int TypedCharLength(const char* at, size_t available) const;
-  // A player's name as a name slot holds it: cut to the slot, at a character boundary in UTF-8.
+  // A text as a name slot holds it (a player's name, `title`, `string`): cut to the slot, at a
+  // character boundary in UTF-8.
   std::string NameSlotFrom(const std::string& name) const;
   void TypeSubstitution();
   bool VoiceVariantExists(const std::string& name);

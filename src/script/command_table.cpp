@@ -177,14 +177,14 @@ int TForm1::ExecuteCommand(int index, char* line) {
     case Command::String: {
       const char digit = std::strlen(line) > 8 ? line[8] : 0;
       if (digit < '0' || digit > '9') return 0;
-      Script.NameSlots[digit - '0'] = std::string(std::strlen(line) > 10 ? line + 10 : "").substr(0, kNameSlotSize - 1);
+      Script.NameSlots[digit - '0'] = NameSlotFrom(std::strlen(line) > 10 ? line + 10 : "");
       return 0;
     }
     case Command::Break:
       StopSkip();
       StopSkipAndAuto(true);
       return 1;
-    case Command::Title: Script.NameSlots[9] = std::string(arg).substr(0, kNameSlotSize - 1); return 0;
+    case Command::Title: Script.NameSlots[9] = NameSlotFrom(arg); return 0;
     case Command::Backto: MarkBacktoPoint(); return 0;
     case Command::Map: {
       int result = ExtrasCommand(index, line);
