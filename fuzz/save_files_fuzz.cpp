@@ -1,7 +1,7 @@
 // Saved games and the system and recollection files from arbitrary bytes: a slot is either
-// refused or decodes to contents that encode and decode again to the same fields; the system data
-// merge takes any file; the recollection file, read as a Shift-JIS or a UTF-8 game reads it,
-// writes back to what it read.
+// refused or decodes to contents that encode and decode again to the same fields (the page lines
+// too, long ones included); the system data merge takes any file; the recollection file, read as
+// a Shift-JIS or a UTF-8 game reads it, writes back to what it read.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -25,9 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::vector<uint8_t> again = EncodeSlot(*slot);
     auto back = std::make_unique<SlotContents>();
-    if (again.size() != kSlotFileSize || !DecodeSlot(again, back.get(), &error)) std::abort();
+    if (again.size() < kSlotFileSize || !DecodeSlot(again, back.get(), &error)) std::abort();
     if (back->Record != slot->Record || back->LoadedScriptName != slot->LoadedScriptName ||
-        back->CallStackNames != slot->CallStackNames || back->SpriteSetText != slot->SpriteSetText) {
+        back->CallStackNames != slot->CallStackNames || back->SpriteSetText != slot->SpriteSetText ||
+        back->PageText != slot->PageText || back->PageColors != slot->PageColors ||
+        back->Snapshots.Text != slot->Snapshots.Text) {
       std::abort();
     }
   }

@@ -241,13 +241,13 @@ TEST(PageHistory, PagesAreKeptAsTheyEndAndALineWaitIsProvisional) {
   EXPECT_STREQ(pages.StageText.data(), "BG01,");
   EXPECT_STREQ(pages.VoiceNames.data(), "V1 ");
   EXPECT_TRUE(form.Script.PageVoiceNames.empty());
-  EXPECT_NE(std::string(reinterpret_cast<const char*>(pages.Text.data()), 2000).find("\x88\xEA"), std::string::npos);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(pages.Text.data()), kPageTextBytes).find("\x88\xEA"), std::string::npos);
 
   clickAndRun();
   ASSERT_EQ(form.State.WaitState, 2);  // the line wait: kept where the next page will stand
   EXPECT_EQ(pages.Count, 1);
   EXPECT_EQ(form.Banks.S(39), 1);
-  const std::string provisional(reinterpret_cast<const char*>(pages.Text.data()) + 2000, 2000);
+  const std::string provisional(reinterpret_cast<const char*>(pages.Text.data()) + kPageTextBytes, kPageTextBytes);
   EXPECT_NE(provisional.find("\x93\xF1"), std::string::npos);
   EXPECT_EQ(provisional.find("\x91\xB1"), std::string::npos);
 
@@ -255,7 +255,7 @@ TEST(PageHistory, PagesAreKeptAsTheyEndAndALineWaitIsProvisional) {
   ASSERT_EQ(form.State.WaitState, 1);  // the page's end replaces it
   EXPECT_EQ(pages.Count, 2);
   EXPECT_EQ(form.Banks.S(39), 0);
-  EXPECT_NE(std::string(reinterpret_cast<const char*>(pages.Text.data()) + 2000, 2000).find("\x91\xB1"), std::string::npos);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(pages.Text.data()) + kPageTextBytes, kPageTextBytes).find("\x91\xB1"), std::string::npos);
   EXPECT_STREQ(pages.VoiceNames.data() + kSnapshotVoiceNamesSize, "");
 }
 

@@ -123,9 +123,9 @@ TEST(SlotLayout, AHandWrittenFileDecodesFieldByFieldAndEncodesBackToTheSameBytes
   EXPECT_EQ(slot.LastVoiceName, "V001");
   EXPECT_EQ(slot.SpeakerName, "Speaker");
   EXPECT_EQ(slot.NameSlots[9], "Title slot");
-  EXPECT_EQ(slot.PageText[100], 'p');
-  EXPECT_EQ(slot.PageColors[100], 3);
-  EXPECT_EQ(slot.Snapshots.Text[2000 * 49], 'z');
+  EXPECT_EQ(slot.PageText[kPageLineBytes], 'p');  // the second line
+  EXPECT_EQ(slot.PageColors[kPageLineBytes], 3);
+  EXPECT_EQ(slot.Snapshots.Text[kPageTextBytes * 49], 'z');
   EXPECT_EQ(slot.Snapshots.S023[49], 23);
   EXPECT_EQ(slot.Snapshots.S080[499], 89);
   EXPECT_EQ(slot.Snapshots.S090[0], 90);
@@ -257,6 +257,60 @@ TEST(SlotLayout, ADamagedOrShortFileIsRefusedWithItsReason) {
 }
 
 // Values a script sets freely are no damage: the engine writes them, so they must load.
+// A UTF-8 page line of more than 100 bytes: its file line keeps the whole characters that fit, and
+// the line comes back whole from the long lines block after the thumbnail. A slot whose lines all
+// fit has no such block, so its file is the fixed layout as older programs read it; a damaged block
+// is refused.
+TEST(SlotLayout, LongUtf8LinesFollowTheThumbnailAndComeBackWhole) {
+  std::string alphas;
+  for (int i = 0; i < 56; ++i) alphas += "\xCE\xB1";  // α
+  std::string grins;
+  for (int i = 0; i < kPagePlaces; ++i) grins += "\xF0\x9F\x98\x80";
+  const std::string line3 = "a" + alphas;  // 113 bytes: the file line keeps 99 of them
+  auto slot = std::make_unique<SlotContents>();
+  std::memcpy(slot->PageText.data() + 3 * kPageLineBytes, line3.data(), line3.size());
+  std::fill_n(slot->PageColors.begin() + 3 * kPageLineBytes, line3.size(), 2);
+  std::memcpy(slot->Snapshots.Text.data() + 49 * kPageTextBytes + 19 * kPageLineBytes, grins.data(), grins.size());
+  std::memcpy(slot->Snapshots.Text.data(), "short", 5);
+
+  const std::vector<uint8_t> bytes = EncodeSlot(*slot, TextEncoding::Utf8);
+  ASSERT_GT(bytes.size(), kSlotFileSize);
+  const size_t fileLine3 = 35538 + 3 * 100;
+  EXPECT_EQ(std::string(bytes.begin() + fileLine3, bytes.begin() + fileLine3 + 100), line3.substr(0, 99) + '\0');
+  EXPECT_EQ(bytes[37538 + 3 * 100 + 98], 2);
+  EXPECT_EQ(bytes[37538 + 3 * 100 + 99], 0);
+  auto back = std::make_unique<SlotContents>();
+  std::string error;
+  ASSERT_TRUE(DecodeSlot(bytes, back.get(), &error)) << error;
+  EXPECT_TRUE(back->PageText == slot->PageText);
+  EXPECT_TRUE(back->PageColors == slot->PageColors);
+  EXPECT_TRUE(back->Snapshots.Text == slot->Snapshots.Text);
+
+  auto fits = std::make_unique<SlotContents>();
+  std::memcpy(fits->PageText.data(), alphas.data(), 100);
+  EXPECT_EQ(EncodeSlot(*fits, TextEncoding::Utf8).size(), kSlotFileSize);
+
+  // The block: tag, count, then the current page's line 3 and the kept page 49's line 19.
+  const size_t first = kSlotFileSize + 12, second = first + 4 + 2 * line3.size();
+  ASSERT_EQ(bytes.size(), second + 4 + grins.size());
+  const std::pair<const char*, std::function<void(std::vector<uint8_t>&)>> damages[] = {
+      {"a byte missing", [](auto& b) { b.pop_back(); }},
+      {"a byte left over", [](auto& b) { b.push_back(0); }},
+      {"a line off the page", [&](auto& b) { b[first + 1] = 20; }},
+      {"a page past the kept pages", [&](auto& b) { b[second] = 51; }},
+      {"an empty line", [&](auto& b) { b[second + 2] = 0, b[second + 3] = 0; }},
+      {"a line longer than a line", [&](auto& b) { b[second + 2] = 0x91, b[second + 3] = 1; }},
+      {"one line more than counted", [&](auto& b) { b[kSlotFileSize + 8] = 1; }},
+  };
+  for (const auto& [name, damage] : damages) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> damaged = bytes;
+    damage(damaged);
+    EXPECT_FALSE(DecodeSlot(damaged, back.get(), &error));
+    EXPECT_NE(error.find("long page lines"), std::string::npos) << error;
+  }
+}
+
 TEST(SlotLayout, ValuesAScriptMaySetLoad) {
   struct Case {
     const char* name;

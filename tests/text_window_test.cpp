@@ -19,6 +19,7 @@
 #include "gfx/picture_encoder.h"
 #include "gfx/png_file.h"
 #include "platform/text_encoding.h"
+#include "player/save_data.h"
 #include "script/choices.h"
 #include "text/message_window.h"
 #include "text/text_shaper.h"
@@ -397,6 +398,75 @@ TEST_F(TextWindowTest, Utf8WordWrapCarriesTheLongLastWord) {
   EXPECT_EQ(Line(3), longWord.substr(53));
   Frame("utf8_word_wrap");
   CheckGolden();
+}
+
+// Lines of 56 Cyrillic and Greek places take more than 100 bytes. Every character stays on the
+// page, in the exported text, in a saved game (whose comment is changed afterwards) and in the
+// kept page, and the page drawn again after loading the game is the page as it was typed.
+TEST_F(TextWindowTest, Utf8LinesOfMoreThanAHundredBytesKeepEveryCharacter) {
+  const std::string russian = "Широкая электрификация южных губерний даст мощный толчок";  // 106 bytes
+  const std::string greek = "Ξεσκεπάζω την ψυχοφθόρα βδελυγμία, ταχίστη αλώπηξ βαφής.";  // 104 bytes
+  ASSERT_EQ(CountChars(TextEncoding::Utf8, russian), 56u);
+  ASSERT_EQ(CountChars(TextEncoding::Utf8, greek), 56u);
+  Start("*bg BG01\n*mode 1\n" + russian + "\n" + greek + "\\\nКонец.\\\n", true, kUtf8Config);
+  form->TextWindow.ExportEnabled = 1;
+  RunToWait();
+  ASSERT_EQ(form->State.WaitState, 1);
+  EXPECT_EQ(Line(0), russian);
+  EXPECT_EQ(Line(1), greek);
+  const Surface typed = form->StageSurface;
+  const auto page = form->TextWindow.PageText;
+  const auto kept = form->Saves.Pages.Text;
+
+  ASSERT_TRUE(form->SaveGame(1, true)) << form->SaveProblem();
+  ASSERT_TRUE(form->WriteComment(1, "long lines"));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(SaveFolder::ReadFile(form->Saves.Folder.SlotPath(1), kLongestSlotFile, &bytes));
+  auto saved = std::make_unique<SlotContents>();
+  std::string error;
+  ASSERT_TRUE(DecodeSlot(bytes, saved.get(), &error)) << error;
+  EXPECT_EQ(saved->Comment, "long lines");
+  EXPECT_TRUE(saved->PageText == page);
+  EXPECT_TRUE(saved->Snapshots.Text == kept);
+
+  Click(400, 300);
+  EXPECT_EQ(form->TextWindow.LastExportedPage, russian + "\n" + greek + "\n");
+  RunToWait();
+  ASSERT_EQ(Line(0), "Конец.");
+  ASSERT_TRUE(form->LoadGame(1, true)) << form->SaveProblem();
+  EXPECT_EQ(Line(0), russian);
+  EXPECT_EQ(Line(1), greek);
+  EXPECT_TRUE(form->Saves.Pages.Text == kept);
+  EXPECT_TRUE(form->StageSurface.pixels == typed.pixels);
+}
+
+// Word wrap over lines of more than 100 bytes: each line holds the whole words that fit its 56
+// places, however many bytes they take.
+TEST_F(TextWindowTest, Utf8WordWrapFillsLinesOfMoreThanAHundredBytes) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } const kCases[] = {
+      {"Широкая электрификация южных губерний даст мощный толчок подъёму сельского хозяйства, и тогда "
+       "каждый житель далёкой деревни увидит свет в своём окне.",
+       {"Широкая электрификация южных губерний даст мощный толчок", "подъёму сельского хозяйства, и тогда каждый житель ",
+        "далёкой деревни увидит свет в своём окне."}},
+      {"Ξεσκεπάζω την ψυχοφθόρα βδελυγμία, ταχίστη αλώπηξ βαφής ψημένη γη, δρασκελίζει υπέρ νωθρού κυνός "
+       "και συνεχίζει τον δρόμο της.",
+       {"Ξεσκεπάζω την ψυχοφθόρα βδελυγμία, ταχίστη αλώπηξ βαφής ", "ψημένη γη, δρασκελίζει υπέρ νωθρού κυνός και συνεχίζει ",
+        "τον δρόμο της."}},
+  };
+  std::string script = "*bg BG01\n*mode 1\n";
+  for (const Case& c : kCases) script += c.text + "\\\n";
+  Start(script, true, std::string(kUtf8Config) + "WORD_WRAP:1\n");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    RunToWait();
+    ASSERT_EQ(form->State.WaitState, 1);
+    for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(Line(static_cast<int>(i)), c.lines[i]) << i;
+    EXPECT_EQ(Line(static_cast<int>(c.lines.size())), "");
+    Click(400, 300);
+  }
 }
 
 TEST_F(TextWindowTest, ProportionalTextBreaksBetweenMeasuredWordsAndTheMarkFollowsTheLine) {

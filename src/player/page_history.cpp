@@ -19,7 +19,7 @@ void TForm1::TakePageSnapshot() { StorePageSnapshot(false); }
 void TForm1::StorePageSnapshot(bool provisional) {
   PageSnapshots& p = Saves.Pages;
   const int i = p.Count % kPageSnapshotCount;
-  std::memcpy(p.Text.data() + i * 2000, TextWindow.PageText.data(), std::min<size_t>(2000, TextWindow.PageText.size()));
+  std::copy(TextWindow.PageText.begin(), TextWindow.PageText.end(), p.Text.begin() + i * kPageTextBytes);
   p.S023[i] = Banks.S(23);
   const std::string stage = (Stage.BackgroundName + "," + Stage.SpriteSetText).substr(0, kSnapshotStageTextSize - 1);
   char* stageText = p.StageText.data() + i * kSnapshotStageTextSize;
@@ -114,7 +114,7 @@ void TForm1::ShowReviewPage() {
   TextWindowState& w = TextWindow;
   const auto pageText = w.PageText, pageColors = w.PageColors;
   const uint8_t pageEmpty = w.PageEmpty, shown = State.TextWindowShown;
-  std::memcpy(w.PageText.data(), p.Text.data() + i * 2000, std::min<size_t>(2000, w.PageText.size()));
+  std::copy_n(p.Text.begin() + i * kPageTextBytes, kPageTextBytes, w.PageText.begin());
   w.PageColors.fill(4);
   w.PageEmpty = 0;
   State.TextWindowShown = 1;

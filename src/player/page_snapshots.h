@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "text/message_window.h"
+
 namespace glomix {
 
 constexpr int kPageSnapshotCount = 50;
@@ -11,7 +13,7 @@ constexpr int kSnapshotStageTextSize = 128;
 constexpr int kSnapshotVoiceNamesSize = 256;
 
 struct PageSnapshots {
-  std::array<uint8_t, kPageSnapshotCount * 2000> Text{};
+  std::array<uint8_t, kPageSnapshotCount * kPageTextBytes> Text{};  // the page buffer's text
   std::array<int32_t, kPageSnapshotCount> S023{};
   std::array<int32_t, kPageSnapshotCount * 10> S080{};  // S080-S089 per page
   std::array<int32_t, kPageSnapshotCount * 10> S090{};  // S090-S099 per page

@@ -48,6 +48,7 @@ class FieldWriter {
     }
     std::memcpy(bytes_.data() + at, text.data(), std::min(text.size(), room));
   }
+  void Bytes(size_t at, const uint8_t* v, size_t count) { std::memcpy(bytes_.data() + at, v, count); }
   void Byte(size_t at, uint8_t v) { bytes_[at] = v; }
   std::vector<uint8_t> Take() { return std::move(bytes_); }
 
@@ -73,6 +74,7 @@ class FieldReader {
     static_assert(sizeof(T) == 1);
     std::memcpy(v->data(), bytes_.data() + at, N);
   }
+  void Bytes(size_t at, uint8_t* v, size_t count) const { std::memcpy(v, bytes_.data() + at, count); }
   uint8_t Byte(size_t at) const { return bytes_[at]; }
   // Up to the first NUL or the end of the field, whichever comes first.
   std::string Text(size_t at, size_t field) const {
@@ -94,7 +96,7 @@ void WritePageRubies(FieldWriter& w, size_t at, size_t end, const std::vector<Pa
     if (ruby.reading.empty()) continue;  // an empty length ends the list
     const size_t length = std::min<size_t>(ruby.reading.size(), 255);
     if (count == 255 || at + 3 + length > end || !InRange(ruby.line, 0, kPageLines - 1) ||
-        !InRange(ruby.column, 0, kPageLineBytes)) {
+        !InRange(ruby.column, 0, kPagePlaces)) {
       break;
     }
     w.Byte(at, static_cast<uint8_t>(ruby.line));
@@ -114,12 +116,101 @@ std::vector<PageRuby> ReadPageRubies(const FieldReader& r, size_t at, size_t end
   for (int n = 0; n < count && at + 3 <= end; ++n) {
     PageRuby ruby{r.Byte(at + 1), r.Byte(at), {}};
     const size_t length = r.Byte(at + 2);
-    if (length == 0 || at + 3 + length > end || ruby.line >= kPageLines || ruby.column > kPageLineBytes) break;
+    if (length == 0 || at + 3 + length > end || ruby.line >= kPageLines || ruby.column > kPagePlaces) break;
     for (size_t i = 0; i < length; ++i) ruby.reading.push_back(static_cast<char>(r.Byte(at + 3 + i)));
     rubies.push_back(std::move(ruby));
     at += 3 + length;
   }
   return rubies;
+}
+
+// ---- Page lines: 100 bytes each in the file's blocks, up to 400 of a UTF-8 game in memory.
+
+// How many bytes of a page line carry text or, with `colors`, a colour index.
+int UsedLineBytes(const uint8_t* text, const uint8_t* colors) {
+  int used = kPageLineBytes;
+  while (used > 0 && text[used - 1] == 0 && (colors == nullptr || colors[used - 1] == 0)) --used;
+  return used;
+}
+
+// The bytes of a long line that the file's line keeps: the whole characters that fit.
+int SlotLineCut(TextEncoding encoding, const uint8_t* text) {
+  int at = 0;
+  for (int next = 0; (next = at + CharLength(encoding, text + at, static_cast<size_t>(kPageLineBytes - at))) <= kSlotLineBytes;) {
+    at = next;
+  }
+  return at;
+}
+
+// The records of the long lines block (see kLongLinesTag).
+struct LongLinesBlock {
+  std::vector<uint8_t> records;
+  uint32_t count = 0;
+};
+
+// Writes the lines of a page (`colors`: the current page's colours, else null) into the file's
+// blocks at `textAt` and `colorsAt`; a line longer than the file's goes to `block` whole as well.
+void WritePageLines(FieldWriter& w, TextEncoding encoding, int page, const uint8_t* text, const uint8_t* colors,
+                    size_t textAt, size_t colorsAt, LongLinesBlock* block) {
+  for (int line = 0; line < kPageLines; ++line) {
+    const uint8_t* lineText = text + line * kPageLineBytes;
+    const uint8_t* lineColors = colors ? colors + line * kPageLineBytes : nullptr;
+    const int used = UsedLineBytes(lineText, lineColors);
+    const int kept = used <= kSlotLineBytes ? kSlotLineBytes : SlotLineCut(encoding, lineText);
+    w.Bytes(textAt + line * kSlotLineBytes, lineText, static_cast<size_t>(kept));
+    if (lineColors) w.Bytes(colorsAt + line * kSlotLineBytes, lineColors, static_cast<size_t>(kept));
+    if (used <= kSlotLineBytes) continue;
+    std::vector<uint8_t>& r = block->records;
+    r.insert(r.end(), {static_cast<uint8_t>(page), static_cast<uint8_t>(line), static_cast<uint8_t>(used),
+                       static_cast<uint8_t>(used >> 8)});
+    r.insert(r.end(), lineText, lineText + used);
+    if (lineColors) r.insert(r.end(), lineColors, lineColors + used);
+    ++block->count;
+  }
+}
+
+void ReadPageLines(const FieldReader& r, size_t at, uint8_t* page) {
+  std::fill_n(page, kPageTextBytes, 0);
+  for (int line = 0; line < kPageLines; ++line) {
+    r.Bytes(at + line * kSlotLineBytes, page + line * kPageLineBytes, kSlotLineBytes);
+  }
+}
+
+bool HasLongLinesTag(std::span<const uint8_t> block) {
+  return block.size() >= kLongLinesTagSize && std::equal(kLongLinesTag, kLongLinesTag + kLongLinesTagSize, block.begin());
+}
+
+// A line of the long lines block, pointing into the file's bytes.
+struct LongLine {
+  int page = 0, line = 0;
+  std::span<const uint8_t> text, colors;
+};
+
+// The lines of a long lines block (the file's bytes after the thumbnail); false when the block is
+// damaged: no tag, a line off the pages, a length out of range, or bytes missing or left over.
+bool ReadLongLines(std::span<const uint8_t> block, std::vector<LongLine>* out) {
+  constexpr size_t kHead = kLongLinesTagSize + 4;
+  if (block.size() < kHead || !HasLongLinesTag(block)) return false;
+  const FieldReader r(block);
+  const uint32_t count = static_cast<uint32_t>(r.Word(kLongLinesTagSize));
+  size_t at = kHead;
+  for (uint32_t n = 0; n < count; ++n) {
+    if (block.size() - at < 4) return false;
+    LongLine line;
+    line.page = r.Byte(at);
+    line.line = r.Byte(at + 1);
+    const size_t length = r.Byte(at + 2) | size_t{r.Byte(at + 3)} << 8;
+    const size_t stored = line.page == 0 ? 2 * length : length;
+    if (line.page > kPageSnapshotCount || line.line >= kPageLines || length == 0 || length > kPageLineBytes ||
+        block.size() - at - 4 < stored) {
+      return false;
+    }
+    line.text = block.subspan(at + 4, length);
+    if (line.page == 0) line.colors = block.subspan(at + 4 + length, length);
+    out->push_back(line);
+    at += 4 + stored;
+  }
+  return at == block.size();
 }
 
 }  // namespace
@@ -153,10 +244,13 @@ std::vector<uint8_t> EncodeSlot(const SlotContents& slot, TextEncoding encoding)
   w.Text(O::Names + NamesOffset::Speaker, 20, slot.SpeakerName, true);
   WritePageRubies(w, O::Names + NamesOffset::PageRuby, O::Names + NamesOffset::End, slot.PageRubies);
   for (int i = 0; i < 10; ++i) w.Text(O::NameSlots + 64 * i, 64, slot.NameSlots[i]);
-  w.Bytes(O::PageText, slot.PageText);
-  w.Bytes(O::PageColors, slot.PageColors);
+  LongLinesBlock longLines;
+  WritePageLines(w, encoding, 0, slot.PageText.data(), slot.PageColors.data(), O::PageText, O::PageColors, &longLines);
   const PageSnapshots& p = slot.Snapshots;
-  w.Bytes(O::SnapshotText, p.Text);
+  for (int i = 0; i < kPageSnapshotCount; ++i) {
+    WritePageLines(w, encoding, 1 + i, p.Text.data() + i * kPageTextBytes, nullptr,
+                   O::SnapshotText + i * kPageLines * kSlotLineBytes, 0, &longLines);
+  }
   w.Words(O::SnapshotS023, p.S023);
   w.Words(O::SnapshotS080, p.S080);
   w.Words(O::SnapshotS090, p.S090);
@@ -164,7 +258,12 @@ std::vector<uint8_t> EncodeSlot(const SlotContents& slot, TextEncoding encoding)
   w.Bytes(O::SnapshotVoices, p.VoiceNames);
   w.Words(O::SnapshotNovel, p.NovelLayout);
   w.Bytes(O::Thumbnail, slot.Thumbnail);
-  return w.Take();
+  std::vector<uint8_t> bytes = w.Take();
+  if (longLines.count == 0) return bytes;
+  bytes.insert(bytes.end(), kLongLinesTag, kLongLinesTag + kLongLinesTagSize);
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(longLines.count >> (8 * i)));
+  bytes.insert(bytes.end(), longLines.records.begin(), longLines.records.end());
+  return bytes;
 }
 
 bool DecodeSlot(std::span<const uint8_t> bytes, SlotContents* out, std::string* error) {
@@ -174,10 +273,14 @@ bool DecodeSlot(std::span<const uint8_t> bytes, SlotContents* out, std::string* 
     if (error) *error = std::move(why);
     return false;
   };
-  if (bytes.size() != kSlotFileSize) {
+  // Bytes after the thumbnail are a long lines block or do not belong to a slot.
+  const auto after = bytes.size() > kSlotFileSize ? bytes.subspan(kSlotFileSize) : std::span<const uint8_t>();
+  if (bytes.size() < kSlotFileSize || (!after.empty() && !HasLongLinesTag(after))) {
     return fail("the file holds " + std::to_string(bytes.size()) + " bytes instead of " +
                 std::to_string(kSlotFileSize));
   }
+  std::vector<LongLine> longLines;
+  if (!after.empty() && !ReadLongLines(after, &longLines)) return fail("the long page lines after the picture are damaged");
   const FieldReader r(bytes);
   std::array<int32_t, W::Count> record{};
   r.Words(O::Record, &record);
@@ -246,10 +349,22 @@ bool DecodeSlot(std::span<const uint8_t> bytes, SlotContents* out, std::string* 
   s.SpeakerName = r.Text(O::Names + NamesOffset::Speaker, 20);
   s.PageRubies = ReadPageRubies(r, O::Names + NamesOffset::PageRuby, O::Names + NamesOffset::End);
   for (int i = 0; i < 10; ++i) s.NameSlots[i] = r.Text(O::NameSlots + 64 * i, 63);
-  r.Bytes(O::PageText, &s.PageText);
-  r.Bytes(O::PageColors, &s.PageColors);
+  ReadPageLines(r, O::PageText, s.PageText.data());
+  ReadPageLines(r, O::PageColors, s.PageColors.data());
   PageSnapshots& p = s.Snapshots;
-  r.Bytes(O::SnapshotText, &p.Text);
+  for (int i = 0; i < kPageSnapshotCount; ++i) {
+    ReadPageLines(r, O::SnapshotText + i * kPageLines * kSlotLineBytes, p.Text.data() + i * kPageTextBytes);
+  }
+  // A long line takes the place of the file's line whole.
+  auto putLine = [](std::span<const uint8_t> bytes, uint8_t* line) {
+    std::copy(bytes.begin(), bytes.end(), line);
+    std::fill(line + bytes.size(), line + kPageLineBytes, 0);
+  };
+  for (const LongLine& l : longLines) {
+    uint8_t* page = l.page == 0 ? s.PageText.data() : p.Text.data() + (l.page - 1) * kPageTextBytes;
+    putLine(l.text, page + l.line * kPageLineBytes);
+    if (l.page == 0) putLine(l.colors, s.PageColors.data() + l.line * kPageLineBytes);
+  }
   r.Words(O::SnapshotS023, &p.S023);
   r.Words(O::SnapshotS080, &p.S080);
   r.Words(O::SnapshotS090, &p.S090);
@@ -425,7 +540,7 @@ bool SaveFolder::ReadSummary(int slot, SlotSummary* out) const {
 
 bool SaveFolder::WriteComment(int slot, std::string_view textSjis, std::string* error, TextEncoding encoding) const {
   std::vector<uint8_t> bytes;
-  if (!SlotExists(slot) || !ReadFile(SlotPath(slot), kSlotFileSize, &bytes) || bytes.size() < 128) {
+  if (!SlotExists(slot) || !ReadFile(SlotPath(slot), kLongestSlotFile, &bytes) || bytes.size() < 128) {
     if (error) *error = "there is no saved game in that slot";
     return false;
   }

@@ -1,6 +1,8 @@
 #pragma once
 // Saved games and the data that outlives a game, as files:
-//   save/saveNN.dat  one slot per file (220738 bytes), slots 1-99; 99 is the quick-save slot
+//   save/saveNN.dat  one slot per file (220738 bytes, then in a UTF-8 game the long page lines
+//                    block when a page line holds more than 100 bytes), slots 1-99; 99 is the
+//                    quick-save slot
 //   save0.dat        persistent flag banks and read marks (11140 bytes, with a checksum)
 //   kaiso.dat        the recollection slots (2640 bytes)
 // Every number is a little-endian 32-bit word; texts are Shift-JIS in fixed fields, NUL-terminated
@@ -26,6 +28,19 @@
 namespace glomix {
 
 constexpr size_t kSlotFileSize = 220738;
+// A page line in a slot file: 100 bytes, one for each place of a Shift-JIS line.
+constexpr int kSlotLineBytes = kPagePlaces;
+// A UTF-8 page line may hold up to 400 bytes. A slot whose page or kept pages have such lines
+// keeps in each line's 100 bytes its first whole characters, and after the thumbnail the long
+// lines whole: the tag "LONGLINE", a 32-bit count, then per line its page (0 the current page,
+// 1 + i the kept page i), its line, a 16-bit length n (1-400), n bytes of text and, for the
+// current page, n colour indices. A slot without long lines (every Shift-JIS slot) ends at the
+// thumbnail, as it always has.
+constexpr char kLongLinesTag[] = "LONGLINE";
+constexpr size_t kLongLinesTagSize = sizeof kLongLinesTag - 1;
+constexpr size_t kLongestSlotFile = kSlotFileSize + kLongLinesTagSize + 4 +
+                                    kPageLines * (4 + 2 * kPageLineBytes) +
+                                    kPageSnapshotCount * kPageLines * (4 + kPageLineBytes);
 constexpr size_t kSystemFileSize = 11140;
 constexpr size_t kRecollectionFileSize = 2640;
 constexpr int kFirstSlot = 1, kLastSlot = 99, kQuickSaveSlot = 99;
@@ -87,18 +102,18 @@ struct SlotContents {
   std::string CurrentScriptName, LoadedScriptName, BackgroundName, SpriteSetText, OverlayName,
       RecordedScene, LoopingEffectName, LastVoiceName, SpeakerName;
   std::array<std::string, 10> NameSlots;
-  std::array<uint8_t, 2000> PageText{};
-  std::array<uint8_t, 2000> PageColors{};
+  std::array<uint8_t, kPageTextBytes> PageText{};  // lines of kPageLineBytes, as the page buffer
+  std::array<uint8_t, kPageTextBytes> PageColors{};
   std::vector<PageRuby> PageRubies;
   PageSnapshots Snapshots;
   std::array<uint8_t, kThumbnailBytes> Thumbnail{};  // rows top to bottom, blue green red
 };
 
-// The slot file's bytes (kSlotFileSize). Texts longer than their fields are cut (UTF-8 text at a
-// character boundary).
+// The slot file's bytes (kSlotFileSize, and the long lines block when there are long lines). Texts
+// longer than their fields are cut (UTF-8 text at a character boundary).
 std::vector<uint8_t> EncodeSlot(const SlotContents& slot, TextEncoding encoding = TextEncoding::ShiftJis);
 // False, with the reason in `error`, when `bytes` is not a slot file this engine can resume from:
-// a wrong size, or a record word that would break play (call depth, positions, script size,
+// a wrong size, a damaged long lines block, or a record word that would break play (call depth, positions, script size,
 // screen mode, timed waits, text cursor, backlog counts, snapshot count). Whether the scripts it
 // names exist is the engine's check (TForm1::LoadGame). `out` is filled only on success.
 bool DecodeSlot(std::span<const uint8_t> bytes, SlotContents* out, std::string* error);

@@ -123,8 +123,9 @@ void TForm9::ShowDetails() {
   commentEnabled_ = true;
   comment_ = summary.Comment;
   std::vector<uint8_t> bytes;
+  // The thumbnail ends the fixed blocks; long page lines may follow it.
   if (SaveFolder::ReadFile(form_.Saves.Folder.SlotPath(row.slot), kSlotFileSize, &bytes) &&
-      bytes.size() == kSlotFileSize) {
+      bytes.size() >= kSlotFileSize) {
     thumbnail_.Resize(kThumbnailWidth, kThumbnailHeight);
     std::memcpy(thumbnail_.pixels.data(), bytes.data() + SlotOffset::Thumbnail, kThumbnailBytes);
   }

@@ -222,7 +222,7 @@ bool TForm1::LoadGame(int slot, bool silent) {
   std::vector<uint8_t> bytes;
   auto contents = std::make_unique<SlotContents>();
   std::string error;
-  if (!SaveFolder::ReadFile(Saves.Folder.SlotPath(slot), kSlotFileSize, &bytes)) {
+  if (!SaveFolder::ReadFile(Saves.Folder.SlotPath(slot), kLongestSlotFile, &bytes)) {
     error = "the file cannot be read";
   } else {
     DecodeSlot(bytes, contents.get(), &error);  // says why whenever it fails

@@ -374,12 +374,12 @@ void TForm1::PlaceChar(const uint8_t* bytes, int length) {
   }
   // With word wrapping a half-width space does not begin a wrapped line either.
   if ((wordWrap || proportional) && code == ' ' && s.TextColumn == lineStart && Banks.S(38) == 1) return;
-  // Store the character and its colour; text past the page's 20 x 100 bytes is drawn but not kept
-  // (a whole character or nothing).
+  // Store the character and its colour; text past the page's 20 lines or past what a line keeps
+  // is drawn but not kept (a whole character or nothing).
   const int lineByte = s.TextRow >= 0 && s.TextRow < kPageLines && s.TextColumn >= 0
                            ? PageByteOfColumn(encoding, w.PageText.data() + s.TextRow * kPageLineBytes, s.TextColumn)
                            : -1;
-  if (lineByte >= 0 && lineByte + length <= kPageLineBytes) {
+  if (lineByte >= 0 && lineByte + length <= PageLineCapacity(encoding)) {
     const int at = s.TextRow * kPageLineBytes + lineByte;
     for (int i = 0; i < length; ++i) {
       w.PageText[at + i] = bytes[i];
@@ -398,7 +398,7 @@ void TForm1::PlaceChar(const uint8_t* bytes, int length) {
 // Whether the page's character just left of the cursor belongs to a word.
 bool TForm1::AfterWordChar() {
   const EngineState& s = State;
-  if (s.TextColumn <= 0 || s.TextRow < 0 || s.TextRow >= kPageLines || s.TextColumn > kPageLineBytes) return false;
+  if (s.TextColumn <= 0 || s.TextRow < 0 || s.TextRow >= kPageLines || s.TextColumn > kPagePlaces) return false;
   const uint8_t* line = TextWindow.PageText.data() + s.TextRow * kPageLineBytes;
   if (Config.ENCODING == TextEncoding::ShiftJis) return IsWordCharIn(Config.ENCODING, line[s.TextColumn - 1]);
   // The character whose cells end at the cursor; an empty place is no letter.
@@ -498,8 +498,9 @@ void TForm1::SetWideSpacing(bool on) { TextWindow.WideSpacing = on ? 1 : 0; }
 void TForm1::ShowSpeaker(const std::string& name) {
   TextWindowState& w = TextWindow;
   std::fill(w.PageText.begin(), w.PageText.begin() + kPageLineBytes, 0);
-  const std::string kept = Config.ENCODING == TextEncoding::Utf8 ? CutAtCharBoundary(Config.ENCODING, name, kPageLineBytes - 1)
-                                                                 : name.substr(0, kPageLineBytes - 1);
+  const size_t room = PageLineCapacity(Config.ENCODING) - 1;
+  const std::string kept = Config.ENCODING == TextEncoding::Utf8 ? CutAtCharBoundary(Config.ENCODING, name, room)
+                                                                 : name.substr(0, room);
   std::memcpy(w.PageText.data(), kept.data(), kept.size());
   DrawNamePlate(name);
 }
@@ -550,8 +551,9 @@ void TForm1::RedrawPage() {
     DrawNamePlate(name);  // the plate stands even without a speaker
     firstLine = 1;
   }
-  const int width = Config.PROPORTIONAL == 1 ? kPageLineBytes
-                                              : std::min((novel ? Config.MOJI_MAX2_X : Config.MOJI_MAX_X) + 2, kPageLineBytes);
+  // Places of a line (a Shift-JIS line's bytes).
+  const int width = Config.PROPORTIONAL == 1 ? kPagePlaces
+                                              : std::min((novel ? Config.MOJI_MAX2_X : Config.MOJI_MAX_X) + 2, kPagePlaces);
   int lastColor = 0;
   Glyphs.SetPointSize(TextPointSize());
   Glyphs.SetTextColor(0, DefaultTextColor());
@@ -567,7 +569,7 @@ void TForm1::RedrawPage() {
         ++i;
         continue;
       }
-      const int length = (text[i] >= 0x80 && !IsHalfWidthKana(text[i]) && i + 1 < kPageLineBytes) ? 2 : 1;
+      const int length = (text[i] >= 0x80 && !IsHalfWidthKana(text[i]) && i + 1 < kPagePlaces) ? 2 : 1;
       if (colors[i] != lastColor) {
         lastColor = colors[i];
         Glyphs.SetTextColor(lastColor, DefaultTextColor());

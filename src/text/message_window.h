@@ -15,7 +15,16 @@
 namespace glomix {
 
 constexpr int kPageLines = 20;
-constexpr int kPageLineBytes = 100;
+// A page line has at most 100 places. A Shift-JIS line keeps a byte for each place; a UTF-8 line
+// keeps its characters in order and a character of up to four bytes may take one place, so a line
+// of the page buffer has room for 400 bytes.
+constexpr int kPagePlaces = 100;
+constexpr int kPageLineBytes = 4 * kPagePlaces;
+constexpr int kPageTextBytes = kPageLines * kPageLineBytes;
+// The bytes a line of a game in `encoding` may fill.
+constexpr int PageLineCapacity(TextEncoding encoding) {
+  return encoding == TextEncoding::Utf8 ? kPageLineBytes : kPagePlaces;
+}
 
 // A reading (`<reading>` in a line) drawn over the page's text, kept by the page place it stands
 // over so that a page drawn again from its text gets its readings back.
@@ -26,8 +35,8 @@ struct PageRuby {
 
 struct TextWindowState {
   // The page: line 0 holds the speaker's name in the adventure layout.
-  std::array<uint8_t, kPageLines * kPageLineBytes> PageText{};
-  std::array<uint8_t, kPageLines * kPageLineBytes> PageColors{};
+  std::array<uint8_t, kPageTextBytes> PageText{};
+  std::array<uint8_t, kPageTextBytes> PageColors{};
   uint8_t PageEmpty = 1;
   uint8_t WideSpacing = 0;
   int32_t ColorIndex = 0;

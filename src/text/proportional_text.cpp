@@ -106,7 +106,7 @@ bool TForm1::ProportionalWrapDue(const uint8_t* bytes, int length) {
   const bool onPage = s.TextRow >= 0 && s.TextRow < kPageLines;
   const uint8_t* line = onPage ? TextWindow.PageText.data() + s.TextRow * kPageLineBytes : nullptr;
   const int lineByte = onPage ? PageByteOfColumn(encoding, line, s.TextColumn) : s.TextColumn;
-  if (lineByte + length > kPageLineBytes) return true;  // the page would lose it
+  if (lineByte + length > PageLineCapacity(encoding)) return true;  // the page would lose it
   const int limit = novel ? Config.MOJI_MAX2_X : Config.MOJI_MAX_X;
   const int pitch = novel ? Config.TX2_PITCH_X : Config.TX_PITCH_X;
   if (limit <= 0) return false;
