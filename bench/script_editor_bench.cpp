@@ -46,12 +46,13 @@ struct SourceCopy {
     fs::copy(DemoSources() / "scripts", folder.path() / "scripts", fs::copy_options::recursive);
     fs::copy(DemoSources() / "game.manifest", folder.path() / "game.manifest");
   }
-  std::vector<gmz::PackSource> Scripts() const {
-    std::vector<gmz::PackSource> scripts;
-    for (const auto& e : fs::directory_iterator(folder.path() / "scripts"))
-      scripts.push_back(gmz::ScriptSourceFor(folder.path(), e.path()));
-    return scripts;
+  gmz::BuildPlan Plan() const {
+    gmz::BuildPlan plan;
+    std::string error;
+    if (!gmz::PlanBuild(folder.path(), &plan, &error)) throw std::runtime_error(error);
+    return plan;
   }
+  std::vector<gmz::PackSource> Scripts() const { return Plan().sources.at("gz_data.gmz"); }
 };
 
 // Processor seconds of one `gmz build` of the scripts: gz_data.gmz from every source.
@@ -69,7 +70,8 @@ void BM_RepackEditedScript(benchmark::State& state) {
   SourceCopy sources;
   TempFolder game;
   const double build = BuildSeconds(sources, game.path());
-  const gmz::PackSource main = gmz::ScriptSourceFor(sources.folder.path(), sources.folder.path() / "scripts" / "main.S");
+  gmz::PackSource main;
+  if (!gmz::ScriptSourceForEntry(sources.Plan(), "MAIN", &main)) throw std::runtime_error("no source of MAIN");
   std::string error;
   const double start = bench::CpuSeconds();
   for (auto _ : state)

@@ -14,6 +14,7 @@
 #include "lint.h"
 #include "parallel_jobs.h"
 #include "platform/headless/headless_host.h"
+#include "platform/regular_file.h"
 #include "platform/text_encoding.h"
 
 namespace glomix::gmz {
@@ -26,17 +27,14 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// A FIFO or a device in a source folder is refused, never opened to wait for a writer.
 bool ReadWholeFile(const fs::path& file, Bytes* bytes, std::string* error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    *error = "cannot read " + file.string();
+  std::string text, why;
+  if (!ReadRegularFile(file, &text, &why)) {
+    *error = "cannot read " + why;
     return false;
   }
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = "cannot read " + file.string();
-    return false;
-  }
+  bytes->assign(text.begin(), text.end());
   return true;
 }
 
@@ -372,7 +370,8 @@ TextEncoding GameEncodingOfSources(const std::map<std::string, std::vector<PackS
 
 }  // namespace
 
-bool BuildGame(const fs::path& sourceFolder, const fs::path& outFolder, std::string* error) {
+bool PlanBuild(const fs::path& sourceFolder, BuildPlan* plan, std::string* error) {
+  *plan = {};
   Bytes manifestBytes;
   if (!ReadWholeFile(sourceFolder / kManifestName, &manifestBytes, error)) return false;
   std::vector<ManifestLine> lines;
@@ -382,20 +381,17 @@ bool BuildGame(const fs::path& sourceFolder, const fs::path& outFolder, std::str
     return false;
   }
 
-  // Archives in the order they are first named; each gets its files in manifest order.
-  std::vector<std::string> order;
-  std::map<std::string, std::vector<PackSource>> sources;
   for (const ManifestLine& line : lines) {
     const std::string key = Lower(line.archive);
-    if (!sources.count(key)) order.push_back(line.archive);
-    std::vector<PackSource>& list = sources[key];
+    if (!plan->sources.count(key)) plan->archives.push_back(line.archive);
+    std::vector<PackSource>& list = plan->sources[key];
     const fs::path pattern(line.pattern);
     const std::string namePattern = pattern.filename().string();
     const fs::path folder = sourceFolder / pattern.parent_path();
+    const std::string where = std::string(kManifestName) + ":" + std::to_string(line.lineNumber) + ": ";
     if (pattern.parent_path().string().find_first_of("*?") != std::string::npos) {
-      *error = std::string(kManifestName) + ":" + std::to_string(line.lineNumber) +
-               ": wildcards only in the file name";
-      return false;
+      plan->problems.push_back(where + "wildcards only in the file name");
+      continue;
     }
     std::vector<fs::path> matches;
     std::error_code ec;
@@ -404,29 +400,37 @@ bool BuildGame(const fs::path& sourceFolder, const fs::path& outFolder, std::str
         matches.push_back(it->path());
     }
     if (matches.empty()) {
-      *error = std::string(kManifestName) + ":" + std::to_string(line.lineNumber) + ": nothing matches " +
-               line.pattern;
-      return false;
+      plan->problems.push_back(where + "nothing matches " + line.pattern);
+      continue;
     }
     std::sort(matches.begin(), matches.end());
     for (const fs::path& file : matches) list.push_back({file, line.options});
   }
 
   // A UTF-8 game's scripts are stored as they are written: no conversion to Shift-JIS.
-  if (GameEncodingOfSources(sources) == TextEncoding::Utf8) {
-    for (auto& [archive, list] : sources) {
+  if (GameEncodingOfSources(plan->sources) == TextEncoding::Utf8) {
+    for (auto& [archive, list] : plan->sources) {
       for (PackSource& source : list) source.options.utf8Script = false, source.options.keepUtf8Script = true;
     }
   }
+  return true;
+}
 
+bool BuildGame(const fs::path& sourceFolder, const fs::path& outFolder, std::string* error) {
+  BuildPlan plan;
+  if (!PlanBuild(sourceFolder, &plan, error)) return false;
+  if (!plan.problems.empty()) {
+    *error = plan.problems.front();
+    return false;
+  }
   std::error_code ec;
   fs::create_directories(outFolder, ec);
   if (!fs::is_directory(outFolder)) {
     *error = "cannot create " + outFolder.string();
     return false;
   }
-  for (const std::string& archive : order) {
-    if (!PackArchive(outFolder / archive, sources[Lower(archive)], error)) return false;
+  for (const std::string& archive : plan.archives) {
+    if (!PackArchive(outFolder / archive, plan.sources[Lower(archive)], error)) return false;
   }
   return true;
 }

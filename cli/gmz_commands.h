@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,17 @@ bool ParseManifest(const std::string& text, std::vector<ManifestLine>* lines, st
 // Wildcards '*' and '?' in a file name, as manifest patterns use them.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 inline constexpr const char* kManifestName = "game.manifest";
+// What `build` packs: each archive in the order the manifest first names it, with its files in
+// manifest order (the matches of one line sorted by name) and their options; in a UTF-8 game
+// (its "_config.S" says ENCODING:UTF-8) every script is kept as written. A line whose folder part
+// holds a wildcard or that matches nothing is left out and told in `problems`, which fail a
+// build. False with the reason when the manifest cannot be read or parsed or names no archive.
+struct BuildPlan {
+  std::vector<std::string> archives;                       // as first named
+  std::map<std::string, std::vector<PackSource>> sources;  // by archive name in lower case
+  std::vector<std::string> problems;                       // "game.manifest:LINE: why"
+};
+bool PlanBuild(const std::filesystem::path& sourceFolder, BuildPlan* plan, std::string* error);
 bool BuildGame(const std::filesystem::path& sourceFolder, const std::filesystem::path& outFolder,
                std::string* error);
 

@@ -1,29 +1,21 @@
 #include "script_patch.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace glomix::gmz {
 namespace fs = std::filesystem;
 
-PackSource ScriptSourceFor(const fs::path& sourceFolder, const fs::path& file) {
-  PackSource source{file, {}};
-  std::ifstream in(sourceFolder / kManifestName, std::ios::binary);
-  const std::string text(std::istreambuf_iterator<char>(in), {});
-  std::vector<ManifestLine> lines;
-  std::string error;
-  if (!in || !ParseManifest(text, &lines, &error)) return source;
-  std::error_code ec;
-  const fs::path fileFolder = fs::weakly_canonical(file.parent_path(), ec);
-  for (const ManifestLine& line : lines) {
-    if (LayoutForArchive(line.archive) != ArchiveLayout::A) continue;
-    const fs::path pattern(line.pattern);
-    if (fs::weakly_canonical((sourceFolder / pattern).parent_path(), ec) != fileFolder) continue;
-    if (!WildcardMatch(pattern.filename().string(), file.filename().string())) continue;
-    source.options = line.options;
-    break;
+bool ScriptSourceForEntry(const BuildPlan& plan, std::string_view entryName, PackSource* source) {
+  const std::string wanted = UpperCaseSjis(entryName);
+  for (const char* archive : {kScriptPatchArchive, "gz_data.gmz"}) {
+    const auto list = plan.sources.find(archive);
+    if (list == plan.sources.end()) continue;
+    for (const PackSource& candidate : list->second) {
+      const std::string extension = candidate.file.extension().string();
+      if ((extension != ".S" && extension != ".s") || EntryNameForFile(candidate.file) != wanted) continue;
+      *source = candidate;
+      return true;
+    }
   }
-  return source;
+  return false;
 }
 
 bool PackScriptPatch(const fs::path& gameFolder, const PackSource& source, std::string* error) {

@@ -4,6 +4,7 @@
 // is converted exactly as `gmz build` converts it for its manifest line.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "gmz_commands.h"
 
@@ -11,10 +12,10 @@ namespace glomix::gmz {
 
 inline constexpr const char* kScriptPatchArchive = "gz_data2.gmz";
 
-// How `gmz build` packs `file` by the manifest of `sourceFolder`: the options of the first
-// script-archive line whose pattern names the file. A source no line names, or a folder without a
-// manifest, gets the default options (Shift-JIS text).
-PackSource ScriptSourceFor(const std::filesystem::path& sourceFolder, const std::filesystem::path& file);
+// The source `gmz build` packs by `plan` (PlanBuild's) as the script entry `entryName` (Shift-JIS,
+// letter case ignored), with the options it packs it with. A source for gz_data2.gmz comes before
+// one for gz_data.gmz, as the engine looks there first. False when the plan packs no such entry.
+bool ScriptSourceForEntry(const BuildPlan& plan, std::string_view entryName, PackSource* source);
 
 // Puts `source` into the patch archive of `gameFolder` in place of its entry of the same name;
 // the archive's other entries stay. The archive is replaced atomically. False with the reason

@@ -24,7 +24,7 @@ using testing::WriteScriptArchive;
 
 std::vector<std::string> Relative(const ScriptSources& sources) {
   std::vector<std::string> out;
-  for (const fs::path& p : sources.ScriptSourcePaths) out.push_back(fs::relative(p, sources.ScriptSourceFolder).string());
+  for (const fs::path& p : sources.ScriptSourcePaths) out.push_back(p.lexically_relative(sources.ScriptSourceFolder).string());
   return out;
 }
 
@@ -53,6 +53,33 @@ TEST(ScriptFolder, FindsSourcesOfEitherCaseDepthFirstAndSurvivesLinkLoops) {
   sources.ScriptSourceFolder.clear();
   EXPECT_FALSE(sources.ScanScriptFolder());
   EXPECT_TRUE(sources.ScriptSourcePaths.empty());
+}
+
+// Links that stay inside the folder are followed; a link to a folder or a file elsewhere is not,
+// so the tools never read or write a source outside the folder through one.
+TEST(ScriptFolder, LinksOutOfTheFolderAreNeitherWalkedNorListed) {
+  TempFolder folder, outside;
+  fs::create_directories(folder.path() / "scripts");
+  fs::create_directories(outside.path() / "deep");
+  for (const char* name : {"_config.S", "scripts/main.S"}) folder.Touch(name);
+  for (const char* name : {"main.S", "other.S", "deep/END.S"}) outside.Touch(name);
+  fs::create_directory_symlink(outside.path(), folder.path() / "away");
+  fs::create_directory_symlink(outside.path() / "deep", folder.path() / "scripts" / "deep");
+  fs::create_symlink(outside.path() / "other.S", folder.path() / "other.S");
+  fs::create_symlink("main.S", folder.path() / "scripts" / "same.S");  // a link to a source inside
+  fs::create_directory_symlink("scripts", folder.path() / "zz");     // walked before as "scripts"
+  ScriptSources sources;
+  sources.ScriptSourceFolder = folder.path();
+  EXPECT_TRUE(sources.ScanScriptFolder());
+  EXPECT_EQ(Relative(sources), (std::vector<std::string>{"_config.S", "scripts/main.S", "scripts/same.S"}));
+  EXPECT_EQ(sources.IndexOfFile(folder.path() / "zz" / "main.S"), 1);
+  EXPECT_EQ(sources.IndexOfFile(outside.path() / "main.S"), -1);
+
+  // The folder itself may be reached through a link.
+  fs::create_directory_symlink(folder.path(), outside.path() / "link-to-sources");
+  sources.ScriptSourceFolder = outside.path() / "link-to-sources";
+  EXPECT_TRUE(sources.ScanScriptFolder());
+  EXPECT_EQ(sources.ScriptSourceNames, (std::vector<std::string>{"_config", "main", "same"}));
 }
 
 TEST(ScriptFolder, SettingsOfTheToolsLieBesideThePlayersInAFileOfTheirOwn) {
@@ -122,13 +149,13 @@ void TypeAndWait(TForm5& selector, const std::string& mask, int ticks) {
 TEST(ScriptSelector, MaskNarrowsTheListOnTheSeventhTickAfterTypingStops) {
   TForm5 selector;
   selector.FormShow({"MAIN", "OP_B", "STITLE", "OPENING", "_CONFIG", "\x83\x6F\x83\x58"});  // "バス"
-  EXPECT_EQ(selector.ListBox1(), (std::vector<std::string>{"MAIN", "OPENING", "OP_B", "STITLE", "_CONFIG", "\x83\x6F\x83\x58"}));
+  EXPECT_EQ(selector.ListBox1(), (std::vector<std::string>{"_CONFIG", "MAIN", "OP_B", "OPENING", "STITLE", "\x83\x6F\x83\x58"}));
   TypeAndWait(selector, "o", 3);
   TypeAndWait(selector, "op", 6);  // a keystroke restarts the delay: the whole list still shows
   EXPECT_EQ(selector.ListBox1().size(), 6u);
   EXPECT_TRUE(selector.FilterPending());
   selector.Timer1Timer();
-  EXPECT_EQ(selector.ListBox1(), (std::vector<std::string>{"OPENING", "OP_B"}));
+  EXPECT_EQ(selector.ListBox1(), (std::vector<std::string>{"OP_B", "OPENING"}));
   // Upper-casing leaves the second byte of a two-byte character alone: "o" is 0x6F there.
   TypeAndWait(selector, "\x83\x6F", 7);
   EXPECT_EQ(selector.ListBox1(), (std::vector<std::string>{"\x83\x6F\x83\x58"}));
@@ -138,6 +165,17 @@ TEST(ScriptSelector, MaskNarrowsTheListOnTheSeventhTickAfterTypingStops) {
   TypeAndWait(selector, "", 7);  // clearing the mask keeps the last list
   EXPECT_TRUE(selector.ListBox1().empty());
   EXPECT_FALSE(selector.FilterPending());
+}
+
+// The list reads as the authors expect: "_CONFIG" and other names that begin with a symbol first,
+// then digits, then letters whatever their case, then Japanese names.
+TEST(ScriptSelector, ListIsSortedSymbolsDigitsLettersThenJapanese) {
+  TForm5 selector;
+  const std::string kana = "\x82\xA0";   // "あ"
+  const std::string kanji = "\x8F\x49";  // "終"
+  selector.FormShow({"ZOO", kanji, "_CONFIG", "main", "10", kana, "Z", "a1", "MAIN", "~X", "A_B", "AB"});
+  EXPECT_EQ(selector.ListBox1(), (std::vector<std::string>{"_CONFIG", "~X", "10", "A_B", "a1", "AB", "MAIN", "main",
+                                                           "Z", "ZOO", kana, kanji}));
 }
 
 TEST(ScriptSelector, KeptMaskAppliesAtTheFirstTickAndOnlyAChoiceRestarts) {

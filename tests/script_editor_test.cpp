@@ -163,8 +163,10 @@ TEST_F(ScriptEditorTest, SavePacksThePatchArchiveAndTheGameGoesOnAtTheSameLine) 
   game.Touch("other.S", "x\n");
   std::string error;
   ASSERT_TRUE(gmz::PackScriptPatch(game.path(), {game.path() / "other.S", {}}, &error)) << error;
-  ASSERT_TRUE(gmz::PackScriptPatch(game.path(), gmz::ScriptSourceFor(sources.path(), sources.path() / "main.S"), &error))
-      << error;
+  gmz::BuildPlan plan;
+  gmz::PackSource main;
+  ASSERT_TRUE(gmz::PlanBuild(sources.path(), &plan, &error) && gmz::ScriptSourceForEntry(plan, "main", &main)) << error;
+  ASSERT_TRUE(gmz::PackScriptPatch(game.path(), main, &error)) << error;
   ReadArchiveIndexFile(game.path() / "gz_data2.gmz", ArchiveLayout::A, &patch);
   EXPECT_EQ(patch.Names, (std::vector<std::string>{"OTHER", "MAIN"}));
 }

@@ -269,6 +269,10 @@ class TForm1 {
 
   // The developer tools (tools/developer_tools.cpp): start-up finds the authors' script folder.
   void OpenDeveloperTools();
+  // Rebuilds the source lists from Sources.ScriptSourceFolder; while the folder holds no
+  // configuration source, asks the author for another (stored as DBG_SCRIPT_PATH) until one does
+  // or the author cancels. Start-up and the script editor's change of folder both ask so.
+  void ScanScriptFolder();
   // Button3: shows the script selector; a chosen script restarts the game at its first line.
   void ShowScriptSelector();
   // Button2: shows the variable editor beside the running game.
@@ -293,6 +297,10 @@ class TForm1 {
   void SetBackground(const std::string& pictureSource);
   int LoadSpriteSet(const std::string& text);  // returns the transition kind in the text
   void ComposeScene();
+  // The scene that background `pictureSource` and sprite set `sprites` make, composed as
+  // ComposeScene composes the stage's, into `scene` (the script editor's preview). The stage is
+  // left as it was: its pictures, sprites and sprite cache are set aside meanwhile.
+  void ComposeSceneApart(const std::string& pictureSource, const std::string& sprites, Surface& scene);
   void ApplySceneFilter();
   void ComposeScreen();
   void RestoreStage(int kind = 1);  // after loading saved data or leaving the backlog

@@ -175,6 +175,14 @@ void SettingsStore::Set(std::string_view name, std::string text) {
   }
 }
 
+void SettingsStore::Remove(std::string_view name) {
+  const auto at = positions_.find(LowerAscii(name));
+  if (at == positions_.end()) return;
+  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(at->second));
+  positions_.clear();
+  for (size_t i = 0; i < values_.size(); ++i) positions_.emplace(LowerAscii(values_[i].name), i);
+}
+
 bool SettingsStore::Save(std::string* why) const {
   std::string text = "; Glomix user settings: name=value, values in Shift-JIS\n";
   for (const Value& v : values_) text += v.name + "=" + EscapeValue(v.text) + "\n";
@@ -225,11 +233,22 @@ bool SettingsStore::WriteSetting(std::string_view name, std::string_view value) 
   return Rewrite();
 }
 
+bool SettingsStore::DeleteSetting(std::string_view name) {
+  name = TrimBlanks(name);
+  const std::string key = LowerAscii(name);
+  std::erase_if(unsaved_, [&](const Value& v) { return LowerAscii(v.name) == key; });
+  unsaved_.push_back({std::string(name), {}, true});
+  return Rewrite();
+}
+
 bool SettingsStore::RetryUnsaved() { return unsaved_.empty() || Rewrite(); }
 
 bool SettingsStore::Rewrite() {
   if (!file_.empty()) Load();
-  for (const Value& v : unsaved_) Set(v.name, v.text);
+  for (const Value& v : unsaved_) {
+    if (v.deleted) Remove(v.name);
+    else Set(v.name, v.text);
+  }
   if (file_.empty()) return false;
   std::string why;
   if (!Save(&why)) {

@@ -43,6 +43,9 @@ class SettingsStore {
   // succeeds, and WriteFailed is told.
   bool WriteSetting(std::string_view name, std::string_view value);
   bool WriteSetting(std::string_view name, int32_t value);
+  // Removes one value from the file (nothing happens when it has none); as a write, it is kept
+  // for a later write when the file cannot be written now.
+  bool DeleteSetting(std::string_view name);
   // Writes the values kept since a write failed; true when none are left.
   bool RetryUnsaved();
   bool HasUnsaved() const { return !unsaved_.empty(); }
@@ -52,6 +55,7 @@ class SettingsStore {
   struct Value {
     std::string name;  // as first written
     std::string text;
+    bool deleted = false;  // a removal not yet written (in the values written since a failure)
   };
   // Every value of the store, in file order.
   const std::vector<Value>& Values() const { return values_; }
@@ -65,6 +69,7 @@ class SettingsStore {
   bool Rewrite();
 
   void Set(std::string_view name, std::string text);
+  void Remove(std::string_view name);
 
   std::filesystem::path file_;
   std::vector<Value> values_;  // in file order

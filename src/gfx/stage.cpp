@@ -501,6 +501,37 @@ void TForm1::ComposeScene() {
   InvalidateWindowImage();
 }
 
+void TForm1::ComposeSceneApart(const std::string& pictureSource, const std::string& sprites, Surface& scene) {
+  Surface background(BackgroundSurface.width, BackgroundSurface.height);
+  scene.Resize(SceneSurface.width, SceneSurface.height);
+  std::array<SpriteCacheSlot, kSpriteCacheSlots> cache;
+  const auto names = Stage.SpriteNames;
+  const auto slots = Stage.SpriteSlotOf;
+  const std::string setText = Stage.SpriteSetText;
+  const int32_t count = Stage.SpriteCount, nextSlot = Stage.NextCacheSlot, changes = Stage.SpriteChangeCount;
+  const size_t problems = Problems.size();
+  std::swap(background, BackgroundSurface);
+  std::swap(scene, SceneSurface);
+  std::swap(cache, Stage.SpriteCache);
+  Stage.SpriteNames = {};
+  Stage.NextCacheSlot = 0;
+
+  if (!pictureSource.empty()) LoadStagePicture(pictureSource, BackgroundSurface);
+  LoadSpriteSet(sprites);
+  ComposeScene();
+
+  std::swap(background, BackgroundSurface);
+  std::swap(scene, SceneSurface);
+  std::swap(cache, Stage.SpriteCache);
+  Stage.SpriteNames = names;
+  Stage.SpriteSlotOf = slots;
+  Stage.SpriteSetText = setText;
+  Stage.SpriteCount = count;
+  Stage.NextCacheSlot = nextSlot;
+  Stage.SpriteChangeCount = changes;
+  Problems.resize(problems);  // a name typed into the editor is no miss of the game's
+}
+
 void TForm1::ApplySceneFilter() { ApplySceneFilterTo(SceneSurface, Banks.S(11), Banks.S(13)); }
 
 void TForm1::ComposeScreen() {

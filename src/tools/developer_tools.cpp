@@ -12,13 +12,15 @@ constexpr const char* kChooseScriptFolderCaption =
 }
 
 // The script folder is the one the tools last stored, else the one named on the command line.
-// While the folder holds no configuration source (also when none is named), the author is asked
-// for another one, which is stored for the next start, until one holds it or the author cancels.
 void TForm1::OpenDeveloperTools() {
   DeveloperStore.Open(DeveloperSettingsPath(UserStore.File()));
   Menus.Check("CheckBox3", true);  // "編集有効" starts ticked, as Button1 starts enabled
   const std::string stored = DeveloperStore.ReadString(kScriptFolderSetting, "");
   Sources.ScriptSourceFolder = stored.empty() ? SourceFolderOption : std::filesystem::path(stored);
+  ScanScriptFolder();
+}
+
+void TForm1::ScanScriptFolder() {
   while (!Sources.ScanScriptFolder()) {
     const std::filesystem::path start = Sources.ScriptSourceFolder.empty() ? GameFolder() : Sources.ScriptSourceFolder;
     const std::filesystem::path chosen = host_.ChooseFolder(kChooseScriptFolderCaption, start);

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "platform/text_encoding.h"
 
 namespace glomix {
@@ -23,14 +24,7 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-bool ReadWholeFile(const fs::path& file, std::string* bytes) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return false;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
+bool ReadWholeFile(const fs::path& file, std::string* bytes) { return ReadRegularFile(file, bytes); }
 
 // The lines joined with CR LF after each, in the file's encoding; false with the 1-based number
 // of the first line that the encoding cannot hold.

@@ -173,9 +173,7 @@ bool TForm3::FormShow(int32_t tag) {
   const ScriptSources& sources = form_.Sources;
   tag_ = tag;
   problem_.clear();
-  sourceIndex_ = sources.IndexOf(SjisToUtf8(form_.Script.LoadedScriptName));
-  if (sourceIndex_ < 0) {
-    problem_ = "スクリプトフォルダに " + SjisToUtf8(form_.Script.LoadedScriptName) + ".S がありません。";
+  if (!FindSource(form_.Script.LoadedScriptName)) {
     open_ = false;
     return false;
   }
@@ -186,9 +184,7 @@ bool TForm3::FormShow(int32_t tag) {
   Edit10 = sources.ScriptSourceFolder.string();
   LoadSettings();
 
-  const fs::path& path = sources.ScriptSourcePaths[sourceIndex_];
-  utf8_ = gmz::ScriptSourceFor(sources.ScriptSourceFolder, path).options.utf8Script;
-  lines_ = ReadSourceLines(path, utf8_);
+  lines_ = ReadSourceLines(sources.ScriptSourcePaths[sourceIndex_], utf8_);
   linePositions_ = LinePositions(form_.MainImage());
 
   const StageState& stage = form_.Stage;
@@ -203,6 +199,34 @@ bool TForm3::FormShow(int32_t tag) {
     default: SelectedPlacement = Bg; break;
   }
   DrawPreview();
+  return true;
+}
+
+// The source of the running script is the file `gmz build` packs for its entry, found by the
+// folder's manifest: another file of the same name elsewhere in the folder (an old copy) is not
+// it. A script the manifest does not name is the folder's first source of that name, kept in the
+// game's encoding. The tools edit nothing that lies outside the folder.
+bool TForm3::FindSource(const std::string& entry) {
+  const ScriptSources& sources = form_.Sources;
+  gmz::BuildPlan plan;
+  gmz::PackSource packed;
+  std::string ignored;
+  if (gmz::PlanBuild(sources.ScriptSourceFolder, &plan, &ignored) && gmz::ScriptSourceForEntry(plan, entry, &packed)) {
+    sourceIndex_ = sources.IndexOfFile(packed.file);
+    if (sourceIndex_ < 0) {
+      problem_ = packed.file.string() + " はスクリプトフォルダの外にあるため編集しません。";
+      return false;
+    }
+  } else {
+    sourceIndex_ = sources.IndexOf(SjisToUtf8(entry));
+    if (sourceIndex_ < 0) {
+      problem_ = "スクリプトフォルダに " + SjisToUtf8(entry) + ".S がありません。";
+      return false;
+    }
+    packed.options.keepUtf8Script = form_.Config.ENCODING == TextEncoding::Utf8;
+  }
+  utf8_ = packed.options.utf8Script || packed.options.keepUtf8Script;
+  keepUtf8_ = packed.options.keepUtf8Script;
   return true;
 }
 
@@ -273,6 +297,7 @@ void TForm3::DrawThumbnails(bool trim) {
   const int shown = std::min<int>(static_cast<int>(results_.size()), kThumbnailsShown);
   Surface picture;
   for (int k = 0; k < shown; ++k) {
+    if (ThumbnailProgress) ThumbnailProgress(k, shown);
     if (!LoadPicture(form_.Archives, results_[k], picture)) continue;  // an empty cell
     const Rect area = ThumbnailSource(picture.width, picture.height, form_.Config.TACHI_TYPE == 1, trim,
                                       Search.trimStart, Search.trimSize);
@@ -280,11 +305,17 @@ void TForm3::DrawThumbnails(bool trim) {
                     grid_.cellHeight};
     DrawScaled(picture, area, image1_, cell);
   }
+  if (ThumbnailProgress) ThumbnailProgress(shown, shown);
 }
 
-// The preview shows the background the placement fields name (the game's own stage is left as
-// it is).
-void TForm3::DrawPreview() { ShowPictureInPreview(Edit19); }
+// The preview shows the scene of the placement fields' background and the sprite set they
+// build, composed as the stage composes it (the game's own stage is left as it is).
+void TForm3::DrawPreview() {
+  Surface scene;
+  form_.ComposeSceneApart(Edit19, form_.Stage.EditorSpriteSpec, scene);
+  image2_.Fill(0, 0, 0);
+  DrawScaled(scene, scene.Bounds(), image2_, image2_.Bounds());
+}
 
 void TForm3::ShowPictureInPreview(const std::string& name) {
   image2_.Fill(0, 0, 0);
@@ -399,10 +430,11 @@ void TForm3::ListBox1DblClick(int row) {
 void TForm3::Button2Click() {
   if (!open_ || !modified_) return;
   problem_.clear();
-  // A UTF-8 source is packed in Shift-JIS: text the archive cannot hold is refused before the
-  // source is written (a Shift-JIS source is refused by the edit log itself).
+  // A UTF-8 source of a Shift-JIS game is packed in Shift-JIS: text the archive cannot hold is
+  // refused before the source is written (a Shift-JIS source is refused by the edit log itself;
+  // a UTF-8 game keeps any text).
   std::string sjis;
-  for (size_t i = 0; utf8_ && i < lines_.size(); ++i) {
+  for (size_t i = 0; utf8_ && !keepUtf8_ && i < lines_.size(); ++i) {
     if (!Utf8ToSjisExact(lines_[i], &sjis)) {
       problem_ = std::to_string(i + 1) + " 行目に Shift-JIS で保存できない文字があります。保存しませんでした。";
       return;
@@ -433,8 +465,10 @@ bool TForm3::PackAndReload() {
   const ScriptSources& sources = form_.Sources;
   const fs::path& path = sources.ScriptSourcePaths[sourceIndex_];
   std::string error;
-  const bool packed =
-      gmz::PackScriptPatch(form_.GameFolder(), gmz::ScriptSourceFor(sources.ScriptSourceFolder, path), &error);
+  gmz::PackSource source{path, {}};
+  source.options.utf8Script = utf8_ && !keepUtf8_;
+  source.options.keepUtf8Script = keepUtf8_;
+  const bool packed = gmz::PackScriptPatch(form_.GameFolder(), source, &error);
   if (!packed) problem_ = error;
   ReadArchiveIndexFile(form_.GamePath(gmz::kScriptPatchArchive), ArchiveLayout::A, &form_.Archives.Data2);
   const int line = LineAtPosition(linePositions_, tag_);
@@ -457,15 +491,15 @@ void TForm3::Button4Click() {
   for (int k = 0; k < kSavedSearchesMax; ++k) {
     if (k < static_cast<int>(filterList_.size())) {
       store.WriteSetting(FilterKey(k), filterList_[k]);
-    } else if (!store.ReadString(FilterKey(k), "").empty()) {
-      store.WriteSetting(FilterKey(k), "");  // an empty value ends the list as a missing key does
+    } else if (store.ReadText(FilterKey(k))) {
+      store.DeleteSetting(FilterKey(k));
     }
   }
   ScriptSources& sources = form_.Sources;
   if (fs::path(Edit10) != sources.ScriptSourceFolder) {
     sources.ScriptSourceFolder = Edit10;
     store.WriteSetting(kScriptFolderSetting, Edit10);
-    sources.ScanScriptFolder();
+    form_.ScanScriptFolder();
   }
   store.WriteSetting(kFontSizeSetting, std::clamp(FontSize, kFontSizeMin, kFontSizeMax));
   if (WinTop >= 0) store.WriteSetting(kWinTopSetting, WinTop);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +128,9 @@ class TForm3 {
   // A click on RadioButton1-8 (k 0..7) takes that word; "検索" (Button6) the chosen one.
   void RadioButtonClick(int k);
   void Button6Click() { RunSearch(SelectedWord); }
+  // Told while the thumbnails load: `done` of `total` pictures, and done == total at the end
+  // (the window's progress bar shows it meanwhile).
+  std::function<void(int done, int total)> ThumbnailProgress;
   const std::vector<std::string>& Results() const { return results_; }
   const ThumbnailGrid& Grid() const { return grid_; }
   const Surface& Image1() const { return image1_; }  // the thumbnails
@@ -175,6 +179,7 @@ class TForm3 {
   TForm7& EditLog() { return editLog_; }
 
  private:
+  bool FindSource(const std::string& entry);
   void LoadSettings();
   void RunSearch(int word);
   void DrawThumbnails(bool trim);
@@ -189,7 +194,8 @@ class TForm3 {
   bool open_ = false;
   int32_t tag_ = 0;
   int sourceIndex_ = -1;
-  bool utf8_ = false;
+  bool utf8_ = false;      // the source is UTF-8 text
+  bool keepUtf8_ = false;  // and packed as it is (a UTF-8 game), not converted to Shift-JIS
   std::vector<int32_t> linePositions_;
   std::vector<std::string> lines_;
   bool modified_ = false;

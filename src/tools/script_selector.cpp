@@ -13,11 +13,40 @@ bool ContainsAtCharacter(std::string_view name, std::string_view mask) {
   return false;
 }
 
+namespace {
+
+// One character's place in the list's order: its class, then its code within the class.
+std::pair<int, unsigned> SortKey(std::string_view text, size_t* at) {
+  const auto lead = static_cast<uint8_t>(text[*at]);
+  if (IsSjisLeadByte(lead) && *at + 1 < text.size()) {
+    const unsigned code = lead << 8 | static_cast<uint8_t>(text[*at + 1]);
+    *at += 2;
+    return {3, code};
+  }
+  ++*at;
+  if (lead >= '0' && lead <= '9') return {1, lead};
+  if (lead >= 'a' && lead <= 'z') return {2, lead - 'a' + 'A'};
+  if (lead >= 'A' && lead <= 'Z') return {2, lead};
+  return {lead < 0x80 ? 0 : 3, lead};
+}
+
+}  // namespace
+
+bool ListsBefore(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const auto ka = SortKey(a, &i), kb = SortKey(b, &j);
+    if (ka != kb) return ka < kb;
+  }
+  if ((i < a.size()) != (j < b.size())) return j < b.size();  // a prefix comes first
+  return a < b;  // names alike but for letter case: in byte order, so the list is the same each time
+}
+
 void TForm5::FormShow(const std::vector<std::string>& archiveNames) {
   open_ = true;
   result_.clear();  // closing by the border must not choose last time's script again
   all_ = archiveNames;
-  std::sort(all_.begin(), all_.end());
+  std::sort(all_.begin(), all_.end(), ListsBefore);
   shown_ = all_;
   selected_ = -1;
   filterPending_ = false;

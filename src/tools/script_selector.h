@@ -16,6 +16,10 @@ namespace glomix {
 // matches the second byte of a two-byte character.
 bool ContainsAtCharacter(std::string_view name, std::string_view mask);
 
+// The list's order of Shift-JIS names: symbols ('_' of "_CONFIG" among them) first, then digits,
+// then letters without regard to case, then kana and kanji by their codes.
+bool ListsBefore(std::string_view a, std::string_view b);
+
 class TForm5 {
  public:
   static constexpr int kTimerIntervalMs = 100;

@@ -15,7 +15,14 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-void WalkFolder(const fs::path& folder, std::set<fs::path>& walked, ScriptSources& out) {
+// Whether `path` (canonical) lies in `root` (canonical) or is it.
+bool IsInside(const fs::path& path, const fs::path& root) {
+  return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
+}
+
+// A link is followed only where it leads inside the source folder `root` (canonical): a link to
+// "/" or to another tree must neither be walked nor give a source the tools would write.
+void WalkFolder(const fs::path& folder, const fs::path& root, std::set<fs::path>& walked, ScriptSources& out) {
   std::error_code ec;
   const fs::path real = fs::canonical(folder, ec);
   if (ec || !walked.insert(real).second) return;  // unreadable, or reached before through a link
@@ -25,8 +32,12 @@ void WalkFolder(const fs::path& folder, std::set<fs::path>& walked, ScriptSource
             [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
   for (const fs::directory_entry& entry : entries) {
     const fs::path& path = entry.path();
+    if (entry.is_symlink(ec)) {
+      const fs::path target = fs::canonical(path, ec);
+      if (ec || !IsInside(target, root)) continue;
+    }
     if (entry.is_directory(ec)) {
-      WalkFolder(path, walked, out);
+      WalkFolder(path, root, walked, out);
       continue;
     }
     const std::string name = path.filename().string();
@@ -43,14 +54,24 @@ bool ScriptSources::ScanScriptFolder() {
   ScriptSourceNames.clear();
   ScriptSourcePaths.clear();
   if (ScriptSourceFolder.empty()) return false;
+  std::error_code ec;
+  const fs::path root = fs::canonical(ScriptSourceFolder, ec);
+  if (ec) return false;
   std::set<fs::path> walked;
-  WalkFolder(ScriptSourceFolder, walked, *this);
+  WalkFolder(ScriptSourceFolder, root, walked, *this);
   return HoldsConfigSource();
 }
 
 int ScriptSources::IndexOf(std::string_view name) const {
   for (size_t i = 0; i < ScriptSourceNames.size(); ++i)
     if (EqualIgnoringCase(ScriptSourceNames[i], name)) return static_cast<int>(i);
+  return -1;
+}
+
+int ScriptSources::IndexOfFile(const fs::path& file) const {
+  std::error_code ec;
+  for (size_t i = 0; i < ScriptSourcePaths.size(); ++i)
+    if (fs::equivalent(ScriptSourcePaths[i], file, ec)) return static_cast<int>(i);
   return -1;
 }
 

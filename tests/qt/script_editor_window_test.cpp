@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTextBlock>
 #include <filesystem>
@@ -70,12 +71,24 @@ TEST(ScriptEditorWindow, OpensAtTheGamesLineAndBuildsACommandFromAClickedPicture
   EXPECT_EQ(editor.EditedLine(), 3);
   EXPECT_EQ(editor.Memo1()[2], Line(memo, 2).toStdString());
 
-  // "#C0": bust-up thumbnails of the figures; a left click puts the first as the one figure.
+  // "#C0": bust-up thumbnails of the figures; a left click puts the first as the one figure. The
+  // progress bar shows while they load.
+  int progressShown = 0, progressLast = -1;
+  auto* progress = form.findChild<QProgressBar*>("ProgressBar1");
+  ASSERT_NE(progress, nullptr);
+  QObject::connect(progress, &QProgressBar::valueChanged, [&](int value) {
+    if (!progress->isVisible()) return;
+    ++progressShown;
+    progressLast = value;
+  });
   form.findChild<QRadioButton*>("RadioButton9")->click();
   form.MatchWord(0)->setText("#C0");
   emit form.MatchWord(0)->textEdited("#C0");
   form.WordButton(0)->click();
   ASSERT_FALSE(editor.Results().empty());
+  EXPECT_FALSE(progress->isVisible());  // hidden again once they are drawn
+  EXPECT_GT(progressShown, 0);
+  EXPECT_EQ(progressLast, std::min(static_cast<int>(editor.Results().size()), kThumbnailsShown) - 1);
   const QImage thumbnails = form.Image1()->pixmap().toImage();
   EXPECT_EQ(thumbnails.size(), QSize(TForm3::kImage1Width, TForm3::kImage1Height));
   EXPECT_NE(thumbnails.pixel(96, 75), thumbnails.pixel(959, 299));  // a picture in cell 0, grey past the results

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "app/form1.h"
 #include "platform/qt/forms/edit_log_form.h"
+#include "platform/qt/forms/script_editor_form.h"
 #include "platform/qt/forms/script_selector_form.h"
 #include "platform/qt/forms/variable_editor_form.h"
 #include "platform/qt/main_window.h"
@@ -62,6 +64,21 @@ TEST(ScriptSelectorWindow, TypedMaskNarrowsTheListAfterTheDelayAndAChoiceCloses)
   again.close();
   EXPECT_EQ(selector.SelectorResult(), "");
   EXPECT_FALSE(selector.IsOpen());
+}
+
+// The selector opens on the screen's centre, wherever the window that opened it stands.
+TEST(ScriptSelectorWindow, OpensOnTheScreensCentreNotOverItsOwner) {
+  QWidget owner;
+  owner.setGeometry(300, 200, 800, 600);
+  owner.show();
+  TForm5 selector;
+  selector.FormShow({"MAIN"});
+  ScriptSelectorForm form(selector, &owner);
+  form.show();
+  const QRect screen = form.screen()->availableGeometry();
+  EXPECT_LE((form.frameGeometry().center() - screen.center()).manhattanLength(), 8)
+      << form.frameGeometry().center().x() << "," << form.frameGeometry().center().y();
+  form.close();
 }
 
 void SendMouse(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButton button) {
@@ -231,6 +248,48 @@ TEST(DeveloperArea, FlagEditorOpensBesideTheGameAndTheEditBoxTicks) {
   EXPECT_FALSE(form.VariableEditor.IsOpen());
   form.State.QuitRequested = 1;  // no quit question
   window.close();
+}
+
+// "保存" in the script editor opens the edit log over the editor, which owns it, not over the
+// main window.
+TEST(DeveloperArea, EditLogBelongsToTheScriptEditorThatOpensIt) {
+  const auto demo = std::filesystem::path(testing::GlomixBinary()).parent_path() / "games" / "demo";
+  char pattern[] = "/tmp/glomix-qt-owner-XXXXXX";
+  const std::filesystem::path config = mkdtemp(pattern);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  QtHost host;
+  TForm1 form(host, demo);
+  host.Attach(&form);
+  form.DeveloperMode = true;
+  form.SourceFolderOption = testing::SourcePath("games/demo");
+  form.FormCreate();
+  host.Start();
+  QTimer::singleShot(300, [] { QApplication::exit(0); });
+  QApplication::exec();
+  QWidget* editorWindow = nullptr;
+  QWidget* logOwner = nullptr;
+  QTimer::singleShot(0, [&] {
+    auto* editor = qobject_cast<ScriptEditorForm*>(QApplication::activeModalWidget());
+    if (!editor) return;
+    editorWindow = editor;
+    editor->move(0, 0);
+    editor->Memo1()->insertPlainText(";");
+    QTimer::singleShot(0, [&] {
+      auto* log = qobject_cast<EditLogForm*>(QApplication::activeModalWidget());
+      if (!log) return;
+      logOwner = log->parentWidget();
+      log->findChild<QPushButton*>("Button2")->click();  // cancelled: nothing is written
+    });
+    editor->Button2Click();
+    editor->Button4Click();
+  });
+  form.ShowScriptEditor();
+  ASSERT_NE(editorWindow, nullptr);
+  EXPECT_EQ(logOwner, editorWindow);
+  form.State.QuitRequested = 1;
+  host.Window().close();
+  unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(config);
 }
 
 }  // namespace

@@ -209,9 +209,16 @@ ActiveWindow QtHost::ActiveWindowKind() {
 // The dialogs run modally over the main window (centred on it while it is visible); idle passes
 // wait meanwhile, the 55 ms timer goes on (music keeps streaming while the settings dialog is in
 // front).
+// A dialog opened from another (the edit log from the script editor, a folder question from it)
+// belongs to that one and is centred over it, not over the main window.
+QWidget* QtHost::DialogOwner() const {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return window_->isVisible() ? window_.get() : nullptr;
+}
+
 template <class Form, class Dialog>
 void QtHost::RunModal(Dialog& dialog) {
-  Form form(dialog, window_->isVisible() ? window_.get() : nullptr);
+  Form form(dialog, DialogOwner());
   NameControlsForScreenReaders(form);
   ++modalDepth_;
   form.exec();
@@ -241,7 +248,7 @@ void QtHost::ShowVariableEditor(TForm4& editor) {
 std::filesystem::path QtHost::ChooseFolder(std::string_view captionSjis, const std::filesystem::path& start) {
   ++modalDepth_;
   const QString chosen = QFileDialog::getExistingDirectory(
-      window_->isVisible() ? window_.get() : nullptr, QString::fromStdString(SjisToUtf8(captionSjis)),
+      DialogOwner(), QString::fromStdString(SjisToUtf8(captionSjis)),
       QString::fromStdString(start.string()));
   --modalDepth_;
   return chosen.toStdString();
@@ -249,7 +256,7 @@ std::filesystem::path QtHost::ChooseFolder(std::string_view captionSjis, const s
 
 MessageResult QtHost::ShowMessage(std::string_view textSjis, std::string_view captionSjis,
                                   MessageIcon icon, MessageButtons buttons) {
-  QMessageBox box(window_->isVisible() ? window_.get() : nullptr);
+  QMessageBox box(DialogOwner());
   box.setWindowTitle(QString::fromStdString(SjisToUtf8(captionSjis)));
   box.setText(QString::fromStdString(SjisToUtf8(textSjis)));
   switch (icon) {

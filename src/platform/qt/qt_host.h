@@ -92,6 +92,7 @@ class QtHost : public QObject, public Host {
   // focus as keys would; over the stage it goes to the engine.
   void PollPads();
   void DeliverPad(const PadEvent& event);
+  QWidget* DialogOwner() const;
   template <class Form, class Dialog>
   void RunModal(Dialog& dialog);
   void IdlePass();

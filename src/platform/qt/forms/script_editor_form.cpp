@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -108,6 +109,21 @@ ScriptEditorForm::ScriptEditorForm(TForm3& editor, QWidget* parent) : QDialog(pa
   bottom->addWidget(new QLabel("FontSize", this));
   bottom->addWidget(fontSize_);
   for (QPushButton* b : {save, back, close}) bottom->addWidget(b);
+  // Shown while thumbnails load; its room is kept while hidden, so showing it needs no new layout
+  // in the middle of a search.
+  progressBar1_ = new QProgressBar(this);
+  progressBar1_->setObjectName("ProgressBar1");
+  QSizePolicy keepRoom = progressBar1_->sizePolicy();
+  keepRoom.setRetainSizeWhenHidden(true);
+  progressBar1_->setSizePolicy(keepRoom);
+  progressBar1_->hide();
+  bottom->addWidget(progressBar1_);
+  editor_.ThumbnailProgress = [this](int done, int total) {
+    progressBar1_->setVisible(done < total);
+    progressBar1_->setRange(0, total);
+    progressBar1_->setValue(done);
+    progressBar1_->repaint();
+  };
   connect(save, &QPushButton::clicked, this, &ScriptEditorForm::Button2Click);
   connect(back, &QPushButton::clicked, this, &ScriptEditorForm::Button3Click);
   connect(close, &QPushButton::clicked, this, &ScriptEditorForm::Button4Click);
@@ -126,6 +142,8 @@ ScriptEditorForm::ScriptEditorForm(TForm3& editor, QWidget* parent) : QDialog(pa
   ShowImages();
   if (editor_.WinTop >= 0 && editor_.WinLeft >= 0) move(editor_.WinLeft, editor_.WinTop);
 }
+
+ScriptEditorForm::~ScriptEditorForm() { editor_.ThumbnailProgress = nullptr; }
 
 QWidget* ScriptEditorForm::SearchGroup() {
   auto* group = new QGroupBox("一致ワード(頭に # をつけるとバストアップ・トリミング）", this);

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QProgressBar;
 class QRadioButton;
 class QSpinBox;
 
@@ -22,6 +23,7 @@ class ScriptEditorForm : public QDialog {
   Q_OBJECT
  public:
   ScriptEditorForm(TForm3& editor, QWidget* parent);
+  ~ScriptEditorForm() override;
   QPlainTextEdit* Memo1() const { return memo1_; }
   QLabel* Image1() const { return image1_; }
   QLabel* Image2() const { return image2_; }
@@ -66,6 +68,7 @@ class ScriptEditorForm : public QDialog {
   QLineEdit* edit17_ = nullptr;
   QLineEdit* edit10_ = nullptr;
   QSpinBox* fontSize_ = nullptr;
+  QProgressBar* progressBar1_ = nullptr;
 };
 
 }  // namespace glomix

@@ -1,12 +1,14 @@
 #include "platform/qt/forms/script_selector_form.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/qt/forms/dialog_place.h"
 #include "platform/text_encoding.h"
 #include "tools/script_selector.h"
 
@@ -50,6 +52,9 @@ ScriptSelectorForm::ScriptSelectorForm(TForm5& dialog, QWidget* parent) : QDialo
   connect(timer1_, &QTimer::timeout, this, &ScriptSelectorForm::Timer1Timer);
   ShowList();
   timer1_->start();
+  // On the screen's centre, not over the main window.
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    move(CentredWithin(size(), screen->availableGeometry(), screen));
 }
 
 void ScriptSelectorForm::ShowList() {

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include "extras/slot_name_dialog.h"
+#include "platform/qt/forms/dialog_place.h"
 #include "platform/text_encoding.h"
 
 namespace glomix {
@@ -39,18 +39,7 @@ SlotNameDialogForm::SlotNameDialogForm(TForm6& dialog, QWidget* parent)
 
 void SlotNameDialogForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (QWidget* owner = parentWidget()) {
-    QRect place = geometry();
-    place.moveCenter(owner->frameGeometry().center());
-    if (const QScreen* screen = owner->screen()) {
-      const QRect room = screen->availableGeometry();
-      if (place.right() > room.right()) place.moveRight(room.right());
-      if (place.bottom() > room.bottom()) place.moveBottom(room.bottom());
-      if (place.left() < room.left()) place.moveLeft(room.left());
-      if (place.top() < room.top()) place.moveTop(room.top());
-    }
-    move(place.topLeft());
-  }
+  if (QWidget* owner = parentWidget()) move(CentredWithin(size(), owner->frameGeometry(), owner->screen()));
 }
 
 void SlotNameDialogForm::BitBtn1Click() {
