@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 
 #include "extras/credits.h"
 #include "extras/flowchart.h"
@@ -15,6 +17,7 @@
 #include "extras/map_screen.h"
 #include "golden_frames.h"
 #include "platform/text_encoding.h"
+#include "text/glyph_renderer.h"
 #include "stage_test_util.h"
 
 namespace glomix::testing {
@@ -130,9 +133,11 @@ class FrameAtHost : public HeadlessHost {
  public:
   uint32_t shotAt = UINT32_MAX;
   Surface shot;
+  std::function<void(const Rect&)> presented;  // told of every present, after it
   void Present(const Surface& stage, const Rect& area) override {
     HeadlessHost::Present(stage, area);
     if (shot.width == 0 && Now() >= shotAt) shot = WindowImage();
+    if (presented) presented(area);
   }
 };
 
@@ -434,6 +439,43 @@ TEST_F(ExtrasScreensTest, StaffRollPutsCentredTextInItsWindowAndErasesIt) {
   host.Run(1000);
   EXPECT_NE(Page().find("After the roll."), std::string::npos);
   golden.Check();
+}
+
+// Every frame of a text longer than a thousand lines shows the rows of the whole text drawn in one
+// strip, across the bands the scroll draws it in, and the scroll ends at the text's own end.
+TEST_F(ExtrasScreensTest, TextScrollOfAnyLengthShowsEveryRowOfItsText) {
+  constexpr int kLines = 1100, kWidth = 420, kShownRows = 560;
+  std::string lines;
+  for (int i = 1; i <= kLines; ++i) lines += "Line " + std::to_string(i) + "\n";
+  Start("*sroll\nAfter.\\\n", {{"sroll", lines + "}\n"}});
+  form.Banks.E.Set(999, true);
+  GlyphRenderer gothic;
+  gothic.OpenFace("\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E", form.Settings.FONTBold != 0);  // ＭＳ ゴシック
+  Surface whole(kWidth, kLines * 24 + kShownRows);
+  for (int i = 0; i < kLines; ++i) gothic.DrawLine("Line " + std::to_string(i + 1), 20, &whole, 0, i * 24, kWhite);
+  int checked = 0, wrong = 0;
+  host.presented = [&](const Rect& area) {
+    if (area.x != 270 || area.y != 20 || area.w != kWidth || area.h != kShownRows) return;
+    ++checked;
+    const int top = form.TextScrollScreen.Position();
+    for (int y = 0; y < kShownRows; ++y) {
+      if (std::memcmp(host.WindowImage().Row(20 + y) + 270 * 3, whole.Row(top + y), kWidth * 3) != 0) {
+        ++wrong;
+        break;
+      }
+    }
+  };
+  // Twenty seconds of scrolling (past the first band's end at row 576), then a click ends it.
+  InputCommand wait;
+  wait.kind = InputCommand::Wait, wait.a = 20000;
+  host.SetInput({wait, Mouse(InputCommand::Click, 400, 300)});
+  host.Run(100);
+  host.presented = nullptr;
+  EXPECT_EQ(form.TextScrollScreen.LineCount(), kLines);
+  EXPECT_EQ(form.TextScrollScreen.Position(), kLines * 24 - 240);
+  EXPECT_GT(checked, 600);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(form.State.ScreenMode, Screen::Play);
 }
 
 TEST_F(ExtrasScreensTest, TextScrollEndsWithItsLastTenLinesOnTopAndAClickEndsItOnlyOnceAllowed) {

@@ -22,8 +22,9 @@ constexpr const char* kMinchoFallback = "IPAMincho";
 // (270, 20), one pixel per 30 ms; it stops with the last ten lines at the top of the window.
 constexpr int kScrollLineHeight = 24, kScrollFontPixels = 20, kScrollWidth = 420, kScrollShownRows = 560;
 constexpr int kScrollX = 270, kScrollY = 20, kScrollPeriodMs = 30, kScrollStopRows = 240;
-// More lines than any credits need; the strip of 1000 lines is already 30 MB.
-constexpr size_t kMaxScrollLines = 1000;
+// The strip holds a band of the text at a time, the rows shown and 24 lines more, so that a text
+// of any length scrolls in the same memory and a band is drawn only every 576 rows.
+constexpr int kScrollBandRows = kScrollShownRows + 24 * kScrollLineHeight;
 
 // The staff roll: a 32-pixel Mincho with a black shadow two pixels off, faded in steps per 30 ms.
 constexpr int kRollLineHeight = 32, kRollFadePeriodMs = 30, kRollFadeStep = 8;
@@ -40,7 +41,7 @@ std::string_view TrimCarriageReturn(std::string_view line) {
 
 std::vector<std::string> ReadScrollLines(ImageView text) {
   std::vector<std::string> lines;
-  for (int32_t position = 0; position < text.size && lines.size() < kMaxScrollLines;) {
+  for (int32_t position = 0; position < text.size;) {
     std::string line = ReadTableLine(text, &position);
     if (line == "}") break;
     lines.push_back(std::move(line));
@@ -114,15 +115,12 @@ void TextScroll::Play(TForm1& form) {
   skip_ = false;
   running_ = true;
 
-  std::vector<std::string> lines;
-  if (form.LoadScript("sroll", 2)) lines = ReadScrollLines(form.TableImage());
-  lineCount_ = static_cast<int>(lines.size());
-  // Black below the last line, so the window never shows rows the strip does not have.
-  strip_.Resize(kScrollWidth, lineCount_ * kScrollLineHeight + kScrollShownRows);
+  lines_.clear();
+  if (form.LoadScript("sroll", 2)) lines_ = ReadScrollLines(form.TableImage());
+  lineCount_ = static_cast<int>(lines_.size());
+  strip_.Resize(kScrollWidth, kScrollBandRows);
+  bandTop_ = -1;
   if (gothic_->FaceFile().empty()) gothic_->OpenFace(kGothicFace, form.Settings.FONTBold != 0);
-  for (int i = 0; i < lineCount_; ++i) {
-    gothic_->DrawLine(lines[i], kScrollFontPixels, &strip_, 0, i * kScrollLineHeight, kWhite, form.Config.ENCODING);
-  }
 
   form.StageSurface.Fill(0, 0, 0);
   form.host().Present(form.StageSurface, form.StageSurface.Bounds());
@@ -137,6 +135,7 @@ void TextScroll::Play(TForm1& form) {
   ShowStrip(form, last);
   form.StopMusic();
   strip_ = Surface();
+  lines_.clear();
   running_ = false;
   s.ScreenMode = Screen::Play;
   s.MenuLock = 0;
@@ -144,8 +143,21 @@ void TextScroll::Play(TForm1& form) {
 }
 
 void TextScroll::ShowStrip(TForm1& form, int top) {
-  CopyArea(strip_, 0, top, kScrollWidth, kScrollShownRows, form.StageSurface, kScrollX, kScrollY);
+  if (bandTop_ < 0 || top < bandTop_ || top + kScrollShownRows > bandTop_ + kScrollBandRows) DrawBand(form, top);
+  CopyArea(strip_, 0, top - bandTop_, kScrollWidth, kScrollShownRows, form.StageSurface, kScrollX, kScrollY);
   form.host().Present(form.StageSurface, {kScrollX, kScrollY, kScrollWidth, kScrollShownRows});
+}
+
+// The band from the line at `top`: black below the last line, so the window never shows rows the
+// text does not have. The line above the band is drawn too, for any of its glyphs that reach down.
+void TextScroll::DrawBand(TForm1& form, int top) {
+  const int first = top / kScrollLineHeight;
+  bandTop_ = first * kScrollLineHeight;
+  strip_.Fill(0, 0, 0);
+  for (int i = std::max(first - 1, 0); i < lineCount_ && (i - first) * kScrollLineHeight < kScrollBandRows; ++i) {
+    gothic_->DrawLine(lines_[i], kScrollFontPixels, &strip_, 0, (i - first) * kScrollLineHeight, kWhite,
+                      form.Config.ENCODING);
+  }
 }
 
 void TextScroll::Skip(TForm1& form, bool forced) {

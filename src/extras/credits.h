@@ -56,9 +56,12 @@ class TextScroll {
 
  private:
   void ShowStrip(TForm1& form, int top);
+  void DrawBand(TForm1& form, int top);
 
   std::unique_ptr<GlyphRenderer> gothic_;
-  Surface strip_;
+  std::vector<std::string> lines_;
+  Surface strip_;  // a band of the text's rows from bandTop_ (-1: none drawn yet)
+  int bandTop_ = -1;
   bool running_ = false, skip_ = false;
   int position_ = 0, lineCount_ = 0;
 };
