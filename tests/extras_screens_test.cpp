@@ -159,8 +159,12 @@ Surface Bands(uint8_t tint) {
 
 // The flowchart's and the map's called scripts type a line each, so where play went shows on the
 // page; the main script types after its screen returns.
+// Tree 1 has seven chapters and its first seven branches: more rows than the frame holds.
 const char kSeltree[] =
-    "Chapter A,1,SCENE1\n Branch A1,2,SCENE1:L1\n  Deeper,3,SCENE1\n Branch A2,4,SCENE2\nChapter B,5,SCENE2\nEND\nALLEND\n";
+    "Chapter A,1,SCENE1\n Branch A1,2,SCENE1:L1\n  Deeper,3,SCENE1\n Branch A2,4,SCENE2\nChapter B,5,SCENE2\nEND\n"
+    "Top 1,1,SCENE1\n Sub 1,1,SCENE1\n Sub 2,2,SCENE1\n Sub 3,3,SCENE1\n Sub 4,4,SCENE1\n Sub 5,5,SCENE1\n"
+    " Sub 6,6,SCENE2\n Sub 7,7,SCENE1\nTop 2,2,SCENE1\n Only,1,SCENE1\nTop 3,3,SCENE1\nTop 4,4,SCENE1\nTop 5,5,SCENE1\n"
+    "Top 6,6,SCENE1:L1\nTop 7,7,SCENE1\nEND\nALLEND\n";
 const char kMapctrl[] = "1,300,100,120,SCENE1\n2,301,300,120,SCENE2\n3,302,500,120,SCENE1:L1\n:END\n";
 
 class ExtrasScreensTest : public ::testing::Test {
@@ -259,6 +263,50 @@ TEST_F(ExtrasScreensTest, FlowchartShowsChildrenOfTheHoveredEntryAndCallsTheChos
   EXPECT_EQ(form.Script.CallDepth, 0);
   EXPECT_NE(Page().find("Back in main."), std::string::npos);
   golden.Check();
+}
+
+// The sixth row of each column begins at y 582: its picture would leave the stage and is not drawn,
+// but its title shows above the bottom edge, and there it lights and chooses as the rows above do.
+// A seventh lies below the stage.
+TEST_F(ExtrasScreensTest, FlowchartSixthRowsAtTheStagesBottomEdgeAnswerThePointer) {
+  Start("*seltree 1\nBack in main.\\\n");
+  host.Run(1500);
+  ASSERT_EQ(form.State.ChoiceKind, 6);
+  ASSERT_EQ(form.FlowchartScreen.LeftRows(), 7);
+  // Whether the window's strip of the sixth row (x from `left`, 330 wide) shows `look`.
+  auto sixthRowShows = [&](const Surface& look, int left) {
+    for (int y = 582; y < 600; ++y) {
+      if (std::memcmp(host.WindowImage().Row(y) + left * 3, look.Row(y) + left * 3, 280 * 3) != 0) return false;
+    }
+    return true;
+  };
+  ASSERT_FALSE(sixthRowShows(form.SceneSurface, 100));  // its lit title differs from the normal one
+  Send({Mouse(InputCommand::Move, 230, 595)});
+  EXPECT_EQ(form.FlowchartScreen.Hover(), 11);
+  EXPECT_EQ(form.FlowchartScreen.SelectedTarget(), "SCENE1:L1");
+  EXPECT_TRUE(sixthRowShows(form.SceneSurface, 100));
+  // Leaving it for the first chapter puts its normal look back and shows seven branches.
+  Send({Mouse(InputCommand::Move, 230, 370)});
+  EXPECT_EQ(form.FlowchartScreen.Hover(), 1);
+  EXPECT_TRUE(sixthRowShows(form.StageSurface, 100));
+  ASSERT_EQ(form.FlowchartScreen.RightRows(), 7);
+  ASSERT_FALSE(sixthRowShows(form.BackgroundSurface, 380));  // the sixth branch's title
+  Send({Mouse(InputCommand::Move, 560, 595)});
+  EXPECT_EQ(form.FlowchartScreen.Hover(), 12);
+  EXPECT_EQ(form.FlowchartScreen.SelectedTarget(), "SCENE2");
+  EXPECT_TRUE(sixthRowShows(form.SceneSurface, 380));
+  EXPECT_NE(DumpStateJson(form).find("\"flowchartHover\":12"), std::string::npos);
+  // A chapter of one branch clears the rest of the right column, its sixth row too.
+  Send({Mouse(InputCommand::Move, 230, 370 + 46)});
+  EXPECT_EQ(form.FlowchartScreen.Hover(), 2);
+  EXPECT_EQ(form.FlowchartScreen.RightRows(), 1);
+  EXPECT_TRUE(sixthRowShows(form.BackgroundSurface, 380));
+
+  Send({Mouse(InputCommand::Move, 230, 370), Mouse(InputCommand::Move, 560, 595), Mouse(InputCommand::Click, 560, 595)},
+       2000);
+  EXPECT_EQ(form.State.ChoiceKind, 0);
+  EXPECT_EQ(form.Script.CurrentScriptName, "SCENE2");
+  EXPECT_NE(Page().find("Two."), std::string::npos);
 }
 
 TEST_F(ExtrasScreensTest, FlowchartOutOfRangeTreesShowNothingAndAFullCallStackKeepsItsNineFrames) {

@@ -18,11 +18,23 @@ constexpr int kMaxDepth = 9;
 constexpr int kRowTop = 352, kRowPitch = 46, kTitleDrop = 8, kTitlePitch = 12;
 constexpr int kLeftX = 100, kLeftWidth = 280, kLeftTitleX = 230;
 constexpr int kRightX = 380, kRightWidth = 330, kRightTitleX = 560;
-constexpr int kColumnHeight = 230;
-// Only five rows of each column fit the frame; the row tables still hold larger trees' rows.
-constexpr int kHittableRows = 5;
+// The columns reach the stage's bottom edge: five rows fit the frame, and a sixth (from y 582)
+// still shows its top and answers the pointer there. The row tables hold larger trees' rows too.
+constexpr int kColumnHeight = kStageHeight - kRowTop;
+constexpr int kHittableRows = (kColumnHeight - 2) / kRowPitch + 1;
 constexpr size_t kMaxLeftRows = 15, kMaxRightRows = 8;
-constexpr int kFirstRightHover = 6;
+
+// Hover numbers: 1-5 the left rows and 6-10 the right rows, as the state dump has always shown
+// them; 11 and 12 the sixth left and right rows.
+constexpr int kFiveRows = 5, kSixthRowHover = 11;
+int HoverOf(int column, int row) { return row < kFiveRows ? column * kFiveRows + row + 1 : kSixthRowHover + column; }
+struct HoveredRow {
+  int column = 0, row = 0;  // column 0 left, 1 right; row from 0
+};
+HoveredRow RowOfHover(int hover) {
+  if (hover >= kSixthRowHover) return {hover - kSixthRowHover, kFiveRows};
+  return {(hover - 1) / kFiveRows, (hover - 1) % kFiveRows};
+}
 constexpr int kBlinkFrames = 8, kBlinkMs = 80;
 enum Picture { kLeftNormal, kLeftLit, kFirstRightNormal, kFirstRightLit, kRightNormal, kRightLit };
 constexpr const char* kPictureNames[] = {"tree1a", "tree1b", "tree2a", "tree2b", "tree3a", "tree3b"};
@@ -133,23 +145,24 @@ void Flowchart::ShowChildren(TForm1& form, int entry) {
 }
 
 Rect Flowchart::RowStrip(int hover) const {
-  if (hover >= kFirstRightHover) return {kRightX, kRowTop + kRowPitch * (hover - kFirstRightHover), kRightWidth, kRowPitch};
-  return {kLeftX, kRowTop + kRowPitch * (hover - 1), kLeftWidth, kRowPitch};
+  const HoveredRow h = RowOfHover(hover);
+  if (h.column == 1) return {kRightX, kRowTop + kRowPitch * h.row, kRightWidth, kRowPitch};
+  return {kLeftX, kRowTop + kRowPitch * h.row, kLeftWidth, kRowPitch};
 }
 
 void Flowchart::ListFocusTargets(FocusTargets& targets) const {
   if (tree_ < 0) return;
   const std::vector<FlowchartEntry>& entries = Entries();
-  auto add = [&](const std::vector<int>& rows, int firstHover, const char* column) {
+  auto add = [&](const std::vector<int>& rows, int column, const char* name) {
     for (int t = 0; t < std::min<int>(static_cast<int>(rows.size()), kHittableRows); ++t) {
       const int entry = rows[t];
       std::string title = entry >= 0 && entry < static_cast<int>(entries.size()) ? SjisToUtf8(entries[entry].title) : std::string();
-      AddAreaTarget(targets, std::string("flowchart ") + column + " " + std::to_string(t + 1),
-                    RowStrip(firstHover + t), std::move(title));
+      AddAreaTarget(targets, std::string("flowchart ") + name + " " + std::to_string(t + 1),
+                    ClipRect(RowStrip(HoverOf(column, t)), kStageWidth, kStageHeight), std::move(title));
     }
   };
-  add(left_, 1, "left");
-  add(right_, kFirstRightHover, "right");
+  add(left_, 0, "left");
+  add(right_, 1, "right");
 }
 
 void Flowchart::MouseMove(TForm1& form, int x, int y) {
@@ -161,28 +174,29 @@ void Flowchart::MouseMove(TForm1& form, int x, int y) {
     return -1;
   };
   int d = 0;
-  if (const int t = rowAt(LeftRows(), kLeftX - 1, kLeftX + kLeftWidth); t >= 0) d = t + 1;
-  if (const int j = rowAt(RightRows(), kRightX - 1, kRightX + kRightWidth); j >= 0) d = j + kFirstRightHover;
+  if (const int t = rowAt(LeftRows(), kLeftX - 1, kLeftX + kLeftWidth); t >= 0) d = HoverOf(0, t);
+  if (const int j = rowAt(RightRows(), kRightX - 1, kRightX + kRightWidth); j >= 0) d = HoverOf(1, j);
   // The pointer may cross from a left row into the right column without losing the children.
-  if (d == 0 && x >= 360 && x < 730 && y > 322 &&
-      y < (hover_ > 0 && hover_ < kFirstRightHover ? 612 : 382 + kRowPitch * RightRows())) {
+  const bool leftRowHovered = hover_ > 0 && RowOfHover(hover_).column == 0;
+  if (d == 0 && x >= 360 && x < 730 && y > 322 && y < (leftRowHovered ? 612 : 382 + kRowPitch * RightRows())) {
     d = hover_;
   }
   if (d == hover_) return;
   Host& host = form.host();
   const std::vector<FlowchartEntry>& entries = Entries();
-  if (d > 0 && d < kFirstRightHover) {
+  const HoveredRow row = RowOfHover(d);
+  if (d > 0 && row.column == 0) {
     ClearRightColumn(form);
     host.Present(form.StageSurface, {kLeftX, kRowTop, kLeftWidth, kColumnHeight});
     host.Present(form.SceneSurface, RowStrip(d));
-    const int entry = left_[d - 1];
+    const int entry = left_[row.row];
     selected_ = entries[entry].target;
     ShowChildren(form, entry);
     host.Present(form.StageSurface, {kRightX, kRowTop, kRightWidth, kColumnHeight});
-  } else if (d >= kFirstRightHover) {
+  } else if (d > 0) {
     host.Present(form.StageSurface, {kRightX, kRowTop, kRightWidth, kColumnHeight});
     host.Present(form.SceneSurface, RowStrip(d));
-    selected_ = entries[right_[d - kFirstRightHover]].target;
+    selected_ = entries[right_[row.row]].target;
   } else {
     ClearRightColumn(form);
     host.Present(form.StageSurface, form.StageSurface.Bounds());

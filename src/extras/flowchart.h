@@ -43,7 +43,8 @@ class Flowchart {
   void ListFocusTargets(FocusTargets& targets) const;
   void ClosePictures(TForm1& form);
 
-  // For tests and the state dump. Hover: 0 none, 1-5 a left row, 6-10 a right row.
+  // For tests and the state dump. Hover: 0 none, 1-5 a left row, 6-10 a right row, 11 and 12 the
+  // sixth left and right rows.
   const FlowchartTrees& Trees() const { return trees_; }
   int OpenTree() const { return tree_; }
   int Hover() const { return hover_; }
