@@ -6,6 +6,7 @@
 
 #include "app/form1.h"
 #include "engine_harness.h"
+#include "gfx/picture.h"
 #include "gfx/png_file.h"
 #include "platform/headless/headless_host.h"
 #include "process_runner.h"
@@ -35,6 +36,33 @@ TEST(DemoGameTest, StartsWithItsTitleAsCaption) {
   EXPECT_GE(form.Archives.Bgm.FindEntry("M01"), 0);
   EXPECT_GE(form.Archives.Ogg[0].FindEntry("V0001"), 0);
   EXPECT_GE(form.Archives.Se[0].FindEntry("SE01"), 0);
+}
+
+// The map's icons (72 by 72) and its action marker (20 by 20) are packed with their mask beside
+// them, once: a round icon whose corners the mask leaves out and whose centre it keeps.
+TEST(DemoGameTest, TheMapsPicturesCarryOneMaskBesideThem) {
+  testing::TempFolder config;
+  testing::ScopedEnvironmentVariable configHome("XDG_CONFIG_HOME", config.path().string());
+  HeadlessHost host;
+  host.SetEchoMessages(false);
+  TForm1 form(host, DemoFolder());
+  host.Attach(&form);
+  form.FormCreate();
+  struct Case {
+    const char* name;
+    int size;
+  };
+  for (const Case& c : {Case{"mpi11", 72}, Case{"mpi12", 72}, Case{"mpi21", 72}, Case{"mpi32", 72}, Case{"map_act", 20}}) {
+    SCOPED_TRACE(c.name);
+    Surface picture;
+    ASSERT_TRUE(LoadPicture(form.Archives, c.name, picture));
+    EXPECT_EQ(picture.width, 2 * c.size);
+    EXPECT_EQ(picture.height, c.size);
+    const uint8_t* corner = picture.Row(0) + c.size * 3;
+    const uint8_t* centre = picture.Row(c.size / 2) + (c.size + c.size / 2) * 3;
+    EXPECT_EQ(corner[0] + corner[1] + corner[2], 0);
+    EXPECT_EQ(centre[0] + centre[1] + centre[2], 3 * 255);
+  }
 }
 
 // The program itself on the packed demo, headless: it ends well after its minute, waiting on the

@@ -787,15 +787,16 @@ glomix::RgbaImage DrawTownMap() {
 }
 
 // A location icon, 72 x 72, side by side with its coverage: a round marker with a number.
+// A 72 by 72 disc whose coverage is the alpha channel: the manifest's `mask=side` packs it as the
+// picture beside its mask.
 glomix::RgbaImage DrawLocationIcon(int number, bool lit) {
-  glomix::RgbaImage image = NewImage(144, 72);
+  glomix::RgbaImage image = NewImage(72, 72);
   for (int y = 0; y < 72; ++y)
     for (int x = 0; x < 72; ++x) {
       const double d = std::hypot(x - 35.5, y - 35.5);
       const int cover = d < 32 ? 255 : d < 34 ? static_cast<int>(255 * (34 - d) / 2) : 0;
-      if (lit) SetPixel(image, x, y, 255, 220, 90);
-      else SetPixel(image, x, y, 200, 70, 60);
-      SetPixel(image, x + 72, y, cover, cover, cover);
+      if (lit) SetPixel(image, x, y, 255, 220, 90, cover);
+      else SetPixel(image, x, y, 200, 70, 60, cover);
     }
   const std::string label(1, static_cast<char>('0' + number));
   DrawLabel(image, label, 36 - LabelWidth(label, 4) / 2, 22, 4, lit ? 80 : 255, lit ? 40 : 255, lit ? 20 : 255);
@@ -853,13 +854,9 @@ void MakeExtrasScreenAssets(const fs::path& out) {
     Save(DrawLocationIcon(location, false), out / "side" / ("mpi" + std::to_string(location) + "1.png"));
     Save(DrawLocationIcon(location, true), out / "side" / ("mpi" + std::to_string(location) + "2.png"));
   }
-  glomix::RgbaImage marker = NewImage(40, 20);
+  glomix::RgbaImage marker = NewImage(20, 20);
   for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 20; ++x) {
-      const int cover = std::hypot(x - 9.5, y - 9.5) < 8 ? 255 : 0;
-      SetPixel(marker, x, y, 250, 230, 120);
-      SetPixel(marker, x + 20, y, cover, cover, cover);
-    }
+    for (int x = 0; x < 20; ++x) SetPixel(marker, x, y, 250, 230, 120, std::hypot(x - 9.5, y - 9.5) < 8 ? 255 : 0);
   Save(marker, out / "side" / "map_act.png");
   for (int day = 1; day <= 2; ++day) {
     glomix::RgbaImage plate = DrawPanel(120, 40, {250, 250, 240}, {90, 80, 60});
