@@ -345,6 +345,12 @@ TEST_F(ExtrasScreensTest, MapShowsLocationsByTheirValuesLightsTheHoveredOneAndCa
   EXPECT_EQ(At(window, 664 + 26 * 2 + 5, 535), Drawn(255, 255, 255));
   EXPECT_NE(At(window, 664 + 26 * 3 + 5, 535), Drawn(255, 255, 255));
   golden.Add("map_location_1_lit", window);
+  // None used, or fewer than none down to the fewest a number holds: four markers.
+  for (const int32_t used : {0, -5, INT32_MIN}) {
+    form.Banks.S(142) = used;
+    form.MapView.Open(form);
+    EXPECT_EQ(At(window, 664 + 26 * 3 + 5, 535), Drawn(255, 255, 255)) << used;
+  }
   // A hidden location is not hit.
   Send({Mouse(InputCommand::Move, 330, 150)});
   EXPECT_EQ(form.MapView.Hover(), 0);

@@ -33,7 +33,8 @@ const char kView[] =
     "1:5,SCENE1,First\n2:8,SCENE3,Third\n}\n1:6,SCENE1,Second\n2:7,NOSUCH,Missing\n}\n"
     ":VIEW_4\nTYPE:3\nGRA:PAGE_N,PAGE_L\nSET:1\nTHM_SIZE:160,120\n1:20,20\n2:220,20\n"
     "NEXT:600,500,700,560\nPREV:500,500,600,560\nEXIT:700,500,790,560\n}\nGRA:OTHER_N,OTHER_L\n}\n"
-    ":2_VIEW_1\nTYPE:0\nGRA:PAGE_N,PAGE_L\nSET:1\nTHM_SIZE:160,120\n1:20,20\n}\n1:X1,X2\n}\n";
+    ":2_VIEW_1\nTYPE:0\nGRA:PAGE_N,PAGE_L\nSET:1\nTHM_SIZE:160,120\n1:20,20\n}\n1:X1,X2\n}\n"
+    ":VIEW_5\nTYPE:0\nGRA:PAGE_N,PAGE_L\nSET:1\nTHM_SIZE:2147483647,2147483647\n1:100,100\n}\n1:CG01\n}\n";
 
 ImageView ViewImage(const std::string& text, std::string* bytes) {
   *bytes = text;
@@ -288,6 +289,18 @@ TEST_F(GalleryPlay, APicturePageShowsLockedPartlySeenAndUnlockedEntriesWithItsPe
   EXPECT_EQ(form.Gallery.Layout().name, "VIEW_3");
   ClickAt(750, 60);
   EXPECT_EQ(form.Gallery.Layout().name, "VIEW_3");
+}
+
+// VIEW_5's THM_SIZE is the largest number there is: its slot reaches from its corner to the end of
+// the number range, and the pointer anywhere below and right of the corner is on it.
+TEST_F(GalleryPlay, ASlotSizedPastTheNumberRangeReachesToItsEnd) {
+  form.Gallery.OpenView(form, "VIEW_5");
+  ASSERT_EQ(form.State.ScreenMode, Screen::Viewer);
+  ASSERT_EQ(form.Gallery.Layout().pages[0].state[1], 3);
+  EXPECT_EQ(form.Gallery.HitTestView(500, 400), 1);
+  EXPECT_EQ(form.Gallery.HitTestView(99, 400), 0);
+  Send({Mouse(InputCommand::Move, 500, 400)});
+  EXPECT_EQ(form.Gallery.Hover(), 1);
 }
 
 TEST_F(GalleryPlay, AnEntryWhoseVariantsAreNotInTheListShowsNothingInsteadOfSearchingForever) {

@@ -58,6 +58,11 @@ TEST(GlyphCoverage, PointsToPixelsAt96Dpi) {
   EXPECT_EQ(PixelHeightForPoints(18), 24);
   EXPECT_EQ(PixelHeightForPoints(23), 31);
   EXPECT_EQ(PixelHeightForPoints(16), 21);
+  // A settings file may hold any number: the height stays within what a glyph is drawn at.
+  EXPECT_EQ(PixelHeightForPoints(2147483647), kLargestPixelHeight);
+  EXPECT_EQ(PixelHeightForPoints(1000), kLargestPixelHeight);
+  EXPECT_EQ(PixelHeightForPoints(-2147483647 - 1), 0);
+  EXPECT_EQ(PixelHeightForPoints(0), 0);
 }
 
 TEST_F(GlyphTest, MissingFaceFallsBackToAJapaneseGothic) {

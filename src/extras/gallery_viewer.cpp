@@ -68,6 +68,15 @@ int PageButtonNumber(const std::string& key) {
   return n;
 }
 
+// Slot n's box: its corner and THM_SIZE, the far edges saturating at the int range's end, so that
+// a slot placed or sized far off cannot overflow them.
+ViewBox SlotBox(const GalleryLayout& L, int n) {
+  auto end = [](int32_t from, int32_t size) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{from} + size, INT32_MIN, INT32_MAX));
+  };
+  return {L.slotX[n], L.slotY[n], end(L.slotX[n], L.slotWidth), end(L.slotY[n], L.slotHeight)};
+}
+
 bool ApplyHeaderLine(const ViewLine& line, GalleryLayout& L) {
   const std::string& k = line.key;
   const std::string& v = line.value;
@@ -387,7 +396,7 @@ void GalleryViewer::DrawPercentage(Surface& page) const {
 }
 
 Rect GalleryViewer::ElementRect(int e) const {
-  if (e >= 1 && e <= ViewElement::LastSlot) return {layout_.slotX[e], layout_.slotY[e], layout_.slotWidth, layout_.slotHeight};
+  if (e >= 1 && e <= ViewElement::LastSlot) return SlotBox(layout_, e).ToRect();
   if (e == ViewElement::Next) return layout_.next.ToRect();
   if (e == ViewElement::Prev) return layout_.prev.ToRect();
   if (e == ViewElement::Exit) return layout_.exit.ToRect();
@@ -415,9 +424,7 @@ void GalleryViewer::ListFocusTargets(FocusTargets& targets) const {
 int GalleryViewer::HitTestView(int x, int y) const {
   const ViewPage& p = layout_.pages[std::clamp(page_, 0, kViewMaxPages - 1)];
   for (int n = 1; n < ViewElement::LastSlot; ++n) {  // slot 50 is drawn but never answers
-    const ViewBox slot{layout_.slotX[n], layout_.slotY[n], layout_.slotX[n] + layout_.slotWidth,
-                       layout_.slotY[n] + layout_.slotHeight};
-    if (p.state[n] > 1 && slot.Contains(x, y)) return n;
+    if (p.state[n] > 1 && SlotBox(layout_, n).Contains(x, y)) return n;
   }
   int r = ViewElement::None;
   if (layout_.next.Contains(x, y)) r = ViewElement::Next;

@@ -5,6 +5,7 @@
 // 3 a music player); their layout is the view script (extras/view_script.h). The viewer also owns
 // the seen-picture list (section VIEW_1, bank CG) and the scene list (section VIEW_2, bank E).
 // While a gallery is open ScreenMode is 6 and TForm1 routes the pointer and idle passes here.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -33,7 +34,11 @@ constexpr int None = 0, LastSlot = 50, Next = 51, Prev = 52, Exit = 53, FirstPag
 struct ViewBox {
   int32_t x1 = -1, y1 = -1, x2 = -1, y2 = -1;
   bool Contains(int x, int y) const { return x1 <= x && x < x2 && y1 <= y && y < y2; }
-  Rect ToRect() const { return {x1, y1, x2 - x1, y2 - y1}; }
+  // The size saturates at the int range, so that far-off corners cannot overflow it.
+  Rect ToRect() const { return {x1, y1, Span(x1, x2), Span(y1, y2)}; }
+  static int32_t Span(int32_t from, int32_t to) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{to} - from, INT32_MIN, INT32_MAX));
+  }
 };
 
 // A page or view button: active while the page is within first..last; a page button goes to

@@ -132,7 +132,8 @@ void MapScreen::Compose(TForm1& form) {
     DrawSideBySideSprite(form.StageSurface, square.x, square.y, icons_[location - 1]);
     DrawSideBySideSprite(form.SceneSurface, square.x, square.y, litIcons_[location - 1]);
   }
-  const int actionsLeft = std::min(kActions, kActions - form.Banks.S(kActionsUsedValue));
+  // None used or fewer than none leave all four; counted this way no value can overflow.
+  const int actionsLeft = kActions - std::max(form.Banks.S(kActionsUsedValue), 0);
   for (int i = 0; i < actionsLeft; ++i) {
     DrawSideBySideSprite(form.StageSurface, kActionX + kActionPitch * i, kActionY, actionMarker_);
   }

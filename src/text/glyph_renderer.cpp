@@ -135,7 +135,10 @@ uint32_t TextColorTableEntry(int index) {
   return kTable[index & 7];
 }
 
-int PixelHeightForPoints(int points) { return (points * 96 + 36) / 72; }
+// Worked out in 64 bits: a settings file may hold any point size.
+int PixelHeightForPoints(int points) {
+  return static_cast<int>(std::clamp<int64_t>((int64_t{points} * 96 + 36) / 72, 0, kLargestPixelHeight));
+}
 
 uint8_t CoverageFromGray64(int v) {
   if (v <= 0) return 0;

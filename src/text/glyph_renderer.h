@@ -35,7 +35,9 @@ constexpr uint32_t kExternalCharCode = 0x9B95;  // drawn from the "sys_gaiji" pi
 constexpr uint32_t kWhite = 0xFFFFFF;
 uint32_t TextColorTableEntry(int index);  // index & 7; entry 0 is white
 
-// Pixel height of a face at `points` on a 96 dpi screen: points * 96 / 72, rounded.
+// Pixel height of a face at `points` on a 96 dpi screen: points * 96 / 72, rounded; at most
+// kLargestPixelHeight (a glyph's cell shows 36 rows of it), and 0 for no size.
+constexpr int kLargestPixelHeight = 1024;
 int PixelHeightForPoints(int points);
 // The coverage byte of an 8-bit glyph value on the 0..64 scale: 0 stays 0, else min(3v + 90, 255).
 uint8_t CoverageFromGray64(int v);
