@@ -43,5 +43,35 @@ TEST(LongEffectTest, AClickEndsEveryTimedEffectHoweverLongTheScriptMadeIt) {
   }
 }
 
+// The pause after each typed character lasts as long as an inline `[delay n]` asks, up to a day:
+// a click shows the rest of the line at once, whether it is typed one by one or in auto mode. A
+// timed `[wait n]` is no such pause and runs out as before.
+TEST(LongEffectTest, AClickShowsTheRestOfALineWhoseInlineDelayIsADayLong) {
+  struct Case {
+    const char* what;
+    const char* line;
+    bool typing;
+    int autoLevel;
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"typed one by one", "[delay 1570909]ABCDE\\\n", true, 0, "A\n", "ABCDE\n"},
+      {"auto mode", "[delay 1570909]ABCDE\\\n", false, 3, "A\n", "ABCDE\n"},
+      {"a timed wait", "A[wait 1000]BCDE\\\n", true, 0, "A\n", "A\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedGame game({{"main", c.line}}, {}, "wait 1000\nclick 10 10\n");
+    game.form.State.PerCharDelay = c.typing;
+    game.form.Banks.S(26) = c.autoLevel;
+    auto page = [&] { return PageTextUtf8(game.form.TextWindow, false); };
+    game.host.Run(900);
+    EXPECT_EQ(page(), c.before);
+    game.host.Run(300);  // the click at 1000 ms; auto mode would turn the page some 400 ms after
+    EXPECT_EQ(page(), c.after);
+  }
+}
+
 }  // namespace
 }  // namespace glomix::testing

@@ -52,6 +52,7 @@ struct EngineState {
 
   // Interpreter pauses and the text cursor.
   uint8_t ClickRequest = 0;  // draw the rest of the page at once
+  uint8_t TypingPause = 0;   // WaitTicks is the pause after a typed character, which a click ends
   int32_t AutoWaitTicks = 0;
   int32_t CharCount = 0;  // characters drawn since the last page clear
   int32_t TextColumn = 0, TextRow = 0;

@@ -132,6 +132,7 @@ void TForm1::StartGame() {
 void TForm1::ResetWaitStates() {
   State.CharDelay = 1;
   State.ClickRequest = 0;
+  State.TypingPause = 0;
   State.WaitState = 0;
   State.WaitTicks = 0;
   State.ChoiceKind = 0;

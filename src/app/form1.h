@@ -353,6 +353,7 @@ class TForm1 {
   void AutoWaitTick();
   void PlayMouseDown(MouseButton button, int x, int y);
   bool AutoBarClick(MouseButton button, int x, int y);
+  void ShowRestOfLine();
   void SelectCursorKey(int key);
   void ToggleAutoFromKey();
   int SwapShiftAndCtrl(int key) const;

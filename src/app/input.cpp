@@ -113,13 +113,13 @@ void TForm1::PlayMouseDown(MouseButton button, int x, int y) {
         DrawQuickButtons();
       } else if (left && !QuickButtonClick(x, y)) {
         if (s.AutoWaitTicks != 0) s.AutoWaitTicks = 1;
-        else s.ClickRequest = 1;
+        else ShowRestOfLine();
       }
       return;
     }
   }
   const bool typingPage = s.PerCharDelay && s.WaitState == 0 && s.ChoiceKind == 0;
-  if (typingPage) s.ClickRequest = 1;  // the rest of the page is drawn at once
+  if (typingPage) ShowRestOfLine();
   if (s.SleepCount != 0) {
     s.SleepCount = 0;
     Banks.S(19) = 1;
@@ -144,6 +144,14 @@ void TForm1::PlayMouseDown(MouseButton button, int x, int y) {
     if (s.ChoiceKind == 4 || s.ChoiceKind == 6) ChoiceRightClick(x, y);
     else RightClickAction();
   }
+}
+
+// The rest of the page is drawn at once: the pause after the character typed last ends too, so
+// that a long inline `[delay n]` is clicked through as the typing is.
+void TForm1::ShowRestOfLine() {
+  State.ClickRequest = 1;
+  if (State.TypingPause) State.WaitTicks = 0;
+  State.TypingPause = 0;
 }
 
 void TForm1::RightClickAction() {

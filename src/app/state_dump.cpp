@@ -81,7 +81,7 @@ std::string DumpStateJson(const TForm1& form) {
   FIELD(VoiceWait); FIELD(SleepCount); FIELD(TextWindowShown); FIELD(PassCounter);
   FIELD(TickCounter); FIELD(AudioPresent); FIELD(FullScreenOn); FIELD(LastMouseX);
   FIELD(LastMouseY); FIELD(MouseMoved); FIELD(HoverControl); FIELD(PopupOpen); FIELD(WheelBusy);
-  FIELD(PanicShown); FIELD(ClickRequest); FIELD(AutoWaitTicks); FIELD(CharCount);
+  FIELD(PanicShown); FIELD(ClickRequest); FIELD(TypingPause); FIELD(AutoWaitTicks); FIELD(CharCount);
   FIELD(TextColumn); FIELD(TextRow); FIELD(AlreadyRead); FIELD(MenuLock); FIELD(MovieTag); FIELD(ReplayMode);
   FIELD(DeferredMusicCountdown); FIELD(DeferredMusicNumber);
   FIELD(SettingsChanged);

@@ -282,6 +282,7 @@ void TForm1::ApplySlot(const SlotContents& c) {
   State.WaitState = r[W::WaitState];
   // A click on a line still being typed in the game left behind must not hurry the loaded one.
   State.ClickRequest = 0;
+  State.TypingPause = 0;  // the loaded WaitTicks may be a timed wait, which a click does not end
   // The stage comes back with its window first; a game saved with the window hidden hides it
   // again below, so what the window shows and `ScreenMode` agree.
   State.ScreenMode = Screen::Play;

@@ -54,6 +54,7 @@ bool IsUnloggedChar(TextEncoding encoding, const uint8_t* bytes, int length) {
 }  // namespace
 
 void TForm1::StepScript() {
+  State.TypingPause = 0;  // a pause after a typed character is over once the script steps again
   for (int lines = 0; lines < kMaxLinesPerStep; ++lines) {
     if (Script.NeedLine == 1) {
       Script.NameLineFlag = 0;
@@ -255,6 +256,7 @@ TForm1::LineResult TForm1::TypeLine() {
     if (!Script.NameLineFlag && State.CharDelay != 0 && !State.ClickRequest && !State.SkipActive &&
         (State.PerCharDelay || Banks.S(26) != 0)) {
       State.WaitTicks = State.CharDelay - 1;
+      State.TypingPause = 1;
       return LineResult::EndStep;
     }
   }
