@@ -253,6 +253,43 @@ TEST_F(DataKeptProgramTest, ASignalFromTheDesktopClosesTheGameKeepingWhatPlayRea
   }
 }
 
+// A signal that comes while a command waits inside itself (an effect the script made last for
+// years of virtual time) ends that wait at once: the game closes within moments, keeping its data.
+TEST_F(DataKeptProgramTest, ASignalDuringALongEffectClosesTheGameAtOnce) {
+  WriteScriptArchive(game.path() / "gz_data.gmz", {{"main", "*mark 4321\n!E007=1\n*shake 1,20,2147483647\nafter\\\n"}});
+  WriteInput("wait 500\nshot " + Path("shaking.png") + "\n");
+  ChildProcess child;
+  StartProcess(&child, HeadlessArgs(2000000000), env, Path("effect"));
+  for (int i = 0; i < 1000 && !std::filesystem::exists(Path("shaking.png")); ++i) {
+    ASSERT_EQ(child.Wait(10), -1) << "the run ended early: " << child.Err();
+  }
+  ASSERT_TRUE(std::filesystem::exists(Path("shaking.png")));
+  kill(child.pid, SIGTERM);
+  EXPECT_EQ(child.Wait(5000), 0) << "still running 5 s after SIGTERM";
+  const StoredSystemData stored(saves.path() / "save0.dat");
+  ASSERT_TRUE(stored.valid);
+  EXPECT_TRUE(stored.ReadMarks.Get(4321));
+  EXPECT_TRUE(stored.E.Get(7));
+}
+
+// A run that ends at its time limit keeps what a close keeps: the read mark and the E flag that
+// play reached are in "save0.dat", whether the game waited for a click or was inside an effect.
+TEST_F(DataKeptProgramTest, ARunEndingAtItsTimeLimitKeepsWhatPlayReached) {
+  for (const char* waiting : {"waiting\\\n", "*shake 1,20,2147483647\n"}) {
+    SCOPED_TRACE(waiting);
+    WriteScriptArchive(game.path() / "gz_data.gmz", {{"main", std::string("*mark 4321\n!E007=1\n") + waiting}});
+    WriteInput("");
+    std::filesystem::remove(saves.path() / "save0.dat");
+    ChildProcess child;
+    StartProcess(&child, HeadlessArgs(3000), env, Path("limited"));
+    ASSERT_EQ(child.Wait(60000), 0) << child.Err();
+    const StoredSystemData stored(saves.path() / "save0.dat");
+    ASSERT_TRUE(stored.valid);
+    EXPECT_TRUE(stored.ReadMarks.Get(4321));
+    EXPECT_TRUE(stored.E.Get(7));
+  }
+}
+
 // The window closes the same way: the signal reaches its event loop through a pipe.
 TEST_F(DataKeptProgramTest, TheWindowClosesOnTerminateKeepingWhatPlayReached) {
   env["QT_QPA_PLATFORM"] = "offscreen";

@@ -70,6 +70,7 @@ TEST_F(ProgramTest, BadCommandLinesAndInputScriptsAreRefusedWithTheReason) {
       {{"--frobnicate"}, "unknown option"},
       {{"--headless", game.path().string(), "--input", Path("bad.txt")}, "bad.txt:2: click needs X Y"},
       {{"--headless", game.path().string(), "--input", Path("missing.txt")}, "cannot read input"},
+      {{"--headless", game.path().string(), "--input", runtime.path().string()}, "cannot read input"},  // a folder
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
@@ -107,6 +108,51 @@ TEST_F(ProgramTest, HeadlessRunWritesShotsAndStateTheSameEveryTime) {
     EXPECT_EQ(image.width, 800);
     EXPECT_EQ(image.height, 600);
     EXPECT_EQ(image.pixels[0] + image.pixels[1] + image.pixels[2], 0);  // a black stage
+  }
+}
+
+// Self-voicing that cannot be written (a full disk) fails the run, naming the file, as a shot
+// that cannot be written does.
+TEST_F(ProgramTest, SpeechThatCannotBeWrittenFailsTheRun) {
+  WriteScriptArchive(game.path() / "gz_data.gmz", {{"main", "Spoken aloud.\\\n"}});
+  ChildProcess child;
+  EXPECT_EQ(Run({"--headless", game.path().string(), "--time-limit", "3000", "--speech-out", "/dev/full"}, &child), 4);
+  EXPECT_NE(child.Err().find("cannot write /dev/full"), std::string::npos) << child.Err();
+}
+
+// A run whose time limit falls inside the text scroll or the staff roll dumps the state as it
+// stood then: the screen still running and where it was, not what its forced end left.
+TEST_F(ProgramTest, TheStateDumpAtTheTimeLimitShowsAScrollOrARollStillRunning) {
+  std::string lines;
+  for (int i = 1; i <= 100; ++i) lines += "Line " + std::to_string(i) + "\n";
+  WriteScriptArchive(game.path() / "gz_data.gmz", {{"main", "*sroll\n*roll CREDITS\nafter\\\n"},
+                                                    {"sroll", lines + "}\n"},
+                                                    {"CREDITS", "*RESET\nStaff\n*PUT 0\n*WAIT 100\n*ERA 0\n"}});
+  auto number = [](const std::string& json, const std::string& key) {
+    const size_t at = json.find("\"" + key + "\":");
+    return at == std::string::npos ? -1 : std::stoi(json.substr(at + key.size() + 3));
+  };
+  struct Case {
+    const char* limit;
+    int screenMode;
+  };
+  // The scroll (100 lines: 2160 rows, 65 s) runs from the start; the roll after it waits 10 s.
+  for (const Case& c : {Case{"3000", 5}, Case{"70000", 3}}) {
+    SCOPED_TRACE(c.limit);
+    ChildProcess child;
+    ASSERT_EQ(Run({"--headless", game.path().string(), "--time-limit", c.limit, "--dump-state", Path("limit.json")}, &child),
+              0)
+        << child.Err();
+    const std::string json = ChildProcess::Slurp(Path("limit.json"));
+    EXPECT_EQ(number(json, "ScreenMode"), c.screenMode) << json.substr(0, 2000);
+    if (c.screenMode == 5) {
+      EXPECT_GT(number(json, "textScrollPosition"), 50);
+      EXPECT_LT(number(json, "textScrollPosition"), 110);
+      EXPECT_EQ(number(json, "MenuLock"), 1);
+    } else {
+      EXPECT_EQ(number(json, "staffRollRunning"), 1);
+      EXPECT_EQ(number(json, "staffRollLine"), 3);
+    }
   }
 }
 

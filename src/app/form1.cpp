@@ -171,6 +171,8 @@ void TForm1::CloseForSignal() {
   SyncSystemData();
 }
 
+void TForm1::KeepAtRunEnd() { SyncSystemData(); }
+
 void TForm1::FormDestroy() {
   StopMusic();
   StoreWindowPosition();

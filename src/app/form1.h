@@ -94,6 +94,9 @@ class TForm1 {
   // The desktop ends the program (SIGTERM, SIGHUP, SIGINT): what a close keeps is kept, without
   // the question; the host then ends its loop and runs FormDestroy.
   void CloseForSignal();
+  // A headless run reached its time limit: what a close keeps is kept (the run then ends as the
+  // host's loop stops, without a close).
+  void KeepAtRunEnd();
 
   // The frame loop. AppIdle returns the host time at which it wants to run again; the host keeps
   // handling input and timer ticks until then and never blocks past it.

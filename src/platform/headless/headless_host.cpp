@@ -144,7 +144,14 @@ bool HeadlessHost::Run(uint32_t limitMs) {
     }
     AdvanceTo(std::min(std::max(due, now_), end));
   }
+  if (!closed_ && now_ >= timeLimit_) ReachTimeLimit(false);
   return !shotFailed_;
+}
+
+void HeadlessHost::ReachTimeLimit(bool insideWait) {
+  if (timeLimitReached_) return;
+  timeLimitReached_ = true;
+  if (onTimeLimit_) onTimeLimit_(insideWait);
 }
 
 uint32_t HeadlessHost::NextInputTime() const {
@@ -174,7 +181,15 @@ void HeadlessHost::AdvanceTo(uint32_t t) {
   PullAudio();
 }
 
-void HeadlessHost::ProcessMessages() { AdvanceTo(now_); }
+// A termination signal closes the game here too, as the window's event loop does, so that every
+// wait inside a command (an effect the script made a day long) ends at once.
+void HeadlessHost::ProcessMessages() {
+  if (TerminationSignal() != 0 && !closed_) {
+    CloseForSignal();
+    return;
+  }
+  AdvanceTo(now_);
+}
 
 // A timer tick that is overdue is delivered once, as the desktop does with timer messages.
 void HeadlessHost::DeliverTick() {
@@ -396,7 +411,8 @@ void HeadlessHost::Speak(std::string_view utf8, bool) {
   if (speechOutFile_.empty()) return;
   std::string line(utf8);
   std::replace(line.begin(), line.end(), '\n', ' ');
-  std::ofstream(speechOutFile_, std::ios::binary | std::ios::app) << line << '\n';
+  std::ofstream out(speechOutFile_, std::ios::binary | std::ios::app);
+  if (!(out << line << '\n').flush()) speechOutFailed_ = true;
 }
 
 bool HeadlessHost::WriteShot(const std::string& file) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ class HeadlessHost : public Host {
   // The virtual time at which the whole run ends: from then on every wait inside a command ends
   // at once, so that a command that would wait longer cannot hold the run past it.
   void SetTimeLimit(uint32_t at) { timeLimit_ = at; }
+  // Runs once when the time limit is reached: inside a command's wait before that wait ends
+  // (`insideWait`: a scroll, an effect), so that what the game holds then is what stood at the
+  // limit, not what the forced end of that command leaves; or else when the run stops there.
+  void OnTimeLimit(std::function<void(bool insideWait)> handler) { onTimeLimit_ = std::move(handler); }
 
   bool Closed() const { return closed_; }
   // SIGTERM, SIGHUP or SIGINT arrived: the game closes as a close does, without the question.
@@ -82,7 +87,11 @@ class HeadlessHost : public Host {
     PullAudio();
   }
   void ProcessMessages() override;
-  bool StopWaiting() override { return closed_ || now_ >= timeLimit_; }
+  bool StopWaiting() override {
+    if (closed_) return true;
+    if (now_ >= timeLimit_) ReachTimeLimit(true);
+    return now_ >= timeLimit_;
+  }
   void Present(const Surface& stage, const Rect& area) override;
   void CaptureWindow(Surface& out) override { out = window_; }
   void SetCaption(std::string_view sjis) override { caption_ = std::string(sjis); }
@@ -105,6 +114,8 @@ class HeadlessHost : public Host {
   // Self-voicing: each utterance is appended to this file as one line. False when the file
   // cannot be created.
   bool SetSpeechOutFile(const std::string& file);
+  // An utterance could not be written to that file (the run then ends with a failure).
+  bool SpeechOutFailed() const { return speechOutFailed_; }
   bool SpeechAvailable() override { return !speechOutFile_.empty(); }
   void Speak(std::string_view utf8, bool interrupt) override;
   // The window: full screen or not, its place on a 1920 x 1080 desktop, the cursor's look.
@@ -152,6 +163,7 @@ class HeadlessHost : public Host {
 
  private:
   friend class MixerTap;
+  void ReachTimeLimit(bool insideWait);
   void PullAudio();  // pulls the tap up to the virtual time now
   void DetachAudio();
   static constexpr uint32_t kNever = UINT32_MAX;
@@ -171,6 +183,8 @@ class HeadlessHost : public Host {
   TForm1* form_ = nullptr;
   uint32_t now_ = 0;
   uint32_t timeLimit_ = kNever;
+  std::function<void(bool)> onTimeLimit_;
+  bool timeLimitReached_ = false;
   uint32_t nextTick_ = 55;
   std::vector<InputCommand> input_;
   size_t inputPos_ = 0;
@@ -201,6 +215,7 @@ class HeadlessHost : public Host {
   std::string popupMenu_;
   std::string popupFocus_;  // the item the pad stands on in the open popup menu
   std::string speechOutFile_;
+  bool speechOutFailed_ = false;
   bool fullScreen_ = false;
   int windowLeft_ = 0, windowTop_ = 0;
   CursorShape cursorShape_ = CursorShape::Arrow;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "app/form1.h"
 #include "app/state_dump.h"
@@ -38,6 +37,16 @@ int RunExplore(const CommandLine& cl, const std::string& gameFolder) {
   return ExitCode::Ok;
 }
 
+// The whole input script. False when it cannot be read: missing, unreadable, or a folder (which
+// opens, and then fails its first read).
+bool ReadInputFile(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) text->append(buffer, static_cast<size_t>(in.gcount()));
+  return !in.bad();
+}
+
 }  // namespace
 
 int RunHeadless(const CommandLine& cl, const std::string& gameFolder) {
@@ -45,15 +54,13 @@ int RunHeadless(const CommandLine& cl, const std::string& gameFolder) {
   HeadlessHost host;
   host.SetEchoMessages(!cl.quiet);
   if (!cl.inputFile.empty()) {
-    std::ifstream in(cl.inputFile, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!ReadInputFile(cl.inputFile, &text)) {
       std::fprintf(stderr, "glomix: cannot read input %s\n", cl.inputFile.c_str());
       return ExitCode::BadArguments;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     std::string error;
-    auto commands = ParseInputScript(text.str(), &error);
+    auto commands = ParseInputScript(text, &error);
     if (!commands) {
       std::fprintf(stderr, "glomix: %s:%s\n", cl.inputFile.c_str(), error.c_str());
       return ExitCode::BadArguments;
@@ -86,8 +93,20 @@ int RunHeadless(const CommandLine& cl, const std::string& gameFolder) {
   form.TextWindow.ExportEnabled = cl.exportText || form.Settings.TextExport != 0;
   if (!cl.speechOut.empty()) form.Settings.SelfVoicing = 1;  // for this run, not stored
   host.SetTimeLimit(cl.timeLimitMs);
+  // A run that ends at its time limit keeps what a close keeps (the system data). Its state dump
+  // shows the game as it stood at the limit, also inside a scroll or a roll that the limit cut
+  // short: taken there, before the command's forced end.
+  std::string stateAtLimit;
+  host.OnTimeLimit([&](bool insideWait) {
+    form.KeepAtRunEnd();
+    if (insideWait && !cl.dumpState.empty()) stateAtLimit = DumpStateJson(form);
+  });
   bool written = host.Run(cl.timeLimitMs);
   if (!host.Closed()) form.FormDestroy();
+  if (host.SpeechOutFailed()) {
+    std::fprintf(stderr, "glomix: cannot write %s\n", cl.speechOut.c_str());
+    written = false;
+  }
   if (!host.FinishAudioOut()) {
     std::fprintf(stderr, "glomix: cannot write %s\n", cl.audioOut.c_str());
     written = false;
@@ -99,7 +118,7 @@ int RunHeadless(const CommandLine& cl, const std::string& gameFolder) {
   }
   if (!cl.dumpState.empty()) {
     std::ofstream out(cl.dumpState, std::ios::binary | std::ios::trunc);
-    out << DumpStateJson(form);
+    out << (stateAtLimit.empty() ? DumpStateJson(form) : stateAtLimit);
     if (!out.flush()) {
       std::fprintf(stderr, "glomix: cannot write %s\n", cl.dumpState.c_str());
       written = false;
