@@ -182,6 +182,27 @@ TEST_F(ProgramTest, WithoutItsWindowModuleTheProgramSaysWhyAndStillPlaysHeadless
   EXPECT_EQ(headless.Wait(60000), ExitCode::Ok) << headless.Err();
 }
 
+// Without a display the window cannot open: the program says so, names --headless, and leaves
+// with an exit code of its own instead of aborting inside Qt.
+TEST_F(ProgramTest, AWindowedStartWithoutADisplaySaysSoAndLeavesWithItsOwnCode) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> display;
+  };
+  const Case cases[] = {
+      {"no display named", {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
+      {"a display that does not answer", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [name, value] : c.display) env[name] = value;
+    ChildProcess child;
+    EXPECT_EQ(Run({game.path().string()}, &child), ExitCode::NoDisplay) << child.Err();
+    EXPECT_NE(child.Err().find("no display was found"), std::string::npos) << child.Err();
+    EXPECT_NE(child.Err().find("--headless plays the game without one"), std::string::npos) << child.Err();
+  }
+}
+
 TEST_F(ProgramTest, SecondCopyLeavesAtOnceWithCodeOne) {
   ChildProcess first;
   std::vector<std::string> argv{glomix::testing::GlomixBinary(), game.path().string()};

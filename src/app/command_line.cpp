@@ -73,7 +73,8 @@ std::string HelpText() {
          "  1  another copy is already running\n"
          "  2  no game data in the game folder\n"
          "  3  bad arguments\n"
-         "  4  any other failure\n";
+         "  4  any other failure\n"
+         "  5  no display to open the window on (--headless plays without one)\n";
 }
 
 std::string VersionText() {

@@ -59,7 +59,7 @@ std::string ResolveGameFolder(const std::string& given, const std::string& progr
 
 // Process exit codes.
 namespace ExitCode {
-constexpr int Ok = 0, AlreadyRunning = 1, GameDataMissing = 2, BadArguments = 3, Failure = 4;
+constexpr int Ok = 0, AlreadyRunning = 1, GameDataMissing = 2, BadArguments = 3, Failure = 4, NoDisplay = 5;
 }
 
 }  // namespace glomix

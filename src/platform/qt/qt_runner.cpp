@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/form1.h"
@@ -11,10 +13,31 @@
 #include "platform/qt/qt_host.h"
 
 namespace glomix {
+namespace {
+
+QtMessageHandler qtMessagesBefore = nullptr;
+
+// Qt ends the process with abort() when no platform plugin can start, which without a display is
+// every one of them: the player is told what is missing and what plays without it instead, with
+// an exit code of the program's own. Qt's own warnings (which display it tried) go out as before.
+void StopWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    if (qtMessagesBefore) qtMessagesBefore(type, context, message);
+    return;
+  }
+  std::fputs("glomix: no display was found to open the window on (DISPLAY or WAYLAND_DISPLAY names none "
+             "that answers); --headless plays the game without one\n",
+             stderr);
+  std::_Exit(ExitCode::NoDisplay);
+}
+
+}  // namespace
 
 int RunWindowed(const CommandLine& cl, const std::string& gameFolder, int argc, char** argv) {
   StartSdlAudioInBackground();  // the game asks for its sound device first thing
+  qtMessagesBefore = qInstallMessageHandler(StopWithoutDisplay);
   QApplication app(argc, argv);
+  qInstallMessageHandler(qtMessagesBefore);
   QApplication::setApplicationName("Glomix");
   TraceStartupStep("Qt application made");
   // From here a signal no longer ends the process at once; the close below runs in the event loop
