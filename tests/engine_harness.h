@@ -19,8 +19,7 @@ namespace glomix::testing {
 class TempFolder {
  public:
   TempFolder() {
-    char pattern[] = "/tmp/glomix-test-XXXXXX";
-    path_ = mkdtemp(pattern);
+    path_ = MakeTempFolder("glomix-test-");
   }
   ~TempFolder() {
     std::error_code ec;

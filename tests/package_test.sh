@@ -6,7 +6,10 @@ set -euo pipefail
 build=$1
 cpack=$2
 scratch=$(mktemp -d)
-trap 'chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
+window=
+# The windowed program started below ends with the test, whichever way the test ends.
+trap '[ -z "$window" ] || { kill -KILL "$window" 2>/dev/null; wait "$window" 2>/dev/null; }
+      chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
 fail() { echo "package_test: $*" >&2; exit 1; }
 
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
@@ -52,15 +55,22 @@ SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/co
   --input "$scratch/input" --dump-state "$scratch/state.json"
 grep -q '"CurrentScriptName":"[^"]' "$scratch/state.json" || fail "the installed demo did not play"
 # The installed program finds its window's module and shows the demo's first frame in it (with a
-# lock folder of its own, beside any other copy the tests run).
+# lock folder of its own, beside any other copy the tests run). It is this shell's own child, so
+# the kill below ends the program itself, not a wrapper that would leave it running.
 mkdir -m 700 "$scratch/run"
 XDG_RUNTIME_DIR="$scratch/run" SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen GLOMIX_TRACE_FIRST_FRAME=1 XDG_DATA_HOME="$scratch/data" \
-  XDG_CONFIG_HOME="$scratch/config" timeout -s KILL 20 "$root/bin/glomix" "$root/share/glomix/games/demo" \
+  XDG_CONFIG_HOME="$scratch/config" "$root/bin/glomix" "$root/share/glomix/games/demo" \
   2>"$scratch/window.log" >/dev/null &
 window=$!
 for _ in $(seq 200); do grep -q 'first frame at' "$scratch/window.log" && break; sleep 0.1; done
 kill -KILL "$window" 2>/dev/null || true
 wait "$window" 2>/dev/null || true
+window=
 grep -q 'first frame at' "$scratch/window.log" || { cat "$scratch/window.log" >&2; fail "the installed window showed no frame"; }
+# Nothing the test started outlives it.
+installed=$(readlink -f "$root/bin/glomix")
+for exe in /proc/[0-9]*/exe; do
+  [ "$(readlink "$exe" 2>/dev/null)" != "$installed" ] || fail "the installed program is still running (${exe%/exe})"
+done
 "$root/bin/gmz" lint "$root/share/glomix/games/demo" >"$scratch/lint.txt" || { cat "$scratch/lint.txt"; fail "lint"; }
 echo "package_test: $(basename "$deb") installs and plays"

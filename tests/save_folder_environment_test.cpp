@@ -12,18 +12,18 @@
 #include <stdlib.h>
 
 #include "scoped_environment.h"
+#include "test_paths.h"
 
 namespace glomix::testing {
 namespace {
 
-// A fresh folder under /tmp with "save", "config" and "data" in it, each named by the variable
-// that points there while the folder lives.
+// A fresh folder in the temporary folder with "save", "config" and "data" in it, each named by the
+// variable that points there while the folder lives.
 class PrivateFolders {
  public:
   PrivateFolders() {
-    char pattern[] = "/tmp/glomix-test-home-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    root_ = pattern;
+    root_ = MakeTempFolder("glomix-test-home-");
+    if (root_.empty()) return;
     const std::array<std::pair<const char*, const char*>, 3> kinds = {
         {{"GLOMIX_SAVE_DIR", "save"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"}}};
     for (const auto& [variable, folder] : kinds) {

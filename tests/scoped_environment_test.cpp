@@ -8,6 +8,8 @@
 #include <fstream>
 #include <set>
 
+#include "engine_harness.h"
+
 namespace glomix::testing {
 namespace {
 
@@ -56,6 +58,15 @@ TEST_P(PrivateFoldersTest, EveryTestStartsWithEmptyFoldersOfItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Twice, PrivateFoldersTest, ::testing::Values(1, 2));
+
+// A test's scratch folders go where TMPDIR says, as every other program's temporary files do.
+TEST(TemporaryFoldersTest, AreMadeWhereTmpdirSays) {
+  TempFolder tmpdir;
+  ScopedEnvironmentVariable redirected("TMPDIR", tmpdir.path().string());
+  TempFolder inside;
+  EXPECT_EQ(inside.path().parent_path(), tmpdir.path());
+  EXPECT_TRUE(std::filesystem::is_directory(inside.path()));
+}
 
 }  // namespace
 }  // namespace glomix::testing

@@ -1,11 +1,13 @@
 // The windowed host on Qt's offscreen platform: the stage is shown scaled with its aspect kept,
 // the mouse maps back to stage pixels, the quit question closes the window, and missing data
 // closes it by itself.
+#include "../test_paths.h"
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +22,7 @@ namespace {
 class TempGame {
  public:
   explicit TempGame(bool withData) {
-    char pattern[] = "/tmp/glomix-qt-XXXXXX";
-    path = mkdtemp(pattern);
+    path = glomix::testing::MakeTempFolder("glomix-qt-");
     if (withData) {
       std::ofstream(path / "gz_data.gmz", std::ios::binary).write("\0\0\0\0", 4);  // a script archive without entries
       std::ofstream(path / "gz_gra.gmz");
@@ -51,6 +52,14 @@ struct BoxAnswerer {
 void RunEventsFor(int ms) {
   QTimer::singleShot(ms, [] { QApplication::exit(0); });
   QApplication::exec();
+}
+
+// Qt's runtime files go to the session's folder or to one of the test run's own, never to a
+// "runtime-USER" folder it would make in the temporary folder and leave there.
+TEST(MainWindow, QtsRuntimeFolderIsNotLeftInTheTemporaryFolder) {
+  const std::filesystem::path runtime =
+      QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString();
+  EXPECT_NE(runtime.filename().string().rfind("runtime-", 0), 0u) << runtime;
 }
 
 TEST(MainWindow, ShowsABlackStageScaledWithItsAspectKept) {

@@ -41,8 +41,7 @@ void Press(QWidget* widget, Qt::MouseButton button, QPoint at) {
 TEST(ScriptEditorWindow, OpensAtTheGamesLineAndBuildsACommandFromAClickedPicture) {
   const fs::path demo = fs::path(testing::GlomixBinary()).parent_path() / "games" / "demo";
   ASSERT_TRUE(fs::exists(demo / "gz_data.gmz")) << demo;
-  char pattern[] = "/tmp/glomix-qt-XXXXXX";
-  const fs::path config = mkdtemp(pattern);
+  const fs::path config = testing::MakeTempFolder("glomix-qt-");
   testing::ScopedEnvironmentVariable home{"XDG_CONFIG_HOME", config.string()};
   HeadlessHost host;
   host.SetEchoMessages(false);

@@ -162,8 +162,7 @@ std::string FileBytes(const std::filesystem::path& file) {
 class EditLogWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/glomix-qt-editlog-XXXXXX";
-    folder_ = mkdtemp(pattern);
+    folder_ = testing::MakeTempFolder("glomix-qt-editlog-");
     std::ofstream(folder_ / "scen.S", std::ios::binary) << "old\r\n";
     source_.lines = {"new"};
     source_.EditedLine = 1;
