@@ -150,6 +150,87 @@ TEST(DataKept, ASettingsStoreKeepsWhatItCouldNotWriteUntilItCan) {
   EXPECT_EQ(reread.Values().size(), 2u);
 }
 
+// A "save0.dat" with bytes after its own keeps every flag and read mark. One the engine cannot use
+// (damaged, cut short, a link to nothing, a folder) is kept beside the new one under a name of its
+// own, never over an earlier one, and the player is told where it went.
+TEST(DataKept, ASystemFileThatCannotBeUsedIsKeptBesideTheNewOne) {
+  TempFolder game, saves;
+  WriteScriptArchive(game.path() / "gz_data.gmz", {{"main", "waiting\\\n"}});
+  game.Touch("gz_gra.gmz");
+  BitBank<1024> e;
+  BitBank<4000> cg;
+  BitBank<2000> r;
+  BitBank<81920> marks;
+  e.Set(5, true);
+  int32_t sprites = 0;
+  MergeSystemData({}, {&e, &cg, &r, &marks}, &sprites, true, nullptr);
+  marks.Set(77, true);
+  const std::vector<uint8_t> valid = MergeSystemData({}, {&e, &cg, &r, &marks}, &sprites, false, nullptr);
+  const std::filesystem::path system = saves.path() / "save0.dat";
+  auto damaged = [&](size_t at) {
+    std::vector<uint8_t> bytes = valid;
+    bytes[at] ^= 0x40;
+    return bytes;
+  };
+  auto write = [&](const std::vector<uint8_t>& bytes) { std::ofstream(system, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size()); };
+  std::vector<uint8_t> appended = valid;
+  appended.push_back('x');
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool keeps;  // the flags and read marks come back
+    const char* keptAs;  // where the old file went, or nullptr when it was used
+    std::vector<uint8_t> oldBytes;
+  };
+  const Case cases[] = {
+      {"a byte appended", [&] { write(appended); }, true, nullptr, {}},
+      {"a kilobyte appended", [&] { write(appended); std::ofstream(system, std::ios::app) << std::string(1024, 'y'); }, true, nullptr, {}},
+      {"a wrong checksum", [&] { write(damaged(200)); }, false, "save0.dat.damaged", damaged(200)},
+      {"another one, the first kept", [&] { write(damaged(300)); }, false, "save0.dat.damaged-2", damaged(300)},
+      {"cut short", [&] { write(std::vector<uint8_t>(valid.begin(), valid.end() - 1)); }, false, "save0.dat.damaged-3",
+       std::vector<uint8_t>(valid.begin(), valid.end() - 1)},
+      {"a link to nothing", [&] { std::filesystem::create_symlink(saves.path() / "none", system); }, false,
+       "save0.dat.damaged-4", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(system);
+    c.make();
+    HeadlessHost host;
+    TForm1 form(host, game.path());
+    form.SaveDirOverride = saves.path();
+    StartEngine(host, form);
+    EXPECT_EQ(form.Banks.E.Get(5), c.keeps);
+    EXPECT_EQ(form.Banks.ReadMarks.Get(77), c.keeps);
+    const StoredSystemData stored(system);
+    EXPECT_TRUE(stored.valid);
+    EXPECT_EQ(stored.E.Get(5), c.keeps);
+    EXPECT_EQ(ReadBytes(system).size(), valid.size());
+    if (!c.keptAs) {
+      EXPECT_TRUE(host.Messages().empty()) << host.Messages().front().textUtf8;
+      continue;
+    }
+    const std::filesystem::path kept = saves.path() / c.keptAs;
+    if (std::filesystem::is_symlink(kept)) EXPECT_EQ(std::filesystem::read_symlink(kept), saves.path() / "none");
+    else EXPECT_EQ(ReadBytes(kept), c.oldBytes);
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_NE(host.Messages()[0].textUtf8.find(kept.string()), std::string::npos) << host.Messages()[0].textUtf8;
+  }
+  EXPECT_EQ(ReadBytes(saves.path() / "save0.dat.damaged"), damaged(200));
+
+  // The recollection file too, when it is there but cannot be read.
+  const std::filesystem::path recollection = saves.path() / "kaiso.dat";
+  std::filesystem::remove(recollection);
+  std::filesystem::create_symlink(saves.path() / "gone", recollection);
+  HeadlessHost host;
+  TForm1 form(host, game.path());
+  form.SaveDirOverride = saves.path();
+  StartEngine(host, form);
+  EXPECT_EQ(std::filesystem::read_symlink(saves.path() / "kaiso.dat.damaged"), saves.path() / "gone");
+  EXPECT_EQ(ReadBytes(recollection).size(), kRecollectionFileSize);
+  EXPECT_EQ(host.Messages().size(), 1u);
+}
+
 // A "save" folder in the game folder is used only when it is a folder inside it; a link out of
 // the game folder (a game archive can carry one) sends the saves to the data folder, as a game
 // folder that cannot be written does.
@@ -183,6 +264,94 @@ TEST(DataKept, ASaveLinkOutOfTheGameFolderIsNotWrittenThrough) {
     EXPECT_EQ(saves.Root(), c.inGameFolder ? game.path() : dataFolder);
     EXPECT_TRUE(saves.WriteSlot(1, EncodeSlot(SlotContents{}), nullptr) || !c.inGameFolder);
     EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+  }
+}
+
+// Wherever the saves go (--save-dir, GLOMIX_SAVE_DIR, the data folder), a "save" link there that
+// leads out of it holds no slots: none is written, listed or deleted through it, and a save says
+// why it failed. A link that stays inside is fine.
+TEST(DataKept, ASaveLinkOutOfAnySaveFolderIsNotWrittenThrough) {
+  TempFolder root, outside, data, game;
+  outside.Touch("save01.dat", "someone else's file");
+  game.Touch("save", "a file, so the game folder is passed over for the data folder");
+  ScopedEnvironmentVariable noSaveDir("GLOMIX_SAVE_DIR", std::nullopt);
+  ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", data.path().string());
+  const std::filesystem::path dataFolder = data.path() / "glomix" / "Maker" / "Game";
+  struct Case {
+    const char* name;
+    std::function<void(SaveFolder*)> choose;
+    std::filesystem::path root;
+  };
+  const Case cases[] = {
+      {"--save-dir", [&](SaveFolder* s) { s->Choose(root.path(), game.path(), "Maker", "Game"); }, root.path()},
+      {"GLOMIX_SAVE_DIR",
+       [&](SaveFolder* s) {
+         ScopedEnvironmentVariable saveDir("GLOMIX_SAVE_DIR", root.path().string());
+         s->Choose("", game.path(), "Maker", "Game");
+       },
+       root.path()},
+      {"the data folder", [&](SaveFolder* s) { s->Choose("", game.path(), "Maker", "Game"); }, dataFolder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(c.root);
+    std::filesystem::remove_all(c.root / "save");
+    std::filesystem::create_directory_symlink(outside.path(), c.root / "save");
+    SaveFolder saves;
+    c.choose(&saves);
+    ASSERT_EQ(saves.Root(), c.root);
+    std::string error;
+    EXPECT_FALSE(saves.WriteSlot(2, EncodeSlot(SlotContents{}), &error));
+    EXPECT_NE(error.find("link"), std::string::npos) << error;
+    EXPECT_TRUE(saves.ExistingSlots().empty());
+    EXPECT_FALSE(saves.DeleteSlot(1));
+    EXPECT_EQ(ReadBytes(outside.path() / "save01.dat").size(), 19u);
+    EXPECT_FALSE(std::filesystem::exists(outside.path() / "save02.dat"));
+
+    std::filesystem::remove(c.root / "save");
+    std::filesystem::create_directory(c.root / "kept");
+    std::filesystem::create_directory_symlink(c.root / "kept", c.root / "save");
+    c.choose(&saves);
+    EXPECT_TRUE(saves.WriteSlot(2, EncodeSlot(SlotContents{}), nullptr));
+    EXPECT_TRUE(std::filesystem::exists(c.root / "kept" / "save02.dat"));
+  }
+}
+
+// The settings folder: a link on the way that leads out of the configuration folder ("glomix"
+// or the maker's folder) is not written through; the player hears of it once and the values
+// stay in memory. A link that stays inside is fine.
+TEST(DataKept, ASettingsFolderLinkOutOfTheConfigurationFolderIsNotWrittenThrough) {
+  struct Case {
+    const char* name;
+    const char* link;           // below the configuration folder
+    bool outOf;                 // leads out of it (else to a folder inside it)
+  };
+  const Case cases[] = {
+      {"glomix is a link out", "glomix", true},
+      {"the maker's folder is a link out", "glomix/Maker", true},
+      {"the maker's folder is a link inside", "glomix/Maker", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder config, outside, game;
+    ScopedEnvironmentVariable configHome("XDG_CONFIG_HOME", config.path().string());
+    const std::filesystem::path link = config.path() / c.link;
+    std::filesystem::create_directories(link.parent_path());
+    const std::filesystem::path target = c.outOf ? outside.path() : config.path() / "elsewhere";
+    std::filesystem::create_directories(target);
+    std::filesystem::create_directory_symlink(target, link);
+    WriteScriptArchive(game.path() / "gz_data.gmz",
+                       {{"main", "waiting\\\n"}, {"_config", "MAKER_REG:Maker\nGAME_ID:Game\n"}});
+    game.Touch("gz_gra.gmz");
+    HeadlessHost host;
+    TForm1 form(host, game.path());
+    StartEngine(host, form);
+    EXPECT_EQ(form.UserStore.WriteSetting("Seen", 0), !c.outOf);
+    EXPECT_EQ(form.UserStore.WriteSetting("BGM_ENA", 0), !c.outOf);
+    EXPECT_EQ(form.UserStore.ReadInteger("Seen", 1), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+    EXPECT_EQ(CountStartingWith(host.Messages(), SjisToUtf8(kDataWriteFailed)), c.outOf ? 1 : 0);
+    if (!c.outOf) EXPECT_TRUE(std::filesystem::exists(target / "Game.ini"));
   }
 }
 

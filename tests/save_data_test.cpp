@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "engine_harness.h"
+#include "data/settings_store.h"
 #include "player/save_data.h"
 #include "script/expressions.h"
 
@@ -474,6 +475,27 @@ TEST(SaveFolderWrites, CommentsAreCutToThirtyBytesAndOnlyWrittenIntoExistingSlot
   EXPECT_EQ(saves.ExistingSlots(), std::vector<int>{4});
   EXPECT_TRUE(saves.DeleteSlot(4));
   EXPECT_TRUE(saves.ExistingSlots().empty());
+}
+
+// Without HOME (a service, a cron job, `env -i`) the saves and the settings still go to the
+// user's own home, from the password database, never to the shared temporary folder.
+TEST(SaveFolderWrites, WithoutHomeTheDataFolderIsStillInTheUsersHome) {
+  TempFolder game;
+  game.Touch("save", "a file, so the game folder is passed over");
+  testing::ScopedEnvironmentVariable noSaveDir("GLOMIX_SAVE_DIR", std::nullopt), noData("XDG_DATA_HOME", std::nullopt),
+      noConfig("XDG_CONFIG_HOME", std::nullopt);
+  const passwd* user = getpwuid(getuid());
+  ASSERT_TRUE(user && user->pw_dir);
+  const std::filesystem::path home = user->pw_dir;
+  for (const std::optional<std::string> variable : {std::optional<std::string>(), std::optional<std::string>(""),
+                                                    std::optional<std::string>("relative/home")}) {
+    SCOPED_TRACE(variable.value_or("(unset)"));
+    testing::ScopedEnvironmentVariable homeVariable("HOME", variable);
+    SaveFolder saves;
+    saves.Choose("", game.path(), "Maker", "Game");
+    EXPECT_EQ(saves.Root(), home / ".local" / "share" / "glomix" / "Maker" / "Game");
+    EXPECT_EQ(SettingsStorePath("Maker", "Game"), home / ".config" / "glomix" / "Maker" / "Game.ini");
+  }
 }
 
 TEST(SaveFolderWrites, TheGameFolderWhenWritableElseAFolderPerMakerAndGame) {

@@ -1,6 +1,7 @@
 // Start-up's entries into the data files, the game configuration and the user settings.
 #include "app/form1.h"
 #include "data/config_section.h"
+#include "platform/user_folders.h"
 
 namespace glomix {
 
@@ -12,8 +13,9 @@ void TForm1::ReadGameConfiguration() {
 }
 
 void TForm1::ReadUserSettings() {
-  UserStore.Open(SettingsStorePath(Config.MAKER_REG, Config.GAME_ID));
-  GameClearStore.Open(SettingsStorePath(kGameClearKey, kGameClearSubkey));
+  // Never written through a link that leads out of the configuration folder.
+  UserStore.Open(SettingsStorePath(Config.MAKER_REG, Config.GAME_ID), UserConfigFolder());
+  GameClearStore.Open(SettingsStorePath(kGameClearKey, kGameClearSubkey), UserConfigFolder());
   Settings = ReadUserSettingsFrom(UserStore, Config, GameFolder(), host().ScreenWidth());
 }
 

@@ -431,6 +431,9 @@ class TForm1 {
   void ReportSaveProblem(const char* headingSjis, const std::string& why);
   // The system data, the recollection data or a setting could not be written.
   void ReportDataWriteProblem(const std::string& why);
+  // Moves a system file that could not be used out of the new one's way, telling the player where
+  // it went; false, with the reason, when it could not be moved (the new file is then not written).
+  bool KeepUnusableFile(const std::filesystem::path& file, std::string* error);
   int MovieCommand(const char* arg);
   void MovieStep();  // shows the movie's frame due now (gfx/movie_playback.cpp)
 
@@ -698,6 +701,7 @@ class TForm1 {
   bool dataWriteProblemShown_ = false;
   bool endingOnSignal_ = false;
   std::vector<uint8_t> unwrittenSystemFile_;  // "save0.dat" as the last merge failed to write it
+  bool recollectionFileUnread_ = false;  // "kaiso.dat" stands there but could not be read
   // The game as it stood at the last `backto` point (without its picture); what a save taken
   // while the next choice waits writes, since play resumes there.
   std::unique_ptr<SlotContents> backtoPoint_;

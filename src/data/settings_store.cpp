@@ -3,9 +3,6 @@
 // lone lead byte) is written as a backslash escape.
 #include "data/settings_store.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -15,6 +12,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/text_encoding.h"
+#include "platform/user_folders.h"
 
 namespace glomix {
 namespace {
@@ -122,8 +120,9 @@ bool FitsFontFamilyName(std::string_view sjisName) {
   return chars <= kMaxFontFamilyChars;
 }
 
-void SettingsStore::Open(std::filesystem::path file) {
+void SettingsStore::Open(std::filesystem::path file, std::filesystem::path keptInside) {
   file_ = std::move(file);
+  keptInside_ = std::move(keptInside);
   const std::string name = file_.filename().string();
   RemoveLeftoverTemporaries(file_.parent_path(), [&](std::string_view leftover) { return leftover == name; });
   Load();
@@ -187,8 +186,13 @@ bool SettingsStore::Save(std::string* why) const {
   std::string text = "; Glomix user settings: name=value, values in Shift-JIS\n";
   for (const Value& v : values_) text += v.name + "=" + EscapeValue(v.text) + "\n";
 
+  const std::filesystem::path folder = file_.parent_path();
+  if (!keptInside_.empty() && !FolderStaysInside(keptInside_, folder)) {
+    if (why) *why = folder.string() + " leads out of " + keptInside_.string() + " through a link: nothing is written there";
+    return false;
+  }
   std::error_code ec;
-  std::filesystem::create_directories(file_.parent_path(), ec);
+  std::filesystem::create_directories(folder, ec);
   return WriteFileAtomically(file_, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), why);
 }
 
@@ -261,17 +265,6 @@ bool SettingsStore::Rewrite() {
 
 bool SettingsStore::WriteSetting(std::string_view name, int32_t value) {
   return WriteSetting(name, std::to_string(value));
-}
-
-std::filesystem::path UserConfigFolder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::filesystem::path(home) / ".config";
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
-    return std::filesystem::path(pw->pw_dir) / ".config";
-  }
-  return std::filesystem::temp_directory_path();
 }
 
 std::string SafePathComponent(std::string_view sjisName) {

@@ -28,8 +28,10 @@ inline constexpr size_t kMaxSettingsLineBytes = 4096;
 
 class SettingsStore {
  public:
-  // Reads the store kept in `file`; a missing or unreadable file is an empty store.
-  void Open(std::filesystem::path file);
+  // Reads the store kept in `file`; a missing or unreadable file is an empty store. With
+  // `keptInside`, the file is written only while its folder lies inside that one (a link on the
+  // way that leads out of it makes every write fail).
+  void Open(std::filesystem::path file, std::filesystem::path keptInside = {});
   const std::filesystem::path& File() const { return file_; }
 
   std::optional<std::string> ReadText(std::string_view name) const;
@@ -71,7 +73,7 @@ class SettingsStore {
   void Set(std::string_view name, std::string text);
   void Remove(std::string_view name);
 
-  std::filesystem::path file_;
+  std::filesystem::path file_, keptInside_;
   std::vector<Value> values_;  // in file order
   std::unordered_map<std::string, size_t> positions_;  // lower-case name -> index in values_
   std::vector<Value> unsaved_;  // values written since the file last could be, oldest first
@@ -86,13 +88,11 @@ bool FitsFontFamilyName(std::string_view sjisName);
 // True, with the value, when `text` is a decimal integer that fits 32 bits ("-12", "+3", "0").
 bool ParseDecimalSetting(std::string_view text, int32_t* value);
 
-// $XDG_CONFIG_HOME when set to an absolute path, else ~/.config.
-std::filesystem::path UserConfigFolder();
 // One path component made from a name that comes from game data (Shift-JIS): converted to UTF-8,
 // with separators, control characters and a leading dot replaced, so that it can never name
 // another folder.
 std::string SafePathComponent(std::string_view sjisName);
-// <config>/glomix/<key>/<subkey>.ini
+// <config>/glomix/<key>/<subkey>.ini (UserConfigFolder, platform/user_folders.h)
 std::filesystem::path SettingsStorePath(std::string_view key, std::string_view subkey);
 
 // The start-up reads of every user setting, with the defaults that the configuration gives, in

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace glomix {
 namespace {
@@ -48,6 +50,31 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::span<const ui
     ::close(folderFd);
   }
   return true;
+}
+
+bool KeepAside(const std::filesystem::path& file, std::filesystem::path* keptAs, std::string* error) {
+  constexpr int kMostKept = 100;
+  for (int n = 1; n <= kMostKept; ++n) {
+    std::filesystem::path target = file;
+    target += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+    int moved = ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && errno == EINVAL) {
+      // A file system that cannot rename without replacing: look first, then rename.
+      struct stat info {};
+      if (::lstat(target.c_str(), &info) == 0) {
+        errno = EEXIST;
+      } else {
+        moved = std::rename(file.c_str(), target.c_str());
+      }
+    }
+    if (moved == 0) {
+      if (keptAs) *keptAs = target;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  if (error) *error = "cannot keep " + file.string() + " beside it: " + std::strerror(errno);
+  return false;
 }
 
 void RemoveLeftoverTemporaries(const std::filesystem::path& folder,

@@ -18,6 +18,11 @@ namespace glomix {
 bool WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes,
                          std::string* error = nullptr, const std::function<void()>& beforeReplacing = {});
 
+// Moves `file` to the first free name of "NAME.damaged", "NAME.damaged-2", ... in its folder, never
+// over anything that stands there, so that a file the program could not use is kept before a new
+// one takes its place. False, with `error` saying why, when it could not be moved.
+bool KeepAside(const std::filesystem::path& file, std::filesystem::path* keptAs, std::string* error = nullptr);
+
 // A process killed between creating the temporary file and the rename leaves the temporary
 // behind. This removes those left in `folder` by writes of the files whose names `isOurs`
 // accepts; call it only where no other write of those files can be under way (the program

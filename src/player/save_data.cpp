@@ -12,6 +12,7 @@
 #include "data/settings_store.h"
 #include "platform/text_encoding.h"
 #include "platform/atomic_file.h"
+#include "platform/user_folders.h"
 #include "script/expressions.h"
 #include "script/script_state.h"
 #include "text/message_window.h"
@@ -376,20 +377,26 @@ bool DecodeSlot(std::span<const uint8_t> bytes, SlotContents* out, std::string* 
   return true;
 }
 
+namespace {
+constexpr size_t kSystemChecksumAt = kSystemFileSize - 4;
+}  // namespace
+
+bool IsSystemData(std::span<const uint8_t> file) {
+  if (file.size() < kSystemFileSize) return false;
+  const uint32_t stored = static_cast<uint32_t>(FieldReader(file).Word(kSystemChecksumAt));
+  return Crc32Update(file.data(), kSystemChecksumAt, kSystemDataSeed) == stored;
+}
+
 std::vector<uint8_t> MergeSystemData(std::span<const uint8_t> file, const SystemBanks& banks,
                                      int32_t* spriteChangeCount, bool startUp, bool* rebuilt,
                                      bool flagsFromMemory) {
   constexpr size_t kE = 0, kCG = 128, kCGBytes = 508, kSpriteWord = 636, kR = 640, kMarks = 896,
-                   kChecksum = 11136;
-  bool valid = file.size() == kSystemFileSize;
-  if (valid) {
-    const uint32_t stored = static_cast<uint32_t>(FieldReader(file).Word(kChecksum));
-    valid = Crc32Update(file.data(), kChecksum, kSystemDataSeed) == stored;
-  }
+                   kChecksum = kSystemChecksumAt;
+  const bool valid = IsSystemData(file);
   if (rebuilt) *rebuilt = !valid;
   // A missing or damaged file merges as all zero, and the read marks start again.
   std::vector<uint8_t> merged(kSystemFileSize, 0);
-  if (valid) std::copy(file.begin(), file.end(), merged.begin());
+  if (valid) std::copy_n(file.begin(), kSystemFileSize, merged.begin());
   else banks.ReadMarks->Clear();
 
   auto orInto = [&](size_t at, auto& bank, size_t count) {
@@ -447,47 +454,26 @@ RecollectionData DecodeRecollection(std::span<const uint8_t> bytes, TextEncoding
   return data;
 }
 
-namespace {
-
-// The game folder's "save" folder, when it has one, must be a folder inside it: a game archive
-// can carry a "save" link that points anywhere, and slots written through it would land there.
-bool SaveFolderStaysInside(const std::filesystem::path& gameFolder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path save = gameFolder / "save";
-  if (!fs::exists(fs::symlink_status(save, ec))) return true;
-  const fs::path game = fs::canonical(gameFolder, ec);
-  if (ec) return false;
-  const fs::path target = fs::canonical(save, ec);
-  if (ec || !fs::is_directory(target, ec)) return false;
-  const auto [gameEnd, targetAt] = std::mismatch(game.begin(), game.end(), target.begin(), target.end());
-  return gameEnd == game.end() && targetAt != target.end();
-}
-
-}  // namespace
-
 void SaveFolder::Choose(const std::filesystem::path& override, const std::filesystem::path& gameFolder,
                         std::string_view makerSjis, std::string_view gameSjis) {
-  if (!override.empty()) {
-    root_ = override;
-    return;
-  }
+  root_ = ChooseRoot(override, gameFolder, makerSjis, gameSjis);
+  // Whichever folder holds the saves, its "save" folder must be a folder inside it: a link there
+  // (a game archive can carry one, a save folder may be copied from anywhere) would have slots
+  // written wherever it points.
+  slotsLeadOut_ = !FolderStaysInside(root_, root_ / "save");
+}
+
+std::filesystem::path SaveFolder::ChooseRoot(const std::filesystem::path& override,
+                                             const std::filesystem::path& gameFolder, std::string_view makerSjis,
+                                             std::string_view gameSjis) {
+  if (!override.empty()) return override;
   // The same as --save-dir, for runs started by other programs (test suites above all).
-  if (const char* dir = std::getenv("GLOMIX_SAVE_DIR"); dir && dir[0] != 0) {
-    root_ = dir;
-    return;
+  if (const char* dir = std::getenv("GLOMIX_SAVE_DIR"); dir && dir[0] != 0) return dir;
+  // A game folder whose "save" leads out of it is passed over for the data folder.
+  if (::access(gameFolder.c_str(), W_OK | X_OK) == 0 && FolderStaysInside(gameFolder, gameFolder / "save")) {
+    return gameFolder;
   }
-  if (::access(gameFolder.c_str(), W_OK | X_OK) == 0 && SaveFolderStaysInside(gameFolder)) {
-    root_ = gameFolder;
-    return;
-  }
-  std::filesystem::path data;
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  if (xdg && xdg[0] == '/') data = xdg;
-  else if (home && home[0] == '/') data = std::filesystem::path(home) / ".local" / "share";
-  else data = std::filesystem::temp_directory_path();
-  root_ = data / "glomix" / SafePathComponent(makerSjis) / SafePathComponent(gameSjis);
+  return UserDataFolder() / "glomix" / SafePathComponent(makerSjis) / SafePathComponent(gameSjis);
 }
 
 std::filesystem::path SaveFolder::SlotPath(int slot) const {
@@ -498,7 +484,7 @@ std::filesystem::path SaveFolder::SlotPath(int slot) const {
 
 bool SaveFolder::SlotExists(int slot) const {
   std::error_code ec;
-  return slot >= kFirstSlot && slot <= kLastSlot && std::filesystem::is_regular_file(SlotPath(slot), ec);
+  return !slotsLeadOut_ && slot >= kFirstSlot && slot <= kLastSlot && std::filesystem::is_regular_file(SlotPath(slot), ec);
 }
 
 std::vector<int> SaveFolder::ExistingSlots() const {
@@ -521,6 +507,13 @@ bool SaveFolder::ReadFile(const std::filesystem::path& path, size_t limit, std::
 bool SaveFolder::WriteSlot(int slot, std::span<const uint8_t> bytes, std::string* error) const {
   if (slot < kFirstSlot || slot > kLastSlot) {
     if (error) *error = "no such slot";
+    return false;
+  }
+  if (slotsLeadOut_) {
+    if (error) {
+      *error = (root_ / "save").string() + " is not a folder inside " + root_.string() +
+               " (a link out of it, or a file): no game is saved through it";
+    }
     return false;
   }
   std::error_code ec;
@@ -553,7 +546,7 @@ bool SaveFolder::WriteComment(int slot, std::string_view textSjis, std::string* 
 
 bool SaveFolder::DeleteSlot(int slot) const {
   std::error_code ec;
-  return slot >= kFirstSlot && slot <= kLastSlot && std::filesystem::remove(SlotPath(slot), ec);
+  return SlotExists(slot) && std::filesystem::remove(SlotPath(slot), ec);
 }
 
 std::string SlotDescription(int year, int month, int day, int hour, int minute, int second,

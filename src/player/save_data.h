@@ -132,10 +132,14 @@ struct SystemBanks {
   BitBank<81920>* ReadMarks;
 };
 
+// Whether `file` holds system data: its first 11140 bytes carry their checksum. Bytes after them
+// are not the engine's and do not count.
+bool IsSystemData(std::span<const uint8_t> file);
+
 // Merges `file` (the bytes of "save0.dat", or empty when there is none) into the banks and
 // returns the bytes to write back. Bits only accumulate: every bit set in the file is set in
-// memory. A file of the wrong size or with a wrong checksum counts as empty, and then the read
-// marks in memory are cleared too (`rebuilt` says so). `spriteChangeCount` is replaced by the
+// memory. A file that is not system data (too short, or a wrong checksum) counts as empty, and
+// then the read marks in memory are cleared too (`rebuilt` says so). `spriteChangeCount` is replaced by the
 // merged word at start-up and written from memory at every later merge. With `flagsFromMemory`
 // the banks E, CG and R are written as memory holds them, without the file's bits (the variable
 // editor cleared some); the read marks merge all the same.
@@ -158,7 +162,9 @@ class SaveFolder {
  public:
   // `override` (--save-dir) wins, then $GLOMIX_SAVE_DIR; else the game folder when it is writable
   // and its "save" folder, if any, is a folder inside it (not a link out of it), else
-  // $XDG_DATA_HOME/glomix/<maker>/<game> (maker and game made safe as path components).
+  // $XDG_DATA_HOME/glomix/<maker>/<game> (maker and game made safe as path components; the data
+  // folder is in the user's home even without $HOME). Wherever that is, a "save" there that leads
+  // out of it holds no slots: none is listed, written or deleted through it.
   void Choose(const std::filesystem::path& override, const std::filesystem::path& gameFolder,
               std::string_view makerSjis, std::string_view gameSjis);
   const std::filesystem::path& Root() const { return root_; }
@@ -181,7 +187,12 @@ class SaveFolder {
   bool DeleteSlot(int slot) const;
 
  private:
+  static std::filesystem::path ChooseRoot(const std::filesystem::path& override,
+                                          const std::filesystem::path& gameFolder, std::string_view makerSjis,
+                                          std::string_view gameSjis);
+
   std::filesystem::path root_;
+  bool slotsLeadOut_ = false;
 };
 
 // The save data's state that the engine keeps for the run.

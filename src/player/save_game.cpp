@@ -28,6 +28,15 @@ constexpr const char* kDataKeptText =
     "\x82\xCC\x83\x5A\x81\x5B\x83\x75\x81\x45\x83\x8D\x81\x5B\x83\x68\x81\x45\x8F\x49\x97\xB9\x82\xCC"
     "\x82\xC6\x82\xAB\x82\xC9\x82\xE0\x82\xA4\x88\xEA\x93\x78\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC"
     "\x82\xB7\x81\x42";
+// 次のファイルを読めませんでした。新しく作り直します：
+constexpr const char* kDataUnusableText =
+    "\x8E\x9F\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1"
+    "\x82\xC5\x82\xB5\x82\xBD\x81\x42\x90\x56\x82\xB5\x82\xAD\x8D\xEC\x82\xE8\x92\xBC\x82\xB5\x82\xDC"
+    "\x82\xB7\x81\x46";
+// 元のファイルは次の名前で残しました：
+constexpr const char* kDataKeptAsText =
+    "\x8C\xB3\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD\x8E\x9F\x82\xCC\x96\xBC\x91\x4F\x82\xC5"
+    "\x8E\x63\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x46";
 constexpr const char* kMapSuffix = "(Map)";
 constexpr const char* kQuickSaveComment = "Quick Save";
 constexpr int kLastRememberedSlot = 60;  // LastSaveSlot follows saves to slots 1-60 only
@@ -80,6 +89,12 @@ void RemoveLeftoversOfKilledWrites(const SaveFolder& folder) {
       if (name == folder.SlotPath(slot).filename().string()) return true;
     return false;
   });
+}
+
+// Whether anything stands at `path`: a file, a folder, or a link even when it leads nowhere.
+bool PathIsTaken(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
 }
 
 }  // namespace
@@ -395,8 +410,10 @@ void TForm1::ReadRecollectionData() {
   Saves.Folder.Choose(SaveDirOverride, GameFolder(), Config.MAKER_REG, Config.GAME_ID);
   RemoveLeftoversOfKilledWrites(Saves.Folder);
   std::vector<uint8_t> bytes;
-  SaveFolder::ReadFile(Saves.Folder.RecollectionPath(), kRecollectionFileSize, &bytes);
-  // A missing file reads as zeros; the merge at the end of start-up writes it.
+  const bool readable = SaveFolder::ReadFile(Saves.Folder.RecollectionPath(), kRecollectionFileSize, &bytes);
+  // A missing file reads as zeros; the merge at the end of start-up writes it. One that is there
+  // but cannot be read is kept beside the new one.
+  recollectionFileUnread_ = !readable && PathIsTaken(Saves.Folder.RecollectionPath());
   Saves.Recollection = DecodeRecollection(bytes);
 }
 
@@ -407,7 +424,10 @@ void TForm1::SyncSystemData() { SyncSystemFiles(false); }
 void TForm1::SyncSystemFiles(bool startUp, bool flagsFromMemory) {
   if (Saves.Folder.Root().empty()) return;  // start-up has not chosen the folder yet
   std::vector<uint8_t> file;
-  SaveFolder::ReadFile(Saves.Folder.SystemPath(), kSystemFileSize, &file);
+  const bool readable = SaveFolder::ReadFile(Saves.Folder.SystemPath(), kSystemFileSize, &file);
+  // A file that stands there but holds no system data (damaged, cut short, unreadable) is
+  // replaced only once it is kept beside the new one: its flags may still be worth having.
+  const bool unusable = (!readable || !IsSystemData(file)) && PathIsTaken(Saves.Folder.SystemPath());
   // The file this run could not write stands in for it while it is missing, so that the read
   // marks kept for the next try are not taken for a lost file's and cleared.
   if (file.empty() && !unwrittenSystemFile_.empty()) file = unwrittenSystemFile_;
@@ -419,8 +439,12 @@ void TForm1::SyncSystemFiles(bool startUp, bool flagsFromMemory) {
   std::error_code ec;
   std::filesystem::create_directories(Saves.Folder.Root(), ec);
   std::string systemError, recollectionError;
-  if (WriteFileAtomically(Saves.Folder.SystemPath(), merged, &systemError)) unwrittenSystemFile_.clear();
-  else unwrittenSystemFile_ = std::move(merged);
+  if ((!unusable || KeepUnusableFile(Saves.Folder.SystemPath(), &systemError)) &&
+      WriteFileAtomically(Saves.Folder.SystemPath(), merged, &systemError)) {
+    unwrittenSystemFile_.clear();
+  } else {
+    unwrittenSystemFile_ = std::move(merged);
+  }
   // G0-G9 as GV00-GV09; only changed values, as each write rewrites the settings file.
   UserStore.RetryUnsaved();
   GameClearStore.RetryUnsaved();
@@ -431,10 +455,25 @@ void TForm1::SyncSystemFiles(bool startUp, bool flagsFromMemory) {
     Settings.GV[i] = Banks.G(i);
     UserStore.WriteSetting(name, Banks.G(i));
   }
-  const bool recollectionWritten = WriteFileAtomically(
-      Saves.Folder.RecollectionPath(), EncodeRecollection(Saves.Recollection), &recollectionError);
+  if (recollectionFileUnread_ && KeepUnusableFile(Saves.Folder.RecollectionPath(), &recollectionError)) {
+    recollectionFileUnread_ = false;
+  }
+  const bool recollectionWritten =
+      !recollectionFileUnread_ && WriteFileAtomically(Saves.Folder.RecollectionPath(),
+                                                      EncodeRecollection(Saves.Recollection), &recollectionError);
   if (!systemError.empty()) ReportDataWriteProblem(systemError);
   else if (!recollectionWritten) ReportDataWriteProblem(recollectionError);
+}
+
+bool TForm1::KeepUnusableFile(const std::filesystem::path& file, std::string* error) {
+  std::filesystem::path keptAs;
+  if (!KeepAside(file, &keptAs, error)) return false;
+  if (!endingOnSignal_) {
+    host_.ShowMessage(std::string(kDataUnusableText) + "\n" + file.string() + "\n" + kDataKeptAsText + "\n" +
+                          keptAs.string(),
+                      kErrorCaption, MessageIcon::Warning, MessageButtons::Ok);
+  }
+  return true;
 }
 
 // Once a run: the data stays in memory and every later merge tries again, so telling the player

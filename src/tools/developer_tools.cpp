@@ -2,6 +2,7 @@
 // and what its developer buttons open.
 #include "app/form1.h"
 #include "platform/text_encoding.h"
+#include "platform/user_folders.h"
 #include "tools/developer_settings.h"
 
 namespace glomix {
@@ -13,7 +14,7 @@ constexpr const char* kChooseScriptFolderCaption =
 
 // The script folder is the one the tools last stored, else the one named on the command line.
 void TForm1::OpenDeveloperTools() {
-  DeveloperStore.Open(DeveloperSettingsPath(UserStore.File()));
+  DeveloperStore.Open(DeveloperSettingsPath(UserStore.File()), UserConfigFolder());
   Menus.Check("CheckBox3", true);  // "編集有効" starts ticked, as Button1 starts enabled
   const std::string stored = DeveloperStore.ReadString(kScriptFolderSetting, "");
   Sources.ScriptSourceFolder = stored.empty() ? SourceFolderOption : std::filesystem::path(stored);
