@@ -188,7 +188,7 @@ TEST(DamagedScriptArchiveTest, IsReportedAndTheGameClosesAsWhenMissing) {
     RecordingForm form(host, game.path());
     StartEngine(host, form, /*firstPass=*/false);
     ASSERT_EQ(host.Messages().size(), 1u);
-    EXPECT_EQ(host.Messages()[0].textUtf8, "ゲームデータを読み込めません。");
+    EXPECT_EQ(host.Messages()[0].textUtf8.rfind("ゲームデータを読み込めません。\n", 0), 0u);
     EXPECT_TRUE(form.GameDataMissing());
     host.Run(1000);
     EXPECT_TRUE(host.Closed());

@@ -117,7 +117,7 @@ TEST_P(MissingDataTest, ReportsEachMissingArchiveThenClosesAtTheFirstPass) {
   form.FormCreate();
   ASSERT_EQ(host.Messages().size(), GetParam().boxes);
   for (const auto& m : host.Messages()) {
-    EXPECT_EQ(m.textUtf8, "ゲームデータを読み込めません。");
+    EXPECT_EQ(m.textUtf8.rfind("ゲームデータを読み込めません。\n", 0), 0u) << m.textUtf8;
     EXPECT_EQ(m.captionUtf8, "Error!");
   }
   EXPECT_FALSE(host.Closed());  // start-up goes on after the box

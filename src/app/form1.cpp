@@ -4,11 +4,15 @@
 #include <chrono>
 
 namespace glomix {
+namespace {
+constexpr const char* kDamagedArchiveText = "there, but its index cannot be read";
+}  // namespace
 
 TForm1::TForm1(Host& host, std::filesystem::path gameFolder)
     : host_(host), gameFolder_(std::move(gameFolder)) {
   UserStore.WriteFailed = [this](const std::string& why) { ReportDataWriteProblem(why); };
   GameClearStore.WriteFailed = UserStore.WriteFailed;
+  LimitArchiveEntries();
 }
 
 void TForm1::FormCreate() {
@@ -35,16 +39,17 @@ void TForm1::StartUp() {
 
   std::error_code ec;
   if (!std::filesystem::exists(GamePath("gz_data.gmz"), ec)) {
-    gameDataMissing_ = true;
-    host_.ShowMessage(kGameDataMissingText, kErrorCaption, MessageIcon::Error, MessageButtons::Ok);
-    s.QuitRequested = 1;
+    ReportGameDataMissing(GamePath("gz_data.gmz").string() + ": missing");
   }
   OpenScriptArchives();
   // A script archive that is there but cannot be read holds no game either.
-  if (!gameDataMissing_ && (Archives.Data.Damaged || Archives.Data2.Damaged)) {
-    gameDataMissing_ = true;
-    host_.ShowMessage(kGameDataMissingText, kErrorCaption, MessageIcon::Error, MessageButtons::Ok);
-    s.QuitRequested = 1;
+  if (!gameDataMissing_ && Archives.Data.Damaged) {
+    ReportGameDataMissing(GamePath("gz_data.gmz").string() + ": " + kDamagedArchiveText);
+  }
+  // The patch archive only adds to the game and replaces parts of it: without it the game plays
+  // as the base archive has it.
+  if (Archives.Data2.Damaged) {
+    ReportDataProblem(GamePath("gz_data2.gmz").string() + ": " + kDamagedArchiveText + "; the game starts without it");
   }
   ReadGameConfiguration();
   host_.SetClientSize(kStageWidth, kStageHeight + 4);
@@ -61,11 +66,7 @@ void TForm1::StartUp() {
   s.MovieTag = 0;
   CreateTextFont();
   CreateStageSurfaces();
-  if (!OpenArchives()) {
-    gameDataMissing_ = true;
-    host_.ShowMessage(kGameDataMissingText, kErrorCaption, MessageIcon::Error, MessageButtons::Ok);
-    s.QuitRequested = 1;
-  }
+  if (!OpenArchives()) ReportGameDataMissing(GamePath("gz_gra.gmz").string() + ": missing");
   LoadSystemPictures();
   ResetWaitStates();
 
@@ -113,6 +114,15 @@ void TForm1::StartUp() {
   InitExtrasLists();
   ReadSpriteAndBackgroundSets();
   InitMapScreen();
+}
+
+// The game cannot be played: the player is told which file is missing or damaged, and the first
+// pass closes the window.
+void TForm1::ReportGameDataMissing(const std::string& which) {
+  gameDataMissing_ = true;
+  host_.ShowMessage(std::string(kGameDataMissingText) + "\n" + which, kErrorCaption, MessageIcon::Error,
+                    MessageButtons::Ok);
+  State.QuitRequested = 1;
 }
 
 void TForm1::StartGame() {

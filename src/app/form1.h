@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,6 +64,10 @@ inline constexpr const char* kGameDataMissingText =
     "\x83\x51\x81\x5B\x83\x80\x83\x66\x81\x5B\x83\x5E\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF"
     "\x82\xDC\x82\xB9\x82\xF1\x81\x42";  // ゲームデータを読み込めません。
 inline constexpr const char* kErrorCaption = "Error!";
+// 読み込めないデータがあります： (a part of the game's data cannot be used; the rest plays on)
+inline constexpr const char* kDataProblemText =
+    "\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xC8\x82\xA2\x83\x66\x81\x5B\x83\x5E\x82\xAA\x82\xA0\x82\xE8"
+    "\x82\xDC\x82\xB7\x81\x46";
 inline constexpr const char* kQuitQuestionText =
     "\x83\x51\x81\x5B\x83\x80\x82\xF0\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48";  // ゲームを終了しますか？
 inline constexpr const char* kConfirmCaption = "\x8A\x6D\x94\x46";  // 確認
@@ -434,6 +439,11 @@ class TForm1 {
   // Moves a system file that could not be used out of the new one's way, telling the player where
   // it went; false, with the reason, when it could not be moved (the new file is then not written).
   bool KeepUnusableFile(const std::filesystem::path& file, std::string* error);
+  // Data files (data_hooks.cpp): the longest entry of each archive, and the message when part of
+  // the game's data cannot be used.
+  void LimitArchiveEntries();
+  void ReportGameDataMissing(const std::string& which);
+  void ReportDataProblem(const std::string& why);
   int MovieCommand(const char* arg);
   void MovieStep();  // shows the movie's frame due now (gfx/movie_playback.cpp)
 
@@ -702,6 +712,7 @@ class TForm1 {
   bool endingOnSignal_ = false;
   std::vector<uint8_t> unwrittenSystemFile_;  // "save0.dat" as the last merge failed to write it
   bool recollectionFileUnread_ = false;  // "kaiso.dat" stands there but could not be read
+  std::set<std::string> reportedDataProblems_;
   // The game as it stood at the last `backto` point (without its picture); what a save taken
   // while the next choice waits writes, since play resumes there.
   std::unique_ptr<SlotContents> backtoPoint_;

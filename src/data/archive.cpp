@@ -177,21 +177,38 @@ void ReadArchiveIndexFile(const std::filesystem::path& file, ArchiveLayout layou
   ReadArchiveIndex(source, layout, index);
 }
 
-bool ReadEntry(const ArchiveIndex& index, int position, std::vector<uint8_t>* out) {
+std::string ArchiveName(const ArchiveIndex& index) { return std::filesystem::path(index.FileName).filename().string(); }
+
+bool ReadEntry(const ArchiveIndex& index, int position, std::vector<uint8_t>* out, std::string* why) {
   out->clear();
   if (position < 0 || position >= static_cast<int>(index.Names.size()) || index.FileName.empty())
     return false;
-  const int32_t offset = index.Offsets[position];
-  const int32_t size = index.Sizes[position];
-  if (offset < 0 || size < 0) return false;
-  FileSource source(index.FileName);
-  if (!source.IsOpen()) return false;
-  const uint64_t end = static_cast<uint64_t>(offset) + static_cast<uint64_t>(size);
-  if (end > source.Size()) return false;
-  out->resize(static_cast<size_t>(size));
-  if (size > 0 && !source.ReadAt(static_cast<uint64_t>(offset), out->data(), out->size())) {
+  auto refuse = [&](const std::string& reason) {
+    const std::string text = ArchiveName(index) + ": the entry " + index.Names[position] + " " + reason;
+    if (why) *why = text;
+    else if (index.EntryRefused) index.EntryRefused(text);
     out->clear();
     return false;
+  };
+  const int32_t offset = index.Offsets[position];
+  const int32_t size = index.Sizes[position];
+  if (offset < 0 || size < 0) {
+    return refuse("has a negative offset or size (" + std::to_string(offset) + ", " + std::to_string(size) + ")");
+  }
+  if (size > index.LongestEntry) {
+    return refuse("claims " + std::to_string(size) + " bytes, more than " + index.EntryKind + " can be (" +
+                  std::to_string(index.LongestEntry) + ")");
+  }
+  FileSource source(index.FileName);
+  if (!source.IsOpen()) return refuse("cannot be read: the archive cannot be opened");
+  const uint64_t end = static_cast<uint64_t>(offset) + static_cast<uint64_t>(size);
+  if (end > source.Size()) {
+    return refuse("runs past the archive's end (" + std::to_string(size) + " bytes at " + std::to_string(offset) +
+                  ", the archive has " + std::to_string(source.Size()) + ")");
+  }
+  out->resize(static_cast<size_t>(size));
+  if (size > 0 && !source.ReadAt(static_cast<uint64_t>(offset), out->data(), out->size())) {
+    return refuse("cannot be read");
   }
   return true;
 }
@@ -208,11 +225,18 @@ bool ReadScriptEntry(const ArchiveIndex& index, int position, std::vector<uint8_
 
 bool ReadScriptEntryByName(const ArchiveSet& set, std::string_view name, std::vector<uint8_t>* out) {
   out->clear();
-  for (const ArchiveIndex* index : {&set.Data2, &set.Data}) {
-    int position = index->FindEntry(name);
-    if (position >= 0) return ReadScriptEntry(*index, position, out);
+  const int patch = set.Data2.FindEntry(name);
+  std::string why;
+  if (patch >= 0 && ReadEntry(set.Data2, patch, out, &why)) {
+    NegateBytes(out);
+    return true;
   }
-  return false;
+  const int base = set.Data.FindEntry(name);
+  const bool read = base >= 0 && ReadScriptEntry(set.Data, base, out);
+  if (patch >= 0 && !why.empty() && set.Data2.EntryRefused) {
+    set.Data2.EntryRefused(why + (read ? "; the one in " + ArchiveName(set.Data) + " is used instead" : ""));
+  }
+  return read;
 }
 
 }  // namespace glomix

@@ -22,6 +22,13 @@ struct ArchiveIndex {
   int32_t Count = 0;
   int32_t NameWidth = 0;  // layout B only
   bool Damaged = false;   // the file is there but its index is cut short or makes no sense
+  // What the archive holds for the engine: its entries can be at most this long, and the kind's
+  // name says so in a message ("a script"). Kept when the index is read again.
+  int64_t LongestEntry = INT32_MAX;
+  std::string EntryKind = "an entry";
+  // Told, with a reason that names the archive and the entry, when an entry is refused (longer
+  // than the archive or than its kind can be, or unreadable). Kept when the index is read again.
+  std::function<void(const std::string& why)> EntryRefused;
   // Changes every time the index is read again (or cleared), and no two reads share one: what was
   // decoded from an archive stays good while its stamp does.
   uint64_t Stamp = 0;
@@ -42,8 +49,12 @@ struct ArchiveIndex {
 void BuildNameLookup(ArchiveIndex* index);
 
 // Reads entry `position` of `index` into `out`. False (and `out` empty) when the position, the
-// file or the entry's offset and size do not hold up.
-bool ReadEntry(const ArchiveIndex& index, int position, std::vector<uint8_t>* out);
+// file or the entry's offset and size do not hold up; an entry longer than the archive or than
+// LongestEntry is refused before anything is allocated or read. The reason, naming archive and
+// entry, goes to `why` when given, else to the index's EntryRefused.
+bool ReadEntry(const ArchiveIndex& index, int position, std::vector<uint8_t>* out, std::string* why = nullptr);
+// The archive's file name without its folder, as messages name it.
+std::string ArchiveName(const ArchiveIndex& index);
 
 // All archives of a game, by their role.
 struct ArchiveSet {
@@ -109,7 +120,9 @@ inline bool IsSjisLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >=
 // ---- Script entries. They are stored negated (each byte b as 256 - b); these undo it.
 void NegateBytes(std::vector<uint8_t>* bytes);
 bool ReadScriptEntry(const ArchiveIndex& index, int position, std::vector<uint8_t>* out);
-// A script entry by name: gz_data2.gmz first, then gz_data.gmz. False when neither holds it.
+// A script entry by name: gz_data2.gmz first, then gz_data.gmz. False when neither holds it. A
+// patch entry in gz_data2.gmz that cannot be read gives way to the older one of gz_data.gmz, and
+// the patch's EntryRefused is told so.
 bool ReadScriptEntryByName(const ArchiveSet& set, std::string_view name, std::vector<uint8_t>* out);
 
 // ---- Opening the set (archive_set.cpp).
