@@ -163,9 +163,9 @@ TEST(DataKept, ASystemFileThatCannotBeUsedIsKeptBesideTheNewOne) {
   BitBank<81920> marks;
   e.Set(5, true);
   int32_t sprites = 0;
-  MergeSystemData({}, {&e, &cg, &r, &marks}, &sprites, true, nullptr);
-  marks.Set(77, true);
-  const std::vector<uint8_t> valid = MergeSystemData({}, {&e, &cg, &r, &marks}, &sprites, false, nullptr);
+  const std::vector<uint8_t> first = MergeSystemData({}, {&e, &cg, &r, &marks}, &sprites, true, nullptr);
+  marks.Set(77, true);  // the first merge found no file and started the read marks again
+  const std::vector<uint8_t> valid = MergeSystemData(first, {&e, &cg, &r, &marks}, &sprites, false, nullptr);
   const std::filesystem::path system = saves.path() / "save0.dat";
   auto damaged = [&](size_t at) {
     std::vector<uint8_t> bytes = valid;

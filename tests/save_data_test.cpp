@@ -2,6 +2,7 @@
 // system data merge, refusing damaged slots, and a write that fails half way.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 

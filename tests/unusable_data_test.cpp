@@ -63,9 +63,8 @@ constexpr int32_t kTwoGigabytes = INT32_MAX;
 TEST(UnusableEntryTest, AnEntryLongerThanItsArchiveOrItsKindIsRefusedByName) {
   TempFolder game;
   WriteScriptArchive(game.path() / "gz_data.gmz", {{"main", "waiting\\\n"}, {"long", std::string(300000, 'x')}});
-  WriteLayoutB(game.path() / "gz_gra.gmz",
-               {{"BIG", 100, kTwoGigabytes, ""}, {"PAST", -1, 50, "only ten b"}, {"FINE", -1, -1, "fine"}},
-               uint64_t{1} << 31);
+  WriteLayoutB(game.path() / "gz_gra.gmz", {{"BIG", 100, kTwoGigabytes, ""}}, uint64_t{1} << 31);
+  WriteLayoutB(game.path() / "gz_gra2.gmz", {{"PAST", -1, 50, "only ten b"}, {"FINE", -1, -1, "fine"}});
   WriteLayoutB(game.path() / "gz_se0.gmz", {{"HUGE", 100, kTwoGigabytes, ""}}, uint64_t{1} << 31);
   HeadlessHost host;
   TForm1 form(host, game.path());
@@ -84,8 +83,8 @@ TEST(UnusableEntryTest, AnEntryLongerThanItsArchiveOrItsKindIsRefusedByName) {
          Surface picture;
          return LoadPicture(form.Archives, "big", picture);
        }},
-      {"gz_gra.gmz: the entry PAST runs past the archive's end",
-       [&] { return ReadEntry(form.Archives.Gra[0], form.Archives.Gra[0].FindEntry("PAST"), &bytes); }},
+      {"gz_gra2.gmz: the entry PAST runs past the archive's end",
+       [&] { return ReadEntry(form.Archives.Gra[1], form.Archives.Gra[1].FindEntry("PAST"), &bytes); }},
       {"gz_se0.gmz: the entry HUGE claims 2147483647 bytes, more than a sound can be",
        [&] { return ReadEntry(form.Archives.Se[0], form.Archives.Se[0].FindEntry("HUGE"), &bytes); }},
       {"gz_data.gmz: the entry LONG claims 300001 bytes, more than a script can be (262144)",
@@ -101,7 +100,7 @@ TEST(UnusableEntryTest, AnEntryLongerThanItsArchiveOrItsKindIsRefusedByName) {
     EXPECT_FALSE(c.read());
     EXPECT_EQ(host.Messages().size(), before + 1);  // once a run
   }
-  ASSERT_TRUE(ReadEntry(form.Archives.Gra[0], form.Archives.Gra[0].FindEntry("FINE"), &bytes));
+  ASSERT_TRUE(ReadEntry(form.Archives.Gra[1], form.Archives.Gra[1].FindEntry("FINE"), &bytes));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "fine");
   EXPECT_FALSE(host.Closed());
 }
