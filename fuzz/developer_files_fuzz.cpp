@@ -17,6 +17,7 @@
 #include "data/archive.h"
 #include "fuzz_support.h"
 #include "tools/edit_log.h"
+#include "tools/line_matching.h"
 #include "tools/script_editor.h"
 #include "tools/script_selector.h"
 
@@ -97,10 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         saved[saved.size() - block] != kHistoryStartMarker ||
         !std::equal(dialog.Memo1().begin(), dialog.Memo1().end(), saved.end() - static_cast<std::ptrdiff_t>(block) + 1))
       std::abort();
+    // Without an end marker below a start marker there is no block, and nothing is removed.
     const auto start = std::find(held.begin(), held.end(), kHistoryStartMarker);
-    const auto end = std::find(held.begin(), held.end(), kHistoryEndMarker);
-    if (start == held.end() || end == held.end() || end < start) {
+    if (start == held.end() || std::find(start, held.end(), kHistoryEndMarker) == held.end()) {
       if (saved.size() != held.size() + block || !std::equal(held.begin(), held.end(), saved.begin())) std::abort();
+    }
+    // The lines matched as unchanged are equal and keep their order on both sides.
+    const std::vector<int> matches = MatchUnchangedLines(held, saved);
+    for (int a = 0, last = -1; a < static_cast<int>(saved.size()); ++a) {
+      if (matches[a] < 0) continue;
+      if (matches[a] <= last || held[matches[a]] != saved[a]) std::abort();
+      last = matches[a];
     }
   }
   return 0;

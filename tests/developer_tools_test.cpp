@@ -304,6 +304,98 @@ TEST_F(EditLogTest, HistoryKeepsTheNewEntryAndTheNineNewestOld) {
             (std::vector<std::string>{kHistoryEndMarker, "x", kHistoryStartMarker}));
 }
 
+// The block is the first end marker below a start marker, from the start marker nearest above it:
+// stray markers around it stay where they are, and a second save leaves one block still.
+TEST_F(EditLogTest, HistoryBlockEndsAtTheFirstEndMarkerBelowItsStart) {
+  const std::string S = kHistoryStartMarker, E = kHistoryEndMarker, kNew = ";2026/12/14 09:05:07 yu [行:3]";
+  const struct Case {
+    const char* what;
+    std::vector<std::string> lines, saved;
+  } kCases[] = {
+      {"an end marker above the block", {E, "x", S, ";e1", E}, {E, "x", S, kNew, ";e1", E}},
+      {"a start marker above the block", {S, "x", S, ";e1", E}, {S, "x", S, kNew, ";e1", E}},
+      {"a start marker and no end", {"x", S, "y"}, {"x", S, "y", S, kNew, E}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string problem;
+    ASSERT_TRUE(Save(Source(c.lines), &problem)) << problem;
+    EXPECT_EQ(ReadSourceLines(folder.path() / "scen.s", false), c.saved);
+    ASSERT_TRUE(Save(Source(c.saved), &problem)) << problem;
+    EXPECT_EQ(ReadSourceLines(folder.path() / "scen.s", false).size(), c.saved.size() + 1);  // one entry more
+  }
+}
+
+// Shift-JIS has two codes for some characters ("≒" is 87 90 and 81 E0); their text in the editor
+// holds only one. A line left as it was, or moved, keeps the file's bytes; a line typed anew is
+// written in the usual codes.
+TEST_F(EditLogTest, LinesLeftAsTheyWereKeepTheirShiftJisBytes) {
+  const std::string kTwoCodeLines[] = {
+      "nec \x87\x90",          // ≒, also 81 E0
+      "ibm \xFA\x54",          // ¬, also 81 CA
+      "nec-ibm \xED\x40",      // 纊, also FA 5C
+      "bad \x85\x40",          // no character at all: the editor shows U+FFFD
+  };
+  std::string file;
+  for (const std::string& line : kTwoCodeLines) file += line + "\r\n";
+  file += "typed over\r\n" + Utf8ToSjis(kHistoryStartMarker) + "\r\n;old \x87\x90\r\n" +
+          Utf8ToSjis(kHistoryEndMarker) + "\r\n";
+  folder.Touch("scen.s", file);
+  std::vector<std::string> lines = ReadSourceLines(folder.path() / "scen.s", false);
+  ASSERT_EQ(lines[0], "nec ≒");
+  lines[4] = "typed ≒";
+  std::rotate(lines.begin(), lines.begin() + 1, lines.begin() + 3);  // the first line moved below the next two
+  lines.insert(lines.begin(), "new ≒");
+  std::string problem;
+  ASSERT_TRUE(Save(Source(lines), &problem)) << problem;
+  const std::string saved = FileBytes(folder.path() / "scen.s");
+  const std::string expected = "new \x81\xE0\r\n" + kTwoCodeLines[1] + "\r\n" + kTwoCodeLines[2] + "\r\n" +
+                               kTwoCodeLines[0] + "\r\n" + kTwoCodeLines[3] + "\r\ntyped \x81\xE0\r\n" +
+                               Utf8ToSjis(kHistoryStartMarker) + "\r\n";
+  EXPECT_EQ(saved.substr(0, expected.size()), expected);
+  EXPECT_NE(saved.find("\r\n;old \x87\x90\r\n"), std::string::npos);  // the history's entries too
+  EXPECT_EQ(FileBytes(folder.path() / "scen.BK1"), file);
+}
+
+// A log and a backup grown to 2 GiB (sparse files: they take no disk) cost a save no more than
+// small ones: the log's newest lines are read and kept, the backups move by their names.
+TEST_F(EditLogTest, HugeLogAndBackupsAreNeitherReadWholeNorCopied) {
+  constexpr uintmax_t kHuge = uintmax_t{2} << 30;
+  folder.Touch("scen.s", "v0\r\n");
+  folder.Touch("_EDITLOG.TXT", "scen        : ;the newest old entry\r\n");
+  fs::resize_file(folder.path() / "_EDITLOG.TXT", kHuge);  // the rest reads as NUL bytes
+  folder.Touch("scen.BK1", "v-1\r\n");
+  fs::resize_file(folder.path() / "scen.BK1", kHuge);
+  struct stat before {};
+  ASSERT_EQ(stat((folder.path() / "scen.BK1").c_str(), &before), 0);
+
+  std::string problem;
+  ASSERT_TRUE(Save(Source({"v1"}), &problem)) << problem;
+  const uintmax_t logSize = fs::file_size(folder.path() / "_EDITLOG.TXT");
+  EXPECT_LE(logSize, kEditLogKeptBytes + 100);
+  if (logSize <= kEditLogKeptBytes + 100) {
+    EXPECT_EQ(FileBytes(folder.path() / "_EDITLOG.TXT"),
+              Utf8ToSjis("scen        : ;2026/12/14 09:05:07 yu [行:3]\r\n") +
+                  "scen        : ;the newest old entry\r\n");  // the rest was no whole line
+  }
+  struct stat moved {};
+  ASSERT_EQ(stat((folder.path() / "scen.BK2").c_str(), &moved), 0);
+  EXPECT_EQ(moved.st_ino, before.st_ino);  // the same file under the next name, not a copy
+  EXPECT_EQ(FileBytes(folder.path() / "scen.BK1"), "v0\r\n");
+
+  // A log longer than what is kept loses its oldest lines, never part of one.
+  std::string log;
+  for (int i = 0; log.size() <= kEditLogKeptBytes; ++i) log += "scen        : ;entry " + std::to_string(i) + "\r\n";
+  folder.Touch("_EDITLOG.TXT", log);
+  ASSERT_TRUE(Save(Source({"v2"}), &problem)) << problem;
+  const std::string kept = FileBytes(folder.path() / "_EDITLOG.TXT");
+  const std::string head = kept.substr(kept.find("\r\n") + 2);
+  EXPECT_EQ(head, log.substr(0, head.size()));
+  EXPECT_EQ(head.substr(head.size() - 2), "\r\n");
+  EXPECT_LE(head.size(), kEditLogKeptBytes);
+  EXPECT_GT(head.size(), kEditLogKeptBytes - 40);
+}
+
 TEST_F(EditLogTest, TextShiftJisCannotHoldIsRefusedAndTheSourceKept) {
   folder.Touch("scen.s", "v0\r\n");
   std::string problem;

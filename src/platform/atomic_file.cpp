@@ -14,18 +14,38 @@ namespace {
 constexpr std::string_view kTemporaryMark = ".tmp";
 constexpr size_t kTemporaryUniqueChars = 6;  // the XXXXXX of mkstemp
 
+std::filesystem::path FolderOf(const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.parent_path();
+  return folder.empty() ? "." : folder;
+}
+
+// A fresh temporary file beside `target`, created exclusively (mkstemp's O_EXCL opens nothing that
+// already exists); -1 when none could be made.
+int CreateTemporaryFor(const std::filesystem::path& target, std::string* temp) {
+  *temp = (FolderOf(target) / ("." + target.filename().string() + std::string(kTemporaryMark) +
+                               std::string(kTemporaryUniqueChars, 'X'))).string();
+  return ::mkstemp(temp->data());
+}
+
+// Puts the finished temporary file in the target's place and makes the rename itself durable.
+bool RenameIntoPlace(const std::string& temp, const std::filesystem::path& target) {
+  if (std::rename(temp.c_str(), target.c_str()) != 0) return false;
+  const int folderFd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
+  if (folderFd >= 0) {
+    ::fsync(folderFd);
+    ::close(folderFd);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes,
                          std::string* error, const std::function<void()>& beforeReplacing) {
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  // mkstemp creates the file with O_EXCL, so nothing that already exists is opened.
-  std::string temp = (folder / ("." + target.filename().string() + std::string(kTemporaryMark) +
-                                 std::string(kTemporaryUniqueChars, 'X'))).string();
-  const int fd = ::mkstemp(temp.data());
+  std::string temp;
+  const int fd = CreateTemporaryFor(target, &temp);
   if (fd < 0) {
-    if (error) *error = "cannot create a file in " + folder.string();
+    if (error) *error = "cannot create a file in " + FolderOf(target).string();
     return false;
   }
   bool ok = true;
@@ -37,17 +57,36 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::span<const ui
   ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (ok && beforeReplacing) beforeReplacing();
-  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
+  if (ok) ok = RenameIntoPlace(temp, target);
   if (!ok) {
     ::unlink(temp.c_str());
     if (error) *error = "cannot write " + target.string();
     return false;
   }
-  // Make the rename itself durable.
-  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (folderFd >= 0) {
-    ::fsync(folderFd);
-    ::close(folderFd);
+  return true;
+}
+
+bool ReplaceWithLink(const std::filesystem::path& existing, const std::filesystem::path& target,
+                     std::string* error) {
+  std::string temp;
+  const int fd = CreateTemporaryFor(target, &temp);
+  if (fd < 0) {
+    if (error) *error = "cannot create a file in " + FolderOf(target).string();
+    return false;
+  }
+  ::close(fd);
+  // The name is ours now; the link takes it over (link() never replaces a file).
+  ::unlink(temp.c_str());
+  bool ok = ::link(existing.c_str(), temp.c_str()) == 0;
+  if (!ok && errno != ENOENT) {
+    std::error_code ec;
+    ok = std::filesystem::copy_file(existing, temp, ec);
+  }
+  if (ok) ok = RenameIntoPlace(temp, target);
+  if (!ok) {
+    ::unlink(temp.c_str());
+    if (error) *error = "cannot replace " + target.string() + " with " + existing.string();
+    return false;
   }
   return true;
 }

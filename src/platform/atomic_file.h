@@ -23,6 +23,14 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::span<const ui
 // one takes its place. False, with `error` saying why, when it could not be moved.
 bool KeepAside(const std::filesystem::path& file, std::filesystem::path* keptAs, std::string* error = nullptr);
 
+// Makes `target` a second name of the regular file `existing`, replacing whatever stood there in
+// one step, so `target` is its old self until it is the other file; nothing is read or copied (a
+// hard link made under a temporary name is renamed over it). Where the file system has no hard
+// links the file is copied to the temporary name instead. False, with `error` saying why when
+// given, when neither could be done; `target` is then as it was.
+bool ReplaceWithLink(const std::filesystem::path& existing, const std::filesystem::path& target,
+                     std::string* error = nullptr);
+
 // A process killed between creating the temporary file and the rename leaves the temporary
 // behind. This removes those left in `folder` by writes of the files whose names `isOurs`
 // accepts; call it only where no other write of those files can be under way (the program

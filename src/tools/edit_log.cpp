@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <unordered_map>
 
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 #include "platform/text_encoding.h"
+#include "tools/line_matching.h"
 
 namespace glomix {
 namespace {
@@ -26,14 +28,66 @@ std::string LowerAscii(std::string text) {
 
 bool ReadWholeFile(const fs::path& file, std::string* bytes) { return ReadRegularFile(file, bytes); }
 
+// The file's first lines, as many whole ones as `maxBytes` holds (all of a shorter file); only
+// that much is read. Empty when the file cannot be read.
+std::string ReadWholeLinesUpTo(const fs::path& file, size_t maxBytes) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return {};
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes(maxBytes + 1, '\0');  // one byte more shows that the file goes on
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(in.bad() ? 0 : static_cast<size_t>(in.gcount()));
+  if (bytes.size() > maxBytes) bytes.resize(bytes.rfind('\n', maxBytes - 1) + 1);  // npos + 1: none whole
+  return bytes;
+}
+
+// The file's lines as it holds them; CR LF or LF ends a line.
+std::vector<std::string> SplitLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < bytes.size();) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> DecodeLines(std::vector<std::string> lines, bool utf8) {
+  if (!utf8)
+    for (std::string& line : lines) line = SjisToUtf8(line);
+  return lines;
+}
+
 // The lines joined with CR LF after each, in the file's encoding; false with the 1-based number
-// of the first line that the encoding cannot hold.
-bool EncodeLines(const std::vector<std::string>& lines, bool utf8, std::string* bytes, int* badLine) {
+// of the first line that the encoding cannot hold. A Shift-JIS line whose text the file `oldBytes`
+// holds (the same line, or one moved) keeps the bytes it had there: Shift-JIS has two codes for
+// some characters (87 90 and 81 E0 are both "≒"), and the way back from UTF-8 knows only one.
+bool EncodeLines(const std::vector<std::string>& lines, bool utf8, std::string_view oldBytes, std::string* bytes,
+                 int* badLine) {
   bytes->clear();
+  std::vector<std::string> oldLines, oldText;
+  std::vector<int> matches(lines.size(), -1);
+  std::unordered_map<std::string_view, int> firstWithText;
+  if (!utf8) {
+    oldLines = SplitLines(oldBytes);
+    oldText = DecodeLines(oldLines, false);
+    matches = MatchUnchangedLines(oldText, lines);
+    for (int i = 0; i < static_cast<int>(oldText.size()); ++i) firstWithText.emplace(oldText[i], i);
+  }
   for (size_t i = 0; i < lines.size(); ++i) {
+    int old = matches[i];
+    if (old < 0) {
+      const auto moved = firstWithText.find(lines[i]);
+      if (moved != firstWithText.end()) old = moved->second;
+    }
     std::string line;
     if (utf8) {
       line = lines[i];
+    } else if (old >= 0) {
+      line = oldLines[old];
     } else if (!Utf8ToSjisExact(lines[i], &line)) {
       *badLine = static_cast<int>(i) + 1;
       return false;
@@ -48,9 +102,16 @@ std::span<const uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-int FindLine(const std::vector<std::string>& lines, const char* marker) {
-  const auto it = std::find(lines.begin(), lines.end(), marker);
-  return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
+// The history block's first and last line: the first end marker below a start marker, and the
+// start marker nearest above it. An end marker above every start marker, or a start marker that
+// another one follows before the end, is no part of it. {-1, -1} when there is no block.
+std::pair<int, int> FindHistoryBlock(const std::vector<std::string>& lines) {
+  int start = -1;
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    if (lines[i] == kHistoryStartMarker) start = i;
+    else if (lines[i] == kHistoryEndMarker && start >= 0) return {start, i};
+  }
+  return {-1, -1};
 }
 
 }  // namespace
@@ -65,18 +126,8 @@ std::string LoginName() {
 
 std::vector<std::string> ReadSourceLines(const fs::path& file, bool utf8) {
   std::string bytes;
-  std::vector<std::string> lines;
-  if (!ReadWholeFile(file, &bytes)) return lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(utf8 ? line : SjisToUtf8(line));
-    start = end + 1;
-  }
-  return lines;
+  if (!ReadWholeFile(file, &bytes)) return {};
+  return DecodeLines(SplitLines(bytes), utf8);
 }
 
 fs::path FindIgnoringCase(const fs::path& folder, const std::string& name) {
@@ -121,9 +172,8 @@ void TForm7::FormShow(EditedSource source) {
   note_ = kNoNoteText;
   for (int k = 0; k < kCategoryCount; ++k) checked_[k] = (source_.EditCategoryBits >> k) & 1;
   memo_.push_back(EditLogEntry());
-  const int start = FindLine(source_.lines, kHistoryStartMarker);
-  const int end = FindLine(source_.lines, kHistoryEndMarker);
-  if (start < 0 || end < 0) return;
+  const auto [start, end] = FindHistoryBlock(source_.lines);
+  if (start < 0) return;
   for (int i = start + 1; i < end && static_cast<int>(memo_.size()) < kHistoryEntriesKept; ++i)
     memo_.push_back(source_.lines[i]);
 }
@@ -155,12 +205,11 @@ std::string TForm7::EditLogEntry() const {
 }
 
 // The editor's text without its old history block, then the dialog's block at the end. Markers
-// in the wrong order, or a start without an end, remove nothing.
+// that make no block (an end above every start, a start without an end) remove nothing.
 std::vector<std::string> TForm7::NewSourceLines() const {
   std::vector<std::string> lines = source_.lines;
-  const int start = FindLine(lines, kHistoryStartMarker);
-  const int end = FindLine(lines, kHistoryEndMarker);
-  if (start >= 0 && end >= start) lines.erase(lines.begin() + start, lines.begin() + end + 1);
+  const auto [start, end] = FindHistoryBlock(lines);
+  if (start >= 0) lines.erase(lines.begin() + start, lines.begin() + end + 1);
   lines.push_back(kHistoryStartMarker);
   lines.insert(lines.end(), memo_.begin(), memo_.end());
   lines.push_back(kHistoryEndMarker);
@@ -168,10 +217,12 @@ std::vector<std::string> TForm7::NewSourceLines() const {
 }
 
 // .BK5 goes, .BK4 … .BK1 move one generation down, and the source's text as it was becomes
-// .BK1 (a copy: the source itself stays in place until the new text replaces it). Each
-// generation is replaced whole, from the oldest down, so a save cut short anywhere leaves every
-// backup as it was or as it becomes, never one missing. A backup is found whatever the letter
-// case of its name and rewritten under the usual one; a missing one leaves none below it.
+// .BK1 (a copy: the source itself stays in place until the new text replaces it). A generation
+// moves as a second name for its file renamed over the next one, so a backup of any size is
+// neither read nor copied. Each generation is replaced whole, from the oldest down, so a save
+// cut short anywhere leaves every backup as it was or as it becomes, never one missing. A backup
+// is found whatever the letter case of its name and moves under the usual one; a missing one
+// leaves none below it.
 void TForm7::RotateBackups(const std::string& oldBytes) const {
   const fs::path folder = source_.path.parent_path();
   std::string base = source_.path.filename().string();
@@ -188,19 +239,23 @@ void TForm7::RotateBackups(const std::string& oldBytes) const {
     }
     for (const fs::path& other : others) fs::remove(other, ec);
   };
-  for (int k = kBackupGenerations; k >= 1; --k) {
-    std::string newer = oldBytes;
-    const bool kept = k == 1 || ReadWholeFile(FindIgnoringCase(folder, backupName(k - 1)), &newer);
-    if (kept) WriteFileAtomically(folder / backupName(k), Bytes(newer));
+  for (int k = kBackupGenerations; k >= 2; --k) {
+    const fs::path newer = FindIgnoringCase(folder, backupName(k - 1));
+    std::error_code ec;
+    const bool kept = fs::is_regular_file(fs::symlink_status(newer, ec)) && ReplaceWithLink(newer, folder / backupName(k));
     removeOthers(k, kept);
   }
+  WriteFileAtomically(folder / backupName(1), Bytes(oldBytes));
+  removeOthers(1, true);
 }
 
 bool TForm7::Button1Click(std::string* problem) {
   const std::vector<std::string> lines = NewSourceLines();
+  std::string oldBytes;
+  const bool hadSource = ReadWholeFile(source_.path, &oldBytes);
   std::string bytes;
   int badLine = 0;
-  if (!EncodeLines(lines, source_.utf8, &bytes, &badLine)) {
+  if (!EncodeLines(lines, source_.utf8, oldBytes, &bytes, &badLine)) {
     *problem = std::to_string(badLine) + " 行目に Shift-JIS で保存できない文字があります。保存しませんでした。";
     return false;
   }
@@ -209,9 +264,8 @@ bool TForm7::Button1Click(std::string* problem) {
     *problem = "編集履歴に Shift-JIS で保存できない文字があります。保存しませんでした。";
     return false;
   }
+  if (source_.acceptBytes && !source_.acceptBytes(bytes, problem)) return false;
   RemoveLeftoversOfAKilledSave(source_);
-  std::string oldBytes;
-  const bool hadSource = ReadWholeFile(source_.path, &oldBytes);
   std::string error;
   const bool saved = WriteFileAtomically(source_.path, Bytes(bytes), &error, [&] {
     if (hadSource) RotateBackups(oldBytes);
@@ -225,13 +279,13 @@ bool TForm7::Button1Click(std::string* problem) {
   return WriteEditLog(logLine, problem);
 }
 
-// The newest entry goes on top: the source's name padded to 12 bytes, ": " and a fresh entry.
+// The newest entry goes on top: the source's name padded to 12 bytes, ": " and a fresh entry;
+// below it the newest lines of the old log, as many as kEditLogKeptBytes holds.
 bool TForm7::WriteEditLog(const std::string& entrySjis, std::string* problem) const {
   std::string name = Utf8ToSjis(source_.name);
   if (name.size() < 12) name.resize(12, ' ');
   const fs::path file = FindIgnoringCase(source_.folder, kEditLogFileName);
-  std::string old;
-  ReadWholeFile(file, &old);
+  const std::string old = ReadWholeLinesUpTo(file, kEditLogKeptBytes);
   const std::string bytes = name + ": " + entrySjis + "\r\n" + old;
   std::string error;
   if (WriteFileAtomically(file, Bytes(bytes), &error)) return true;

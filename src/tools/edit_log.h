@@ -7,7 +7,8 @@
 //
 // Text is UTF-8 here, as the editor shows it. A source is written back in its own encoding
 // (Shift-JIS, or UTF-8 for a game whose manifest says so); the edit log is Shift-JIS. Lines end
-// in CR LF. Text that the file's encoding cannot hold is refused, never written as "?".
+// in CR LF. A line the edit left as it was is written with the bytes the file held for it. Text
+// that the file's encoding cannot hold is refused, never written as "?".
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,10 @@ inline constexpr const char* kNoNoteText = "申し送り事項";
 inline constexpr const char* kEditLogFileName = "_EDITLOG.TXT";
 inline constexpr int kHistoryEntriesKept = 10;   // lines of the dialog's history, the new one first
 inline constexpr int kBackupGenerations = 5;
+// The edit log is rewritten at every save with the new entry on top: only its newest lines, up to
+// this many bytes (ten thousand entries or so), are read and kept, so a log that grew to
+// gigabytes costs a save no more than one of a megabyte.
+inline constexpr size_t kEditLogKeptBytes = 1 << 20;
 inline constexpr size_t kLoginNameMax = 255;
 
 // What the script editor hands the dialog.
@@ -36,6 +41,9 @@ struct EditedSource {
   std::filesystem::path path;      // the source file
   std::filesystem::path folder;    // the authors' script folder, where "_EDITLOG.TXT" lives
   bool utf8 = false;               // the source is kept in UTF-8 instead of Shift-JIS
+  // The editor's word on the bytes about to be written: false, with the reason, refuses the save
+  // before anything is written (the editor refuses a script the game could no longer load).
+  std::function<bool(std::string_view fileBytes, std::string* problem)> acceptBytes;
 };
 
 // The login name of the user running the program, at most 255 bytes.
