@@ -153,6 +153,19 @@ bool Utf8SourceToSjis(const fs::path& file, std::string_view utf8, std::string* 
 
 }  // namespace
 
+bool ScriptSourceToEntry(const PackSource& source, std::string_view bytes, Bytes* entry, std::string* error) {
+  std::string_view text = bytes;
+  // An editor's byte order mark is no part of a UTF-8 game's first line.
+  if (source.options.keepUtf8Script && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::string sjis;
+  if (source.options.utf8Script) {
+    if (!Utf8SourceToSjis(source.file, text, &sjis, error)) return false;
+    text = sjis;
+  }
+  *entry = ScriptTextToEntry(text);
+  return true;
+}
+
 bool ConvertSource(const fs::path& archive, const PackSource& source, std::vector<ArchiveEntry>* entries,
                    std::string* error) {
   const std::string extension = Lower(source.file.extension().string());
@@ -190,15 +203,9 @@ bool ConvertSource(const fs::path& archive, const PackSource& source, std::vecto
   Bytes bytes;
   if (!ReadWholeFile(source.file, &bytes, error)) return false;
   if (extension == ".s") {
-    std::string text(bytes.begin(), bytes.end());
-    // An editor's byte order mark is no part of a UTF-8 game's first line.
-    if (source.options.keepUtf8Script && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-    if (source.options.utf8Script) {
-      std::string sjis;
-      if (!Utf8SourceToSjis(source.file, text, &sjis, error)) return false;
-      text = std::move(sjis);
-    }
-    entry.data = ScriptTextToEntry(text);
+    if (!ScriptSourceToEntry(source, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                             &entry.data, error))
+      return false;
   } else {
     if ((extension == ".jpg" || extension == ".jpeg") && !CheckJpegFile(bytes, &why)) {
       *error = source.file.string() + ": entry " + name + ": " + why;

@@ -35,6 +35,10 @@ struct PackSource {
 bool ConvertSource(const std::filesystem::path& archive, const PackSource& source,
                    std::vector<ArchiveEntry>* entries, std::string* error);
 
+// The script entry a .S source holding `bytes` becomes by its options (negated, as archives hold
+// it); false with every place a UTF-8 source holds what Shift-JIS cannot.
+bool ScriptSourceToEntry(const PackSource& source, std::string_view bytes, Bytes* entry, std::string* error);
+
 // "NAME offset size" lines, one an entry.
 bool ListArchive(const std::filesystem::path& archive, std::string* listing, std::string* error);
 bool ExtractArchive(const std::filesystem::path& archive, const std::filesystem::path& folder, bool raw,

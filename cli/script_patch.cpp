@@ -1,5 +1,7 @@
 #include "script_patch.h"
 
+#include "script/script_state.h"
+
 namespace glomix::gmz {
 namespace fs = std::filesystem;
 
@@ -22,6 +24,12 @@ bool PackScriptPatch(const fs::path& gameFolder, const PackSource& source, std::
   const fs::path archive = gameFolder / kScriptPatchArchive;
   std::vector<ArchiveEntry> converted;
   if (!ConvertSource(archive, source, &converted, error)) return false;
+  // An entry the game cannot load would hide the older one of gz_data.gmz.
+  if (converted.front().data.size() > static_cast<size_t>(kScriptBufferSize)) {
+    *error = source.file.string() + ": the script entry would be " + std::to_string(converted.front().data.size()) +
+             " bytes; a script holds at most " + std::to_string(kScriptBufferSize);
+    return false;
+  }
   // The entries already patched stay, in their order; the new one replaces its namesake.
   std::vector<ArchiveEntry> entries;
   ArchiveIndex index;

@@ -20,7 +20,8 @@ bool ScriptSourceForEntry(const BuildPlan& plan, std::string_view entryName, Pac
 // Puts `source` into the patch archive of `gameFolder` in place of its entry of the same name;
 // the archive's other entries stay. The archive is replaced atomically. False with the reason
 // when the source cannot be converted (text Shift-JIS cannot hold is refused, never turned
-// into "?") or the archive cannot be written.
+// into "?"), makes an entry larger than the game's script buffer, or the archive cannot be
+// written.
 bool PackScriptPatch(const std::filesystem::path& gameFolder, const PackSource& source, std::string* error);
 
 }  // namespace glomix::gmz

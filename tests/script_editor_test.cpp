@@ -2,11 +2,13 @@
 // embedded command lines, the picture search and its bounds, saving into gz_data2.gmz with the
 // game going on at the same line, refusals, and "10行前からスタート".
 #include <algorithm>
+#include <functional>
 
 #include "engine_harness.h"
 #include "app/state_dump.h"
 #include "gmz_commands.h"
 #include "platform/text_encoding.h"
+#include "script/script_state.h"
 #include "script_patch.h"
 #include "tools/script_editor.h"
 
@@ -31,20 +33,21 @@ TEST(ScriptEditorRules, EachTypedLineMarksItsKindOfChange) {
   for (const auto& [line, bits] : kCases) EXPECT_EQ(EditCategoryOf(line), bits) << line;
 }
 
-TEST(ScriptEditorRules, SourceLinePositionsFollowTheImageAndAreBounded) {
+TEST(ScriptEditorRules, SourceLinePositionsFollowTheImageToItsEnd) {
   const uint8_t image[] = {'a', 'b', 0, 0, 'c', 'd', 'e', 0, 'f'};  // the last line has no NUL
   const ImageView view{image, sizeof image};
   EXPECT_EQ(LinePositions(view), (std::vector<int32_t>{0, 3, 4, 8}));
-  EXPECT_EQ(LinePositions(view, 2), (std::vector<int32_t>{0, 3}));
   EXPECT_TRUE(LinePositions({image, 0}).empty());
   const std::vector<int32_t> positions{0, 3, 4, 8};
   EXPECT_EQ(LineAtPosition(positions, 0), 0);
   EXPECT_EQ(LineAtPosition(positions, 4), 2);
   EXPECT_EQ(LineAtPosition(positions, 5), 3);
   EXPECT_EQ(LineAtPosition(positions, 9), 4);  // past the last line: the line count
-  // A script of many short lines keeps only the first 20000 positions.
-  std::vector<uint8_t> big(50000, 0);
-  EXPECT_EQ(LinePositions({big.data(), static_cast<int32_t>(big.size())}).size(), kSourceLinePositionsMax);
+  // A full script of empty lines: every one of its lines has its position.
+  const std::vector<uint8_t> full(kScriptBufferSize, 0);
+  const std::vector<int32_t> all = LinePositions({full.data(), kScriptBufferSize});
+  ASSERT_EQ(all.size(), static_cast<size_t>(kScriptBufferSize));
+  EXPECT_EQ(all.back(), kScriptBufferSize - 1);
 }
 
 TEST(ScriptEditorRules, PictureSearchCombinesWordsAndStopsPastSixty) {
@@ -112,8 +115,7 @@ TEST(ScriptEditorRules, SavedSearchLinesRoundTripWithFieldsKeptApartAndNumbersCl
 }
 
 // A small game built by gmz from a source folder, played in developer mode with that folder.
-class ScriptEditorTest : public ::testing::Test {
- protected:
+struct SourceGame {
   void Start(const std::string& mainSource, bool utf8 = true) {
     sources.Touch("game.manifest", utf8 ? "gz_data.gmz: *.S utf8\n" : "gz_data.gmz: *.S\n");
     sources.Touch("_config.S", "MAKER_REG:Maker\nGAME_ID:Game\n");
@@ -127,12 +129,31 @@ class ScriptEditorTest : public ::testing::Test {
     StartEngine(host, form);
   }
   void Send(const std::string& input) { testing::SendInput(host, input); }
+  // The line of the running script at `position`.
+  std::string LineAt(int32_t position) {
+    const ImageView image = form.MainImage();
+    if (position < 0 || position >= image.size) return "(the end)";
+    return reinterpret_cast<const char*>(image.bytes + position);
+  }
+  bool Told(const std::string& what) const {
+    for (const auto& m : host.Messages())
+      if (m.textUtf8.find(what) != std::string::npos) return true;
+    return false;
+  }
 
   TempFolder config, game, sources;
   testing::ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", config.path().string()};
   HeadlessHost host;
   RecordingForm form{host, game.path()};
 };
+
+class ScriptEditorTest : public ::testing::Test, public SourceGame {};
+
+std::string NumberedLines(int count, const std::string& tail = "\\") {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "L" + std::to_string(i) + tail + "\n";
+  return text;
+}
 
 TEST_F(ScriptEditorTest, SavePacksThePatchArchiveAndTheGameGoesOnAtTheSameLine) {
   Send("until-wait 1000\n"
@@ -176,29 +197,15 @@ TEST_F(ScriptEditorTest, SavePacksThePatchArchiveAndTheGameGoesOnAtTheSameLine) 
 TEST_F(ScriptEditorTest, TextShiftJisCannotHoldIsRefusedAndNothingIsWritten) {
   for (const bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8 ? "UTF-8 source" : "Shift-JIS source");
-    TempFolder g, s;
-    testing::ScopedEnvironmentVariable home{"XDG_CONFIG_HOME", config.path().string()};
-    HeadlessHost h;
-    RecordingForm f{h, g.path()};
-    s.Touch("game.manifest", utf8 ? "gz_data.gmz: *.S utf8\n" : "gz_data.gmz: *.S\n");
-    s.Touch("_config.S", "MAKER_REG:Maker\nGAME_ID:Game\n");
-    s.Touch("main.S", "aaa\\\nbbb\\\n");
-    std::string error;
-    ASSERT_TRUE(gmz::BuildGame(s.path(), g.path(), &error)) << error;
-    g.Touch("gz_gra.gmz");
-    f.fakeScripts = false;
-    f.DeveloperMode = true;
-    f.SourceFolderOption = s.path();
-    testing::SendInput(h, "until-wait 1000\ndev edit 2 snow \xE2\x98\x83 and \xF0\x9F\x98\x80\\\ndev save x\nclick\nuntil-wait 1000\n");
-    StartEngine(h, f);
-    h.Run(3000);
-    EXPECT_EQ(FileBytes(s.path() / "main.S"), "aaa\\\nbbb\\\n");
-    EXPECT_FALSE(fs::exists(s.path() / "main.BK1"));
-    EXPECT_FALSE(fs::exists(g.path() / "gz_data2.gmz"));
-    EXPECT_EQ(f.typed, "aaabbb");
-    bool told = false;
-    for (const auto& m : h.Messages()) told |= m.textUtf8.find("2 行目に Shift-JIS で保存できない文字") != std::string::npos;
-    EXPECT_TRUE(told);
+    SourceGame g;
+    g.Send("until-wait 1000\ndev edit 2 snow \xE2\x98\x83 and \xF0\x9F\x98\x80\\\ndev save x\nclick\nuntil-wait 1000\n");
+    g.Start("aaa\\\nbbb\\\n", utf8);
+    g.host.Run(3000);
+    EXPECT_EQ(FileBytes(g.sources.path() / "main.S"), "aaa\\\nbbb\\\n");
+    EXPECT_FALSE(fs::exists(g.sources.path() / "main.BK1"));
+    EXPECT_FALSE(fs::exists(g.game.path() / "gz_data2.gmz"));
+    EXPECT_EQ(g.form.typed, "aaabbb");
+    EXPECT_TRUE(g.Told("2 行目に Shift-JIS で保存できない文字"));
   }
 }
 
@@ -229,6 +236,97 @@ TEST_F(ScriptEditorTest, RestartGoesTenLinesBackButNeverBeforeTheFirstLine) {
   Send("dev restart-back 10\nclick\nuntil-wait 1000\n");
   host.Run(2000);
   EXPECT_EQ(form.typed, "L4");
+}
+
+// Every line of a long script has its place: a save goes on at the line the game stood on, and
+// "10行前からスタート" goes ten lines back from there, far past line 20000.
+TEST_F(ScriptEditorTest, ScriptsOfMoreThanTwentyThousandLinesKeepTheirPlace) {
+  Start(NumberedLines(25000));
+  const std::vector<int32_t> positions = LinePositions(form.MainImage());
+  ASSERT_EQ(positions.size(), 25000u);
+  TForm3& editor = form.ScriptEditor;
+  ASSERT_TRUE(editor.FormShow(positions[24000]));
+  EXPECT_EQ(editor.CurrentLine(), 24000);
+  editor.Button3Click();
+  EXPECT_EQ(LineAt(editor.Tag()), "L23990\\");
+
+  ASSERT_TRUE(editor.FormShow(positions[24000]));
+  ASSERT_TRUE(editor.EditLine(1, ";the first line"));
+  editor.Button2Click();
+  ASSERT_FALSE(editor.IsOpen()) << editor.Problem();
+  EXPECT_EQ(LineAt(editor.Tag()), "L24000\\");
+}
+
+// The game goes on at the line of text it stood on (L10 here), wherever the edit put it.
+TEST_F(ScriptEditorTest, SaveGoesOnAtTheSameLineOfTextAfterLinesAboveItChanged) {
+  using Edit = std::function<void(std::vector<std::string>&)>;
+  auto insert = [](int at, std::vector<std::string> more) {
+    return Edit([=](std::vector<std::string>& l) { l.insert(l.begin() + at, more.begin(), more.end()); });
+  };
+  auto erase = [](int from, int to) {
+    return Edit([=](std::vector<std::string>& l) { l.erase(l.begin() + from, l.begin() + to); });
+  };
+  const struct Case {
+    const char* what;
+    Edit edit;
+    const char* goesOnAt;
+  } kCases[] = {
+      {"two lines inserted above", insert(3, {"new one\\", "new two\\"}), "L10\\"},
+      {"three lines deleted above", erase(2, 5), "L10\\"},
+      {"a copy of the line pasted above", insert(0, {"L10\\"}), "L10\\"},
+      {"lines added below", insert(15, {"later\\"}), "L10\\"},
+      {"its own line changed, one inserted above", [](std::vector<std::string>& l) {
+         l[10] = "L10 mended\\";
+         l.insert(l.begin(), ";top");
+       }, "L10 mended\\"},
+      {"its own line deleted, one deleted above", [](std::vector<std::string>& l) {
+         l.erase(l.begin() + 10);
+         l.erase(l.begin() + 1);
+       }, "L11\\"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SourceGame g;
+    g.Start(NumberedLines(20));
+    TForm3& editor = g.form.ScriptEditor;
+    ASSERT_TRUE(editor.FormShow(LinePositions(g.form.MainImage())[10]));
+    std::vector<std::string> lines = editor.Memo1();
+    c.edit(lines);
+    editor.Memo1Change(lines, 0);
+    editor.Button2Click();
+    ASSERT_FALSE(editor.IsOpen()) << editor.Problem();
+    EXPECT_EQ(g.LineAt(editor.Tag()), c.goesOnAt);
+  }
+}
+
+// An edit that would make the script larger than the game can load is refused before anything is
+// written; a smaller one then saves.
+TEST_F(ScriptEditorTest, AScriptTheGameCouldNotLoadIsRefusedAndNothingWritten) {
+  const std::string line99(99, 'x');
+  std::string script;
+  for (int i = 0; i < 2619; ++i) script += line99 + "\n";  // 261900 bytes as an entry
+  Start(script);
+  TForm3& editor = form.ScriptEditor;
+  ASSERT_TRUE(editor.FormShow(0));
+  ASSERT_TRUE(editor.EditLine(1, std::string(1000, 'y')));
+  editor.Button2Click();
+  EXPECT_TRUE(editor.IsOpen());
+  EXPECT_TRUE(Told("262144 バイトを超えます")) << (host.Messages().empty() ? "" : host.Messages().back().textUtf8);
+  EXPECT_EQ(FileBytes(sources.path() / "main.S"), script);
+  for (const char* file : {"main.BK1", "_EDITLOG.TXT"}) EXPECT_FALSE(fs::exists(sources.path() / file)) << file;
+  EXPECT_FALSE(fs::exists(game.path() / "gz_data2.gmz"));
+
+  ASSERT_TRUE(editor.EditLine(1, "y"));
+  editor.Button2Click();
+  ASSERT_FALSE(editor.IsOpen()) << editor.Problem();
+  EXPECT_TRUE(fs::exists(game.path() / "gz_data2.gmz"));
+  EXPECT_EQ(LineAt(0), "y");
+
+  // Packing on its own refuses such a source too.
+  sources.Touch("big.S", script + std::string(1000, 'y') + "\n");
+  std::string error;
+  EXPECT_FALSE(gmz::PackScriptPatch(game.path(), {sources.path() / "big.S", {}}, &error));
+  EXPECT_NE(error.find("262144"), std::string::npos) << error;
 }
 
 TEST_F(ScriptEditorTest, EmbedInsertsBeforeTheCaretOrReplacesTheLastPictureLine) {

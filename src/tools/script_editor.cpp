@@ -8,7 +8,9 @@
 #include "gfx/picture.h"
 #include "platform/text_encoding.h"
 #include "script_patch.h"
+#include "script/script_state.h"
 #include "tools/developer_settings.h"
+#include "tools/line_matching.h"
 #include "tools/script_selector.h"
 
 namespace glomix {
@@ -57,11 +59,19 @@ std::string WithoutCommas(std::string text) {
 
 constexpr uint8_t kGrey = 0x80;
 
+// How the source is packed: a UTF-8 source of a Shift-JIS game converted, one of a UTF-8 game kept.
+gmz::PackSource PackingOf(const fs::path& source, bool utf8, bool keepUtf8) {
+  gmz::PackSource packing{source, {}};
+  packing.options.utf8Script = utf8 && !keepUtf8;
+  packing.options.keepUtf8Script = keepUtf8;
+  return packing;
+}
+
 }  // namespace
 
-std::vector<int32_t> LinePositions(ImageView image, size_t maxLines) {
+std::vector<int32_t> LinePositions(ImageView image) {
   std::vector<int32_t> positions;
-  for (int32_t at = 0; at < image.size && positions.size() < maxLines;) {
+  for (int32_t at = 0; at < image.size;) {
     positions.push_back(at);
     const auto* nul = static_cast<const uint8_t*>(std::memchr(image.bytes + at, 0, image.size - at));
     if (!nul) break;
@@ -184,7 +194,7 @@ bool TForm3::FormShow(int32_t tag) {
   Edit10 = sources.ScriptSourceFolder.string();
   LoadSettings();
 
-  lines_ = ReadSourceLines(sources.ScriptSourcePaths[sourceIndex_], utf8_);
+  lines_ = openedLines_ = ReadSourceLines(sources.ScriptSourcePaths[sourceIndex_], utf8_);
   linePositions_ = LinePositions(form_.MainImage());
 
   const StageState& stage = form_.Stage;
@@ -449,6 +459,15 @@ void TForm3::Button2Click() {
   source.path = sources.ScriptSourcePaths[sourceIndex_];
   source.folder = sources.ScriptSourceFolder;
   source.utf8 = utf8_;
+  source.acceptBytes = [packing = PackingOf(source.path, utf8_, keepUtf8_)](std::string_view bytes,
+                                                                          std::string* problem) {
+    gmz::Bytes entry;
+    if (!gmz::ScriptSourceToEntry(packing, bytes, &entry, problem)) return false;
+    if (entry.size() <= static_cast<size_t>(kScriptBufferSize)) return true;
+    *problem = "保存するとスクリプトが " + std::to_string(entry.size()) + " バイトになり、ゲームが読み込める " +
+               std::to_string(kScriptBufferSize) + " バイトを超えます。保存しませんでした。";
+    return false;
+  };
   editLog_.FormShow(std::move(source));
   form_.host().ShowEditLog(editLog_);
   if (editLog_.IsOpen()) editLog_.Button2Click();
@@ -459,19 +478,20 @@ void TForm3::Button2Click() {
   open_ = false;
 }
 
-// The saved source goes into gz_data2.gmz, and the script reloads from it at the line the game
-// stood on: a line inserted or changed above it moves the position, not the line.
+// The saved source goes into gz_data2.gmz, and the script reloads from it at the line of text the
+// game stood on: lines inserted, deleted or changed above it move the line, and it goes on at the
+// new text of a line that was changed (the lines after one deleted).
 bool TForm3::PackAndReload() {
   const ScriptSources& sources = form_.Sources;
   const fs::path& path = sources.ScriptSourcePaths[sourceIndex_];
   std::string error;
-  gmz::PackSource source{path, {}};
-  source.options.utf8Script = utf8_ && !keepUtf8_;
-  source.options.keepUtf8Script = keepUtf8_;
-  const bool packed = gmz::PackScriptPatch(form_.GameFolder(), source, &error);
+  const bool packed = gmz::PackScriptPatch(form_.GameFolder(), PackingOf(path, utf8_, keepUtf8_), &error);
   if (!packed) problem_ = error;
   ReadArchiveIndexFile(form_.GamePath(gmz::kScriptPatchArchive), ArchiveLayout::A, &form_.Archives.Data2);
-  const int line = LineAtPosition(linePositions_, tag_);
+  int line = LineAtPosition(linePositions_, tag_);
+  if (packed)
+    line = LineAfterEdit(MatchUnchangedLines(openedLines_, ReadSourceLines(path, utf8_)),
+                         static_cast<int>(openedLines_.size()), line);
   form_.LoadScript(Utf8ToSjis(sources.ScriptSourceNames[sourceIndex_]), 1);
   linePositions_ = LinePositions(form_.MainImage());
   tag_ = line < static_cast<int>(linePositions_.size()) ? linePositions_[line] : form_.Script.ScriptSize;

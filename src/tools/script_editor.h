@@ -26,10 +26,9 @@ namespace glomix {
 
 class TForm1;
 
-// The script position of each source line, one entry a line: gmz turns source line i into line i
-// of the script entry. Kept for the first 20000 lines; later lines share the end of the list.
-inline constexpr size_t kSourceLinePositionsMax = 20000;
-std::vector<int32_t> LinePositions(ImageView image, size_t maxLines = kSourceLinePositionsMax);
+// The script position of each source line, one entry for every line of the image: gmz turns
+// source line i into line i of the script entry.
+std::vector<int32_t> LinePositions(ImageView image);
 // The first line whose position is at least `position`, or the line count when none is.
 int LineAtPosition(const std::vector<int32_t>& positions, int32_t position);
 
@@ -165,8 +164,10 @@ class TForm3 {
   int WinTop = -1, WinLeft = -1;    // the window's place; -1 until it was stored
 
   // "保存": when the text was modified, the edit log saves it; a saved source is packed into
-  // gz_data2.gmz and the running script reloads at the same line. The editor then closes,
-  // whether the edit log saved or not. Nothing happens without a modification.
+  // gz_data2.gmz and the running script reloads at the same line of text, wherever lines were
+  // inserted or deleted. A text whose script would be larger than the game can load is refused
+  // before anything is written. The editor closes once the source is saved; an edit the log did
+  // not save stays. Nothing happens without a modification.
   void Button2Click();
   // "10行前からスタート": the game goes on ten lines (or `linesBack`) before the line it stands
   // on, the first line at the most; then the editor closes.
@@ -198,6 +199,7 @@ class TForm3 {
   bool keepUtf8_ = false;  // and packed as it is (a UTF-8 game), not converted to Shift-JIS
   std::vector<int32_t> linePositions_;
   std::vector<std::string> lines_;
+  std::vector<std::string> openedLines_;  // the source as opened: where the game stands in it
   bool modified_ = false;
   int editedLine_ = 0;
   int categoryBits_ = 0;
