@@ -466,7 +466,7 @@ class TForm1 {
   void FadeWindow(const Surface& from, const Surface& to);
   void ExportPageText();
   // Proportional text (text/proportional_text.cpp).
-  int MeasuredLineX(int line, int column);
+  int MeasuredLineX(int line, int column, char32_t following = 0);
   bool ProportionalWrapDue(const uint8_t* bytes, int length);
   // Choices (script/choices.cpp).
   void LoadChoicePictures();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/form1.h"
 
@@ -34,30 +35,37 @@ bool IsWordCharacter(char32_t c) { return c != 0 && !IsBreakSpace(c) && !KeepsCe
 }  // namespace
 
 int DrawProportionalLine(GlyphRenderer& font, TextShaper& shaper, TextEncoding encoding, std::string_view text,
-                         Surface& surface, int x, int y, bool shadow) {
+                         Surface& surface, int x, int y, bool shadow, int maxWidth) {
   const auto* p = reinterpret_cast<const uint8_t*>(text.data());
   const size_t end = std::min(text.find('\0'), text.size());
-  int length = 0, places = 0;
-  char32_t c = end > 0 ? PageCharacter(encoding, font, p, end, &length, &places) : 0;
-  int64_t pen = 0;  // in 1/64 pixel
+  std::u32string characters;
+  std::vector<size_t> starts;  // where each character's bytes begin
   for (size_t at = 0; at < end;) {
-    const size_t next = at + static_cast<size_t>(length);
-    int nextLength = 0;
-    const char32_t following = next < end ? PageCharacter(encoding, font, p + next, end - next, &nextLength, &places) : 0;
-    if (encoding == TextEncoding::Utf8) font.PrepareCodepoint(c);
-    else font.PrepareChar(p + at, static_cast<size_t>(length));  // the external character too
-    const int glyphX = x + static_cast<int>((pen + 32) / 64);
+    int length = 0, places = 0;
+    characters += PageCharacter(encoding, font, p + at, end - at, &length, &places);
+    starts.push_back(at);
+    at += static_cast<size_t>(length);
+  }
+  starts.push_back(end);
+  const int width = shaper.TypedWidth(characters);
+  const bool squeezed = maxWidth > 0 && width > maxWidth;
+  int64_t pen = 0;  // in 1/64 pixel
+  for (size_t i = 0; i < characters.size(); ++i) {
+    if (encoding == TextEncoding::Utf8) font.PrepareCodepoint(characters[i]);
+    else font.PrepareChar(p + starts[i], starts[i + 1] - starts[i]);  // the external character too
+    const int64_t placed = squeezed ? pen * maxWidth / width : pen;
+    const int glyphX = x + static_cast<int>((placed + 32) / 64);
     if (shadow) font.DrawGlyph(surface, glyphX, y);
     else font.DrawGlyphPlain(surface, glyphX, y);
-    pen += shaper.PairAdvance(c, following);
-    at = next, c = following, length = nextLength;
+    pen += shaper.PairAdvance(characters[i], i + 1 < characters.size() ? characters[i + 1] : 0);
   }
-  return static_cast<int>((pen + 32) / 64);
+  return squeezed ? maxWidth : width;
 }
 
 // Pixels from the line's first place to `column`: each empty place (an indent) is one pitch, each
-// character its advance, kerned with the character after it.
-int TForm1::MeasuredLineX(int line, int column) {
+// character its advance, kerned with the character after it (`following` when the page holds none
+// at `column` yet).
+int TForm1::MeasuredLineX(int line, int column, char32_t following) {
   const int pitch = NovelLayout() ? Config.TX2_PITCH_X : Config.TX_PITCH_X;
   if (line < 0 || line >= kPageLines) return column * pitch;
   Glyphs.SetPointSize(TextPointSize());
@@ -86,7 +94,7 @@ int TForm1::MeasuredLineX(int line, int column) {
     const char32_t next = at < kPageLineBytes && text[at] != 0
                               ? PageCharacter(encoding, Glyphs, text + at, static_cast<size_t>(kPageLineBytes - at),
                                               &length, &places)
-                              : 0;
+                              : following;
     pen += Shaper.PairAdvance(waiting, next);
   }
   // Past the page's bytes the places count a pitch each, as unkept text is drawn.
@@ -94,9 +102,12 @@ int TForm1::MeasuredLineX(int line, int column) {
   return static_cast<int>((pen + 32) / 64);
 }
 
-// Whether the character about to be typed must start the next line: the line's bytes are full,
-// or the word it begins does not fit the rest of the line (and fits a line of its own), or the
-// character itself does not fit. Spaces never begin a line; they hang past the margin.
+// Whether the character about to be typed must start the next line. A line breaks between words
+// (at spaces, which hang past the margin, and beside full-width characters), never inside a word
+// that fits a line: the word the character belongs to, from its first letter on the page to its
+// last in the text still to type, is measured whole, so every letter of it gets the same answer.
+// A word that does not fit the rest of the line starts the next one; a word longer than a whole
+// line breaks where a letter no longer fits, and so does a character that is no word's.
 bool TForm1::ProportionalWrapDue(const uint8_t* bytes, int length) {
   const EngineState& s = State;
   const bool novel = NovelLayout();
@@ -114,27 +125,55 @@ bool TForm1::ProportionalWrapDue(const uint8_t* bytes, int length) {
   const char32_t c = PageCharacter(encoding, Glyphs, bytes, static_cast<size_t>(length), &unused, &unusedPlaces);
   if (IsBreakSpace(c)) return false;
   const int lineEnd = limit * pitch;
-  const int x = MeasuredLineX(s.TextRow, s.TextColumn);
-  std::u32string word(1, c);
-  const uint8_t before = onPage && lineByte > 0 ? line[lineByte - 1] : 0;
-  const bool startsWord = IsWordCharacter(c) && (before == 0 || before == ' ');
-  if (startsWord) {
-    // The rest of the word: the rest of a name substitution first, then the rest of the line.
-    const ScriptState& sc = Script;
-    std::string ahead = sc.SubstText.substr(std::min(sc.SubstPos, sc.SubstText.size()));
-    for (int32_t i = std::max(sc.LinePos, 0); i < kLineBufferSize && sc.LineBuffer[i] != 0; ++i) ahead += sc.LineBuffer[i];
-    const auto* p = reinterpret_cast<const uint8_t*>(ahead.data());
-    for (size_t i = 0; i < ahead.size();) {
-      int step = 1, places = 1;
-      const char32_t next = PageCharacter(encoding, Glyphs, p + i, ahead.size() - i, &step, &places);
-      if (!IsWordCharacter(next)) break;
-      word += next;
-      i += static_cast<size_t>(step);
+  auto characterFits = [&] { return MeasuredLineX(s.TextRow, s.TextColumn, c) + Shaper.TypedWidth(std::u32string(1, c)) <= lineEnd; };
+  if (!IsWordCharacter(c)) return !characterFits();
+
+  // The word's letters already on this line: after its last space, full-width character or empty place.
+  std::u32string word;
+  int wordColumn = 0, wordByte = 0;
+  for (int at = 0, place = 0; onPage && place < s.TextColumn && at < kPageLineBytes;) {
+    int step = 1, places = 1;
+    const char32_t typed = line[at] == 0 ? 0 : PageCharacter(encoding, Glyphs, line + at, static_cast<size_t>(kPageLineBytes - at), &step, &places);
+    at += step, place += places;
+    if (IsWordCharacter(typed)) {
+      word += typed;
+    } else {
+      word.clear();
+      wordColumn = place, wordByte = at;
     }
-    const int wordWidth = Shaper.TypedWidth(word);
-    return x + wordWidth > lineEnd && wordWidth <= lineEnd - lineStart * pitch;
   }
-  return x + Shaper.TypedWidth(word) > lineEnd;
+  if (!onPage) wordColumn = s.TextColumn, wordByte = lineByte;
+  const bool startsWord = word.empty();
+  word += c;
+  // The rest of the word: the rest of a name substitution first, then the rest of the line, whose
+  // inline tags and readings are not typed.
+  const ScriptState& sc = Script;
+  std::string ahead = sc.SubstText.substr(std::min(sc.SubstPos, sc.SubstText.size()));
+  for (int32_t i = std::max(sc.LinePos, 0); i < kLineBufferSize && sc.LineBuffer[i] != 0; ++i) {
+    const char close = sc.LineBuffer[i] == '[' ? ']' : sc.LineBuffer[i] == '<' ? '>' : 0;
+    if (close == 0) {
+      ahead += sc.LineBuffer[i];
+      continue;
+    }
+    while (i + 1 < kLineBufferSize && sc.LineBuffer[i + 1] != 0 && sc.LineBuffer[i] != close) ++i;
+  }
+  int wordBytes = lineByte + length - wordByte;
+  const auto* p = reinterpret_cast<const uint8_t*>(ahead.data());
+  for (size_t i = 0; i < ahead.size();) {
+    int step = 1, places = 1;
+    const char32_t next = PageCharacter(encoding, Glyphs, p + i, ahead.size() - i, &step, &places);
+    if (!IsWordCharacter(next)) break;
+    word += next;
+    wordBytes += step;
+    i += static_cast<size_t>(step);
+  }
+  const int wordWidth = Shaper.TypedWidth(word);
+  const int wordX = MeasuredLineX(s.TextRow, wordColumn, word.front());
+  const int capacity = PageLineCapacity(encoding);
+  if (wordX + wordWidth <= lineEnd && wordByte + wordBytes <= capacity) return false;  // the word fits where it stands
+  const bool fitsALine = wordWidth <= lineEnd - lineStart * pitch && lineStart + wordBytes <= capacity;
+  if (startsWord && fitsALine) return true;
+  return !characterFits();
 }
 
 }  // namespace glomix

@@ -15,8 +15,10 @@ class TextShaper;
 // Draws `text` (game bytes, up to its first zero byte) with its first character's cell at (x, y):
 // each character stands at the sum of the kerned advances before it (`shaper` at `font`'s current
 // size), rounded only where it is placed, as MeasuredLineX places the page's characters. In the
-// current colour; `shadow` draws each glyph's shadow first. Returns the line's width in pixels.
+// current colour; `shadow` draws each glyph's shadow first. A line wider than `maxWidth` pixels
+// (when it is above 0) is drawn closer together, every advance shortened alike, so that it ends
+// there. Returns the line's width in pixels as drawn.
 int DrawProportionalLine(GlyphRenderer& font, TextShaper& shaper, TextEncoding encoding, std::string_view text,
-                         Surface& surface, int x, int y, bool shadow);
+                         Surface& surface, int x, int y, bool shadow, int maxWidth = 0);
 
 }  // namespace glomix
