@@ -33,7 +33,7 @@ class Typist : public TForm1 {
     Glyphs.OpenFace("IPAPGothic", false);
     Config.FONT_SIZE = 22;
     Glyphs.SetPointSize(22);
-    Glyphs.SetProportionalLetters(proportional);  // as the game's text font is set up
+    Glyphs.SetLetterFaces(proportional ? GlyphRenderer::LetterFaces::Proportional : GlyphRenderer::LetterFaces::GameFace);  // as the game's text font is set up
     Glyphs.RebuildCache();
     StageSurface.Resize(kStageWidth, kStageHeight);
     State.TextWindowShown = 1;

@@ -120,7 +120,7 @@ TEST_F(ProportionalLettersTest, FullWidthScriptsComeFromAFaceWithProportionalFor
                         {U'\u03A9', true}, {U'a', false},     {U'W', false},      {U'\u00E9', false},
                         {U'7', false},      {U',', false},     {U'?', false},      {U'\u3042', false}};
   for (bool on : {false, true}) {
-    renderer.SetProportionalLetters(on);
+    renderer.SetLetterFaces(on ? GlyphRenderer::LetterFaces::Proportional : GlyphRenderer::LetterFaces::GameFace);
     for (const Case& c : cases) {
       uint32_t glyph = 0;
       const int face = renderer.FaceFor(c.c, &glyph);
@@ -132,15 +132,15 @@ TEST_F(ProportionalLettersTest, FullWidthScriptsComeFromAFaceWithProportionalFor
   const int em = renderer.PixelHeight();
   const std::u32string words[] = {U"\u043E\u043A\u043D\u043E", U"\u03BB\u03BF\u03B3\u03BF\u03B9"};  // окно λογοι
   for (const std::u32string& word : words) {
-    renderer.SetProportionalLetters(false);
+    renderer.SetLetterFaces(GlyphRenderer::LetterFaces::GameFace);
     EXPECT_NEAR(shaper.Measure(word), static_cast<int>(word.size()) * em, static_cast<int>(word.size()));
-    renderer.SetProportionalLetters(true);
+    renderer.SetLetterFaces(GlyphRenderer::LetterFaces::Proportional);
     EXPECT_LT(shaper.Measure(word) * 4, static_cast<int>(word.size()) * em * 3);
   }
 }
 
 TEST_F(ProportionalLettersTest, ShapingTypingAndDrawingAgreeAcrossTheFaces) {
-  renderer.SetProportionalLetters(true);
+  renderer.SetLetterFaces(GlyphRenderer::LetterFaces::Proportional);
   const std::u32string line = U"\u041F\u0440\u0438\u0432\u0435\u0442, \u043A\u0430\u043A \u0434\u0435\u043B\u0430? "
                               U"\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1! Caf\u00E9 \u3042\u6F22";
   const ShapedRun run = shaper.Shape(line);
@@ -166,17 +166,17 @@ TEST_F(ProportionalLettersTest, SwitchingLetsNoCachedLetterOrAdvanceStay) {
   renderer.PrepareCodepoint(U'\u0416');  // Ж, cached in its full-width form
   const auto fullWidth = renderer.GlyphMask();
   const int32_t cellAdvance = shaper.PairAdvance(U'\u0416', U'\u0416');
-  renderer.SetProportionalLetters(true);
+  renderer.SetLetterFaces(GlyphRenderer::LetterFaces::Proportional);
   renderer.PrepareCodepoint(U'\u0416');
   EXPECT_NE(renderer.GlyphMask(), fullWidth);
   GlyphRenderer fresh;
   ASSERT_TRUE(fresh.OpenFace("IPAPGothic", false));
   fresh.SetPointSize(22);
-  fresh.SetProportionalLetters(true);
+  fresh.SetLetterFaces(GlyphRenderer::LetterFaces::Proportional);
   fresh.PrepareCodepoint(U'\u0416');
   EXPECT_EQ(renderer.GlyphMask(), fresh.GlyphMask());
   EXPECT_NE(shaper.PairAdvance(U'\u0416', U'\u0416'), cellAdvance);
-  renderer.SetProportionalLetters(false);
+  renderer.SetLetterFaces(GlyphRenderer::LetterFaces::GameFace);
   renderer.PrepareCodepoint(U'\u0416');
   EXPECT_EQ(renderer.GlyphMask(), fullWidth);
   EXPECT_EQ(shaper.PairAdvance(U'\u0416', U'\u0416'), cellAdvance);

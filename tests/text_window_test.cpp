@@ -469,6 +469,62 @@ TEST_F(TextWindowTest, Utf8WordWrapFillsLinesOfMoreThanAHundredBytes) {
   }
 }
 
+// Greek in a UTF-8 game takes one place a letter. The game's Japanese face has Greek only as
+// full-width forms (the IPA faces' are slanted), a whole em wide on a place of half that: the
+// letters come from the upright face proportional text takes them from, so the page, the backlog
+// (which draws with the page's font) and a proportional game show the same letters.
+TEST_F(TextWindowTest, Utf8GreekComesFromTheFaceProportionalTextTakesItFrom) {
+  const std::u32string greek = U"Η εντολή chmod αλλάζει τα δικαιώματα πρόσβασης κάθε αρχείου.";
+  std::string line;
+  for (char32_t c : greek) line += EncodeUtf8(c);
+  Start("*bg BG01\n*mode 1\n" + line + "\\\n", true, std::string(kUtf8Config) + "FONT_NAME:IPAPGothic\n");
+  RunToWait();
+  ASSERT_EQ(form->State.WaitState, 1);
+  EXPECT_EQ(Line(0), line);
+  Frame("utf8_page_greek");
+  GlyphRenderer proportional;
+  ASSERT_TRUE(proportional.OpenFace("IPAPGothic", false));
+  proportional.SetPointSize(22);
+  proportional.SetLetterFaces(GlyphRenderer::LetterFaces::Proportional);
+  for (char32_t c : greek) {
+    if (c < 0x370) continue;
+    SCOPED_TRACE(EncodeUtf8(c));
+    uint32_t glyph = 0;
+    EXPECT_GT(form->Glyphs.FaceFor(c, &glyph), 0) << "drawn from the game's face";
+    form->Glyphs.PrepareCodepoint(c);
+    proportional.PrepareCodepoint(c);
+    EXPECT_EQ(form->Glyphs.GlyphMask(), proportional.GlyphMask());
+  }
+  CheckGolden();
+}
+
+// Without FONT_NAME the game's face (IPAGothic) draws every Latin letter half an em wide. Under
+// PROPORTIONAL its letters come from its proportional sibling (IPAPGothic), so "iiii" stands far
+// narrower than "WWWW" on the page.
+TEST_F(TextWindowTest, ProportionalTextWithTheDefaultFaceHasLettersOfTheirOwnWidths) {
+  Start("*bg BG01\n*mode 1\niiii\nWWWW\\\n", false, "FONT_NAME:\nPROPORTIONAL:1\n");
+  RunToWait();
+  ASSERT_EQ(form->State.WaitState, 1);
+  ASSERT_EQ(form->Glyphs.FaceFamily(), "IPAGothic");
+  // The columns between the first and the last white pixel of a novel line (from y 40, every 36).
+  auto inkSpan = [&](int line) {
+    int first = -1, last = -1;
+    for (int y = 40 + 36 * line; y < 40 + 36 * line + 30; ++y) {
+      for (int x = 0; x < 800; ++x) {
+        const uint8_t* p = form->StageSurface.Row(y) + x * 3;
+        if (p[0] < 200 || p[1] < 200 || p[2] < 200) continue;
+        first = first < 0 ? x : std::min(first, x);
+        last = std::max(last, x);
+      }
+    }
+    return last - first + 1;
+  };
+  const int narrow = inkSpan(0), wide = inkSpan(1);
+  EXPECT_GT(wide, 3 * narrow) << "iiii " << narrow << " pixels, WWWW " << wide;
+  TextShaper shaper(form->Glyphs);
+  EXPECT_GT(shaper.Measure(U"WWWW"), 3 * shaper.Measure(U"iiii"));
+}
+
 TEST_F(TextWindowTest, ProportionalTextBreaksBetweenMeasuredWordsAndTheMarkFollowsTheLine) {
   // A face with proportional, kerned Latin letters. Each page line must hold what the shaper fits
   // on a line of 56 pitches of 12 pixels, whole words only, and the click-wait mark of the novel

@@ -108,7 +108,9 @@ void BacklogScreen::Draw(BacklogContext c) {
     if (c.measuredShaper && !record.empty() && record[0] != '@') {
       c.measuredShaper->SetCellWidth(2 * ((pixels + 1) / 2));
       c.measuredFont->SetTextColor(0, kWhite);
-      DrawProportionalLine(*c.measuredFont, *c.measuredShaper, cfg.ENCODING, record, c.stage, x, y, false);
+      // A line stays inside the text area (when it has a right edge), clear of the scroll bar.
+      const int areaWidth = cfg.LOG_WINDOW[2] > x ? cfg.LOG_WINDOW[2] - x : 0;
+      DrawProportionalLine(*c.measuredFont, *c.measuredShaper, cfg.ENCODING, record, c.stage, x, y, false, areaWidth);
     } else if (cfg.ENCODING == TextEncoding::Utf8 && !record.empty() && record[0] != '@') {
       DrawUtf8Record(c.font, record, (pixels + 1) / 2, c.stage, x, y);
     } else if (record.empty() || record[0] != '@') {

@@ -106,18 +106,62 @@ LetterScript ScriptOfLetter(char32_t c) {
   return LetterScript::None;
 }
 
-// A small letter "o" of the script: narrow in every proportional face, a whole em wide where the
-// face draws the script in full-width cells.
-char32_t ProbeLetter(LetterScript script) {
+// Letters of the script a face's forms are told by: a small "o", narrow in every proportional face
+// and a whole em wide where the face draws the script in full-width cells; and a narrow and a wide
+// letter, as wide as each other only in a face that draws every letter at one width.
+struct ProbeLetters {
+  char32_t o, narrow, wide;
+};
+ProbeLetters ProbesOf(LetterScript script) {
   switch (script) {
-    case LetterScript::Greek: return 0x3BF;
-    case LetterScript::Cyrillic: return 0x43E;
-    default: return U'o';
+    case LetterScript::Greek: return {0x3BF, 0x3B9, 0x3C9};     // ο ι ω
+    case LetterScript::Cyrillic: return {0x43E, 0x433, 0x448};  // о г ш
+    default: return {U'o', U'i', U'W'};
   }
 }
 
 // How a face draws the letters of a script.
-enum class LetterForms : uint8_t { Missing, FullWidth, Proportional };
+enum class LetterForms : uint8_t { Missing, FullWidth, OneWidth, Proportional };
+
+// Whether `sibling` names the proportional face of the family `family` names: the same name with
+// "P" put in (IPAGothic, IPAPGothic) or with "Mono" left out (Noto Sans Mono CJK JP, Noto Sans CJK
+// JP), letter case aside.
+bool IsProportionalSiblingName(std::string_view family, std::string_view sibling) {
+  auto same = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
+  size_t prefix = 0;
+  while (prefix < family.size() && prefix < sibling.size() && same(family[prefix], sibling[prefix])) ++prefix;
+  size_t suffix = 0;
+  const size_t shorter = std::min(family.size(), sibling.size());
+  while (suffix < shorter - prefix && same(family[family.size() - 1 - suffix], sibling[sibling.size() - 1 - suffix])) {
+    ++suffix;
+  }
+  auto middle = [&](std::string_view name) {
+    std::string_view m = name.substr(prefix, name.size() - prefix - suffix);
+    while (!m.empty() && m.front() == ' ') m.remove_prefix(1);
+    while (!m.empty() && m.back() == ' ') m.remove_suffix(1);
+    return m;
+  };
+  auto is = [&](std::string_view m, std::string_view word) {
+    return m.size() == word.size() && std::equal(m.begin(), m.end(), word.begin(), same);
+  };
+  const std::string_view added = middle(sibling), removed = middle(family);
+  return (removed.empty() && is(added, "P")) || (added.empty() && is(removed, "Mono"));
+}
+
+// Whether a face of fontconfig's stands upright (not italic or oblique).
+bool IsUpright(FcPattern* pattern) {
+  int slant = FC_SLANT_ROMAN;
+  FcPatternGetInteger(pattern, FC_SLANT, 0, &slant);
+  return slant == FC_SLANT_ROMAN;
+}
+
+bool IsRegularWeight(FcPattern* pattern) {
+  int weight = FC_WEIGHT_REGULAR;
+  FcPatternGetInteger(pattern, FC_WEIGHT, 0, &weight);
+  return weight >= FC_WEIGHT_BOOK && weight <= FC_WEIGHT_MEDIUM;
+}
 
 }  // namespace
 
@@ -197,6 +241,7 @@ struct GlyphRenderer::FreeTypeState {
   std::unordered_map<char32_t, int> faceForCodepoint;  // memo of the search; -1: no face has it
   std::unordered_map<char32_t, int> proportionalFaceFor;  // the same for faces with proportional forms
   std::unordered_map<int, LetterForms> letterForms;     // key: face number * 4 + script
+  int sibling = -1;  // the number of the game face's proportional sibling; -1: none
   std::unordered_map<uint32_t, char32_t> unicodeOf;    // Shift-JIS codes met so far
 
   ~FreeTypeState() {
@@ -212,12 +257,14 @@ struct GlyphRenderer::FreeTypeState {
     if (sorted) FcFontSetDestroy(sorted);
     sorted = nullptr;
     sortedRead = false;
+    sibling = -1;
     faceForCodepoint.clear();
     proportionalFaceFor.clear();
     letterForms.clear();
   }
 
-  // Every installed outline face, the ones nearest the game's family first.
+  // Every installed outline face, the ones nearest the game's family first; then the game face's
+  // proportional sibling when it is installed and the sort left it out.
   void ReadSortedFaces(const std::string& family) {
     sortedRead = true;
     FcPattern* pattern = FcPatternCreate();
@@ -228,10 +275,47 @@ struct GlyphRenderer::FreeTypeState {
     FcResult result = FcResultNoMatch;
     sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
     FcPatternDestroy(pattern);
+    sibling = sorted ? FindSibling(family) : -1;
   }
 
-  // The number of the first sorted face whose character set holds `codepoint` and, for a script
-  // other than None, that draws the script's letters proportionally; -1 when none.
+  // The number of the proportional sibling of the game's face (see IsProportionalSiblingName), an
+  // upright face of regular weight; -1 when there is none.
+  int FindSibling(const std::string& family) {
+    FcPattern* all = FcPatternCreate();
+    FcPatternAddBool(all, FC_OUTLINE, FcTrue);
+    FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_SLANT, FC_WEIGHT, FC_CHARSET, FC_OUTLINE, nullptr);
+    FcFontSet* faces = FcFontList(nullptr, all, fields);
+    FcObjectSetDestroy(fields);
+    FcPatternDestroy(all);
+    FcPattern* found = nullptr;
+    FcChar8* name = nullptr;
+    for (int i = 0; faces && i < faces->nfont && !found; ++i) {
+      if (!IsUpright(faces->fonts[i]) || !IsRegularWeight(faces->fonts[i])) continue;
+      for (int n = 0; !found && FcPatternGetString(faces->fonts[i], FC_FAMILY, n, &name) == FcResultMatch; ++n) {
+        if (IsProportionalSiblingName(family, reinterpret_cast<const char*>(name))) found = faces->fonts[i];
+      }
+    }
+    int number = -1;
+    if (found) {
+      FcChar8* file = nullptr;
+      int index = 0;
+      FcPatternGetString(found, FC_FILE, 0, &file);
+      FcPatternGetInteger(found, FC_INDEX, 0, &index);
+      for (int i = 0; i < sorted->nfont && number < 0; ++i) {  // already among the sorted faces
+        FcChar8* sortedFile = nullptr;
+        int sortedIndex = 0;
+        FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &sortedFile);
+        FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &sortedIndex);
+        if (file && sortedFile && FcStrCmp(file, sortedFile) == 0 && index == sortedIndex) number = i + 1;
+      }
+      if (number < 0 && FcFontSetAdd(sorted, FcPatternDuplicate(found))) number = sorted->nfont;
+    }
+    if (faces) FcFontSetDestroy(faces);
+    return number;
+  }
+
+  // The number of the first sorted upright face whose character set holds `codepoint` and, for a
+  // script other than None, that draws the script's letters proportionally; -1 when none.
   int SearchFallback(char32_t codepoint, const std::string& family, LetterScript script, int pixels) {
     auto& memo = script == LetterScript::None ? faceForCodepoint : proportionalFaceFor;
     if (auto known = memo.find(codepoint); known != memo.end()) return known->second;
@@ -243,7 +327,7 @@ struct GlyphRenderer::FreeTypeState {
       if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch && chars &&
           FcCharSetHasChar(chars, codepoint) &&
           FcPatternGetBool(sorted->fonts[i], FC_OUTLINE, 0, &outline) == FcResultMatch && outline &&
-          (script == LetterScript::None || FormsOf(i + 1, script, pixels) == LetterForms::Proportional)) {
+          IsUpright(sorted->fonts[i]) && (script == LetterScript::None || FormsOf(i + 1, script, pixels) == LetterForms::Proportional)) {
         found = i + 1;
       }
     }
@@ -252,18 +336,24 @@ struct GlyphRenderer::FreeTypeState {
     return found;
   }
 
-  // How face `number` (0: the game's face) draws the letters of `script`, from the advance of its
-  // probe letter in font units against the em.
+  // How face `number` (0: the game's face) draws the letters of `script`, from the advances of its
+  // probe letters in font units against the em and against each other.
   LetterForms FormsOf(int number, LetterScript script, int pixels) {
     const int key = number * 4 + static_cast<int>(script);
     if (auto known = letterForms.find(key); known != letterForms.end()) return known->second;
     FT_Face f = number == 0 ? face : Fallback(number, pixels);
-    const FT_UInt glyph = f ? FT_Get_Char_Index(f, ProbeLetter(script)) : 0;
-    FT_Fixed advance = 0;
+    auto advanceOf = [&](char32_t c) {
+      const FT_UInt glyph = f ? FT_Get_Char_Index(f, c) : 0;
+      FT_Fixed advance = 0;
+      return glyph != 0 && FT_Get_Advance(f, glyph, FT_LOAD_NO_SCALE, &advance) == 0 ? advance : FT_Fixed{-1};
+    };
+    const ProbeLetters probes = ProbesOf(script);
+    const FT_Fixed o = advanceOf(probes.o), narrow = advanceOf(probes.narrow), wide = advanceOf(probes.wide);
     LetterForms forms = LetterForms::Missing;
-    if (glyph != 0 && FT_Get_Advance(f, glyph, FT_LOAD_NO_SCALE, &advance) == 0) {
-      const bool wholeEm = advance * 10 >= FT_Fixed{f->units_per_EM} * 9;
-      forms = wholeEm ? LetterForms::FullWidth : LetterForms::Proportional;
+    if (o >= 0) {
+      if (o * 10 >= FT_Fixed{f->units_per_EM} * 9) forms = LetterForms::FullWidth;
+      else if (narrow == wide) forms = LetterForms::OneWidth;
+      else forms = LetterForms::Proportional;
     }
     letterForms[key] = forms;
     return forms;
@@ -435,8 +525,14 @@ int GlyphRenderer::FaceFor(char32_t codepoint, uint32_t* glyphIndex) {
     *glyphIndex = face ? FT_Get_Char_Index(face, codepoint) : 0;
     return *glyphIndex != 0 ? number : -1;
   };
-  const LetterScript script = proportionalLetters_ ? ScriptOfLetter(codepoint) : LetterScript::None;
-  if (script != LetterScript::None && ft_->FormsOf(0, script, pixelHeight_) != LetterForms::Proportional) {
+  const LetterScript script = letterFaces_ != LetterFaces::GameFace ? ScriptOfLetter(codepoint) : LetterScript::None;
+  const LetterForms forms = script != LetterScript::None ? ft_->FormsOf(0, script, pixelHeight_) : LetterForms::Missing;
+  if (forms == LetterForms::FullWidth || (forms == LetterForms::OneWidth && letterFaces_ == LetterFaces::Proportional)) {
+    if (!ft_->sortedRead) ft_->ReadSortedFaces(faceFamily_);
+    const int sibling = ft_->sibling;
+    if (sibling > 0 && ft_->FormsOf(sibling, script, pixelHeight_) == LetterForms::Proportional && drawnBy(sibling) > 0) {
+      return sibling;
+    }
     if (const int number = drawnBy(ft_->SearchFallback(codepoint, faceFamily_, script, pixelHeight_)); number > 0) {
       return number;
     }
@@ -448,9 +544,9 @@ int GlyphRenderer::FaceFor(char32_t codepoint, uint32_t* glyphIndex) {
   return drawnBy(ft_->SearchFallback(codepoint, faceFamily_, LetterScript::None, pixelHeight_));
 }
 
-void GlyphRenderer::SetProportionalLetters(bool on) {
-  if (on == proportionalLetters_) return;
-  proportionalLetters_ = on;
+void GlyphRenderer::SetLetterFaces(LetterFaces faces) {
+  if (faces == letterFaces_) return;
+  letterFaces_ = faces;
   if (!cacheCodes_.empty()) RebuildCache();  // cached letters may come from another face now
 }
 

@@ -6,9 +6,9 @@
 // cache where possible), and DrawGlyph blends the shadow in black one pixel right and down, then
 // the glyph in the current text colour. Glyphs come from FreeType; the face is found by name
 // through fontconfig, falling back to a Japanese Gothic. A character that face lacks is drawn from
-// the first installed face that has it (fontconfig's sorted list of faces). For proportional text,
-// Latin, Greek and Cyrillic letters the game's face only has as full-width forms (as Japanese faces
-// have Greek and Cyrillic) are drawn from the first face of that list whose forms are proportional.
+// the first installed upright face that has it (fontconfig's sorted list of faces). Latin, Greek and
+// Cyrillic letters may come from another face than the game's when it draws them unfit for where
+// they stand (see LetterFaces).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -89,12 +89,24 @@ class GlyphRenderer {
   // The Unicode character of a Shift-JIS code; 0 when it has none.
   char32_t UnicodeOf(uint32_t code);
 
-  // Proportional text (`PROPORTIONAL:1`): letters of a script whose forms in the game's face are
-  // full-width (a whole em wide, as in cells) come from the first sorted face with proportional
-  // forms of that script. Off (the default), every character the game's face has comes from it.
-  // Changing it empties the cache.
-  void SetProportionalLetters(bool on);
-  bool ProportionalLetters() const { return proportionalLetters_; }
+  // Which face draws the letters of Latin, Greek and Cyrillic. Changing it empties the cache.
+  enum class LetterFaces : uint8_t {
+    // Every character the game's face has comes from it: a Shift-JIS game's letters fill the cells
+    // they take.
+    GameFace,
+    // Letters take one place (a UTF-8 game's): those the game's face has only as full-width forms
+    // (Japanese faces draw Greek and Cyrillic a whole em wide, and the IPA faces their Greek
+    // slanted) come from the face with proportional forms of the script that proportional text
+    // takes them from, so every path draws them alike.
+    NarrowForms,
+    // Proportional text (`PROPORTIONAL:1`): besides, letters the game's face draws at one width for
+    // all (a monospaced face such as IPAGothic) come from its proportional sibling (IPAPGothic:
+    // the family's name with "P" put in, or with "Mono" left out), else from the first sorted face
+    // with proportional forms of the script.
+    Proportional,
+  };
+  void SetLetterFaces(LetterFaces faces);
+  LetterFaces Letters() const { return letterFaces_; }
 
   // Faces by number: 0 is the game's face, n > 0 the n-th entry of fontconfig's sorted list of
   // faces (stable while the face stays open). FaceFor gives the face that draws `codepoint` and
@@ -152,7 +164,7 @@ class GlyphRenderer {
   std::unique_ptr<FreeTypeState> ft_;
   std::string faceFile_, faceFamily_;
   bool bold_ = false;
-  bool proportionalLetters_ = false;
+  LetterFaces letterFaces_ = LetterFaces::GameFace;
   int points_ = 22;
   int fixedPixels_ = 0;  // set by SetPixelHeight: overrides the point size
   int appliedPixels_ = 0;

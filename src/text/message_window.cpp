@@ -150,16 +150,25 @@ void TForm1::CreateTextFont() {
   const std::string name = !Settings.FontName.empty()                   ? Settings.FontName
                            : Config.ENCODING == TextEncoding::Utf8 ? Utf8ToSjis(Config.FONT_NAME)
                                                                    : Config.FONT_NAME;
+  // Every face that draws game text takes its letters from the same faces, so a line looks alike
+  // on the page, in the backlog, in readings and labels.
+  using Letters = GlyphRenderer::LetterFaces;
+  const Letters letters = Config.PROPORTIONAL == 1                    ? Letters::Proportional
+                          : Config.ENCODING == TextEncoding::Utf8 ? Letters::NarrowForms
+                                                                  : Letters::GameFace;
   Glyphs.OpenFace(name, Settings.FONTBold != 0);
   Glyphs.SetPointSize(TextPointSize());
-  Glyphs.SetProportionalLetters(Config.PROPORTIONAL == 1);
+  Glyphs.SetLetterFaces(letters);
   RubyGlyphs.OpenFace(name, false);
   RubyGlyphs.SetPixelHeight(9);
+  RubyGlyphs.SetLetterFaces(letters);
   LabelGlyphs.OpenFace(name, false);
   LabelGlyphs.SetPixelHeight(16);
+  LabelGlyphs.SetLetterFaces(letters);
   if (Config.PROPORTIONAL == 1) {  // the backlog measures its lines at its own size
     LogGlyphs.OpenFace(name, Settings.FONTBold != 0);
     LogGlyphs.SetPixelHeight(PixelHeightForPoints(Config.LOG_FONTSIZE > 0 ? Config.LOG_FONTSIZE : 16));
+    LogGlyphs.SetLetterFaces(letters);
   }
 }
 

@@ -62,7 +62,7 @@ struct TextShaper::HarfBuzzState {
   // PairAdvance's answers at one pixel height, cell width and choice of letter faces.
   std::unordered_map<uint64_t, int32_t> pairs;
   int pairsPixels = 0, pairsCell = 0;
-  bool pairsProportionalLetters = false;
+  GlyphRenderer::LetterFaces pairsLetters = GlyphRenderer::LetterFaces::GameFace;
 
   ~HarfBuzzState() {
     for (auto& [number, f] : fonts) hb_font_destroy(f.font);
@@ -183,11 +183,11 @@ size_t TextShaper::FitOnLine(std::u32string_view text, int maxWidth) {
 int32_t TextShaper::PairAdvance(char32_t c, char32_t next) {
   if (KeepsCell(c)) return cellWidth_ * 64;
   if (hb_->pairsPixels != renderer_.PixelHeight() || hb_->pairsCell != cellWidth_ ||
-      hb_->pairsProportionalLetters != renderer_.ProportionalLetters()) {
+      hb_->pairsLetters != renderer_.Letters()) {
     hb_->pairs.clear();
     hb_->pairsPixels = renderer_.PixelHeight();
     hb_->pairsCell = cellWidth_;
-    hb_->pairsProportionalLetters = renderer_.ProportionalLetters();
+    hb_->pairsLetters = renderer_.Letters();
   }
   const uint64_t key = uint64_t{c} << 32 | next;
   if (auto found = hb_->pairs.find(key); found != hb_->pairs.end()) return found->second;
