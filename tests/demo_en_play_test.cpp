@@ -11,6 +11,8 @@
 #include "lint.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/input_script.h"
+#include "player/quick_buttons.h"
+#include "text/glyph_renderer.h"
 #include "scoped_environment.h"
 
 namespace glomix {
@@ -67,6 +69,48 @@ TEST(DemoEnglishTest, PlaysThroughAnEndingBackToTheTitle) {
   EXPECT_EQ(pages.find("\xEF\xBF\xBD"), std::string::npos);  // no U+FFFD: every character whole
   EXPECT_EQ(form.Choice.Count, 5);
   EXPECT_EQ(form.Choice.Text[2], "Afterword");
+}
+
+// The English demo's configuration fits its font: the speakers' names (and a name of the
+// player's with descenders) stand whole on the name plate, shadow included, and the plate stays
+// above the text window; the novel layout's lines stay clear of the quick-button and auto bars.
+TEST(DemoEnglishTest, NamePlateAndNovelLinesFitTheFont) {
+  ASSERT_TRUE(std::filesystem::exists(EnglishDemoFolder() / "gz_data.gmz")) << EnglishDemoFolder();
+  testing::TempFolder config;
+  testing::ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", config.path().string()};
+  HeadlessHost host;
+  host.SetEchoMessages(false);
+  TForm1 form(host, EnglishDemoFolder());
+  host.Attach(&form);
+  form.FormCreate();
+  ASSERT_FALSE(form.GameDataMissing());
+  const GameConfig& c = form.Config;
+
+  // Names are drawn 6 rows down the plate; the lowest row their glyphs or shadows reach.
+  form.Glyphs.SetPointSize(c.FONT_SIZE);  // no player setting in this fresh configuration folder
+  int lowest = -1;
+  for (char32_t letter : std::u32string(U"YuAoiGuidegitjpqy")) {
+    form.Glyphs.PrepareCodepoint(letter);
+    for (int row = 0; row < kGlyphShownRows; ++row) {
+      for (int column = 0; column < kGlyphCellWidth; ++column) {
+        const int at = row * kGlyphCellWidth + column;
+        if (form.Glyphs.GlyphMask()[at] != 0 || form.Glyphs.ShadowMask()[at] != 0) lowest = std::max(lowest, 6 + row);
+      }
+    }
+  }
+  EXPECT_LT(lowest, c.NP_SZ_Y) << "descenders cut at the plate's lower edge";
+  EXPECT_GE(form.TextWindow.NamePlatePicture.height / 2, c.NP_SZ_Y) << "the plate's picture is shorter than the plate";
+  EXPECT_LE(c.NP_OFS_Y + c.NP_SZ_Y, c.TXW_OFS_Y) << "the plate runs into the text window";
+
+  // The bars stand at the text window's top right, in the novel layout too.
+  const int barsLeft = c.TXW_OFS_X + QuickButtons::kBarX;
+  const int barsBottom = c.TXW_OFS_Y + QuickButtons::kBarY + QuickButtons::kBarHeight;
+  const int linesRight = c.TX2_OFS_X + c.MOJI_MAX2_X * c.TX2_PITCH_X;
+  for (int line = 0; line < c.MOJI_MAX2_Y; ++line) {
+    const int top = c.TX2_OFS_Y + line * c.TX2_PITCH_Y, bottom = top + kGlyphShownRows + 1;  // the shadow's row
+    EXPECT_TRUE(bottom <= c.TXW_OFS_Y || linesRight <= barsLeft || top >= barsBottom)
+        << "novel line " << line + 1 << " runs under the quick-button bar";
+  }
 }
 
 TEST(DemoEnglishTest, LintsClean) {

@@ -327,7 +327,9 @@ glomix::RgbaImage DrawTextWindowTint() {
   return image;
 }
 
-glomix::RgbaImage DrawNamePlate() { return DrawPanel(200, 32, {16, 24, 72, 200, 170, 190, 240, 235, 10, 2}); }
+// The name plate, `height` rows: the demo's kana names need 32, the English demo's names with
+// descenders (g, j, p, q, y) and their shadow 44 at the same point size.
+glomix::RgbaImage DrawNamePlate(int height) { return DrawPanel(200, height, {16, 24, 72, 200, 170, 190, 240, 235, 10, 2}); }
 
 // A menu row (44 pixels of image, its coverage below): normal and highlighted.
 glomix::RgbaImage DrawMenuRow(bool hot) {
@@ -1169,7 +1171,8 @@ int main(int argc, char** argv) {
   WriteWav(out / "se" / "SSE07.wav", MakeBells({{0, 587.3, 0.35}, {0.06, 740, 0.3}}, 0.3), 1, 22050);   // configuration screen
   WriteWav(out / "se" / "SSE09.wav", MakeBells({{0, 523.3, 0.3}, {0.06, 440, 0.3}}, 0.3), 1, 22050);    // backlog
   Save(DrawTextWindow(), out / "sys" / "sys_tw.png");
-  Save(DrawNamePlate(), out / "sys" / "sys_np.png");
+  Save(DrawNamePlate(32), out / "sys" / "sys_np.png");
+  Save(DrawNamePlate(44), out / "en" / "sys_np.png");  // the English demo's
   Save(DrawClickWaitStrip(), out / "sys" / "sys_clickw.png");
   Save(DrawMenuRow(false), out / "sys" / "sys_sw.png");
   Save(DrawMenuRow(true), out / "sys" / "sys_sw2.png");

@@ -35,17 +35,20 @@ WORD_WRAP:1
 ; Latin text by the face's real advances.
 PROPORTIONAL:1
 ; The novel layout.
+; Eleven lines of 56 places from (60, 50): the last ends above the quick-button bar, which stands
+; at the text window's top right (611, 423) in this layout too.
 TX2_OFS_X:60
 TX2_OFS_Y:50
 TX2_PITCH_X:12
 TX2_PITCH_Y:32
 MOJI_MAX2_X:56
-MOJI_MAX2_Y:16
-; Name plate and click-wait mark.
+MOJI_MAX2_Y:11
+; Name plate and click-wait mark. The plate (its own picture, 44 rows) holds names with descenders
+; drawn 6 rows down, shadow included, and ends where the text window begins.
 NP_OFS_X:30
-NP_OFS_Y:385
+NP_OFS_Y:376
 NP_SZ_X:200
-NP_SZ_Y:32
+NP_SZ_Y:44
 CLICK_WAIT_OFS_X:740
 CLICK_WAIT_OFS_Y:560
 CLICK_WAIT_SIZE_X:24
