@@ -351,7 +351,9 @@ TEST(DataKept, ASettingsFolderLinkOutOfTheConfigurationFolderIsNotWrittenThrough
     EXPECT_EQ(form.UserStore.ReadInteger("Seen", 1), 0);
     EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
     EXPECT_EQ(CountStartingWith(host.Messages(), SjisToUtf8(kDataWriteFailed)), c.outOf ? 1 : 0);
-    if (!c.outOf) EXPECT_TRUE(std::filesystem::exists(target / "Game.ini"));
+    if (!c.outOf) {
+      EXPECT_TRUE(std::filesystem::exists(target / "Game.ini"));
+    }
   }
 }
 

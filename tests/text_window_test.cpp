@@ -474,7 +474,7 @@ TEST_F(TextWindowTest, Utf8WordWrapFillsLinesOfMoreThanAHundredBytes) {
 // letters come from the upright face proportional text takes them from, so the page, the backlog
 // (which draws with the page's font) and a proportional game show the same letters.
 TEST_F(TextWindowTest, Utf8GreekComesFromTheFaceProportionalTextTakesItFrom) {
-  const std::u32string greek = U"Η εντολή chmod αλλάζει τα δικαιώματα πρόσβασης κάθε αρχείου.";
+  const std::u32string greek = U"Η εντολή chmod αλλάζει τα δικαιώματα πρόσβασης.";
   std::string line;
   for (char32_t c : greek) line += EncodeUtf8(c);
   Start("*bg BG01\n*mode 1\n" + line + "\\\n", true, std::string(kUtf8Config) + "FONT_NAME:IPAPGothic\n");
