@@ -20,16 +20,24 @@ namespace {
 
 std::filesystem::path EnglishDemoFolder() { return testing::DemoFolder().parent_path() / "demo-en"; }
 
-TEST(DemoEnglishTest, PlaysThroughAnEndingBackToTheTitle) {
-  ASSERT_TRUE(std::filesystem::exists(EnglishDemoFolder() / "gz_data.gmz")) << EnglishDemoFolder();
+// The English demo started headless, its settings in a fresh configuration folder of its own.
+class DemoEnglishTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(EnglishDemoFolder() / "gz_data.gmz")) << EnglishDemoFolder();
+    host.SetEchoMessages(false);
+    host.Attach(&form);
+    form.FormCreate();
+    ASSERT_FALSE(form.GameDataMissing());
+  }
+
   testing::TempFolder config;
   testing::ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", config.path().string()};
   HeadlessHost host;
-  host.SetEchoMessages(false);
-  TForm1 form(host, EnglishDemoFolder());
-  host.Attach(&form);
-  form.FormCreate();
-  ASSERT_FALSE(form.GameDataMissing());
+  TForm1 form{host, EnglishDemoFolder()};
+};
+
+TEST_F(DemoEnglishTest, PlaysThroughAnEndingBackToTheTitle) {
   EXPECT_EQ(form.Config.ENCODING, TextEncoding::Utf8);
   EXPECT_EQ(form.Config.WORD_WRAP, 1);
   EXPECT_EQ(form.Config.PROPORTIONAL, 1);
@@ -74,16 +82,7 @@ TEST(DemoEnglishTest, PlaysThroughAnEndingBackToTheTitle) {
 // The English demo's configuration fits its font: the speakers' names (and a name of the
 // player's with descenders) stand whole on the name plate, shadow included, and the plate stays
 // above the text window; the novel layout's lines stay clear of the quick-button and auto bars.
-TEST(DemoEnglishTest, NamePlateAndNovelLinesFitTheFont) {
-  ASSERT_TRUE(std::filesystem::exists(EnglishDemoFolder() / "gz_data.gmz")) << EnglishDemoFolder();
-  testing::TempFolder config;
-  testing::ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", config.path().string()};
-  HeadlessHost host;
-  host.SetEchoMessages(false);
-  TForm1 form(host, EnglishDemoFolder());
-  host.Attach(&form);
-  form.FormCreate();
-  ASSERT_FALSE(form.GameDataMissing());
+TEST_F(DemoEnglishTest, NamePlateAndNovelLinesFitTheFont) {
   const GameConfig& c = form.Config;
 
   // Names are drawn 6 rows down the plate; the lowest row their glyphs or shadows reach.
@@ -113,7 +112,7 @@ TEST(DemoEnglishTest, NamePlateAndNovelLinesFitTheFont) {
   }
 }
 
-TEST(DemoEnglishTest, LintsClean) {
+TEST_F(DemoEnglishTest, LintsClean) {
   std::ostringstream out, err;
   EXPECT_EQ(gmz::RunGmz({"lint", EnglishDemoFolder().string()}, out, err), 0) << err.str();
   EXPECT_EQ(out.str(), "");
